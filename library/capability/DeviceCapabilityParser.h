@@ -1,0 +1,15 @@
+#pragma once
+// Turns the bytes of a capability document ("capability_00.xml" or the built-in one) into a
+// capability.
+
+#include <windows.h>
+
+#include <memory>
+
+#include "library/capability/DevCapability.h"
+
+// `bytes` holds `size` bytes of UTF-8 (a byte-order mark is skipped; a zero byte ends the text
+// early). On success *capability receives a new capability the caller owns; on failure it is left
+// as it was. E_POINTER for null arguments or a size of 0, and for a document that is not
+// well-formed or has no Devices/Device in the capability namespace.
+HRESULT ParseDeviceCapabilityXml(const char* bytes, int size, CTNDevCapability** capability);
