@@ -1,21 +1,25 @@
-# Sourced: sets qb_arch to the Windows target the tests can run here.
+# Sourced: sets qb_arch to the Windows target whose tests run here, and qb_i386_emulated to 1 where
+# 32-bit Linux programs (32-bit Wine) run only under user-mode emulation.
 #
-# The programs are 32-bit Windows programs, run by 32-bit Wine. Some kernels are booted without
-# 32-bit emulation (ia32_emulation=off), and there 32-bit Wine cannot start; the same sources
-# then build as 64-bit Windows programs for 64-bit Wine. QB_ARCH=i686|x86_64 forces a choice.
-qb_detect_arch() {
-  if [[ -n "${QB_ARCH:-}" ]]; then
-    qb_arch=$QB_ARCH
-    return
-  fi
-  # A 96-byte i386 Linux program that exits with 7: runs only where 32-bit code runs.
-  local probe
+# The programs ship as 32-bit Windows programs, run here by 32-bit Wine. Some kernels are booted
+# without 32-bit support (ia32_emulation=off): there 32-bit Wine runs under qemu-i386, registered
+# for i386 programs inside a private namespace only (scripts/with-i386-emulation.sh).
+# QB_ARCH=x86_64 builds and tests the same sources as 64-bit Windows programs under 64-bit Wine
+# instead, for a developer who wants the faster run.
+qb_kernel_runs_i386() {
+  # A 96-byte i386 Linux program that exits with 7.
+  local probe code=0
   probe=$(mktemp)
   base64 -d >"$probe" <<<'f0VMRgEBAQAAAAAAAAAAAAIAAwABAAAAVIAECDQAAAAAAAAAAAAAADQAIAABAAAAAAAAAAEAAAAAAAAAAIAECACABAhgAAAAYAAAAAUAAAAAEAAAuAEAAAC7BwAAAM2A'
   chmod +x "$probe"
-  local code=0
   "$probe" 2>/dev/null || code=$?
   rm -f "$probe"
-  if [[ $code -eq 7 ]]; then qb_arch=i686; else qb_arch=x86_64; fi
+  [[ $code -eq 7 ]]
 }
-qb_detect_arch
+qb_arch=${QB_ARCH:-i686}
+qb_i386_emulated=0
+# Inside the emulation's namespace the probe would pass through qemu: ask only outside it.
+if [[ "$qb_arch" == i686 && "${QB_I386_EMULATION:-}" != inside ]] && ! qb_kernel_runs_i386; then
+  qb_i386_emulated=1
+fi
+if [[ "${QB_I386_EMULATION:-}" == inside ]]; then qb_i386_emulated=1; fi

@@ -9,6 +9,7 @@
 # Needs a built Windows build ($win_build, see env.sh).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
+qb_enter_i386_emulation "$0" "$@"
 close=0
 [[ "${1:-}" == --close ]] && close=1
 

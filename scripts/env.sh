@@ -2,7 +2,7 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/arch.sh"
 win_build=${QB_WIN_BUILD:-$root/build/win-$qb_arch}
-# The shipped 32-bit programs; where the tests run on the 64-bit build, this one is still built.
+# The shipped 32-bit programs; where a developer tests the 64-bit build, this one is still built.
 win32_build=${QB_WIN32_BUILD:-$root/build/win-i686}
 native_build=${QB_NATIVE_BUILD:-$root/build/native}
 export WINEPREFIX=$win_build/wineprefix
@@ -11,7 +11,21 @@ export WINEDEBUG=-all
 # winedbg disabled: a crashing test program then ends instead of waiting in the debugger.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 jobs=$(nproc)
+# Compilers run through ccache: a rebuild, or a build in another checkout of the same sources,
+# compiles only what changed. Paths below the checkout are hashed relative to it.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+fi
 if [[ "$qb_arch" == i686 ]]; then wine_loader=wine; else wine_loader=/usr/lib/wine/wine64; fi
+
+# qb_enter_i386_emulation "$0" "$@": a script that starts Wine calls this first; where 32-bit Wine
+# runs only under emulation, the script runs again inside the emulation's namespace.
+qb_enter_i386_emulation() {
+  if ((qb_i386_emulated)) && [[ "${QB_I386_EMULATION:-}" != inside ]]; then
+    exec "$root/scripts/with-i386-emulation.sh" bash "$@"
+  fi
+}
 
 # configure_and_build_windows [arch] [folder]: every program, library and test of one Windows target.
 configure_and_build_windows() {
@@ -21,11 +35,11 @@ configure_and_build_windows() {
   cmake --build "$folder" -j "$jobs"
 }
 
-# The 32-bit programs are what ships: they must build on every machine, also one whose tests run on
+# The 32-bit programs are what ships: they must build on every machine, also where a developer tests
 # the 64-bit build.
 build_shipped_windows() {
   if [[ "$qb_arch" != i686 ]]; then
-    echo "== 32-bit Windows build (compiled and linked; this machine runs no 32-bit code)"
+    echo "== 32-bit Windows build (compiled and linked; the tests run on the 64-bit build)"
     configure_and_build_windows i686 "$win32_build"
   fi
 }

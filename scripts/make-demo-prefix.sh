@@ -10,6 +10,7 @@
 # Then start a program in it: WINEPREFIX=<prefix folder> wine <program>.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
+qb_enter_i386_emulation "$0" "$@"
 prefix=${1:-$win_build/demo-prefix}
 standin=$win_build/bin/wpdstandin.dll
 [[ -f "$standin" ]] || { echo "build the stand-in first: cmake --build $win_build --target wpdstandin" >&2; exit 1; }

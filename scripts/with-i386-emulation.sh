@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# with-i386-emulation.sh <command> [arguments...]
+# Runs a command where i386 Linux programs (32-bit Wine) can start. On a kernel that runs 32-bit code
+# the command runs as it is. On one that runs none, it runs in a private user and mount namespace
+# whose own binfmt_misc hands i386 programs to qemu-i386; nothing is registered for the machine.
+set -euo pipefail
+if [[ "${QB_I386_EMULATION:-}" == inside ]]; then exec "$@"; fi
+qemu=${QB_QEMU_I386:-/usr/bin/qemu-i386}
+# The ELF header of an i386 executable or shared object, and the mask qemu's own tools use for it.
+magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+export QB_I386_EMULATION=inside QB_I386_RULE=":qb-i386:M::$magic:$mask:$qemu:F"
+exec unshare --user --map-root-user --mount --fork -- bash -c '
+  set -e
+  mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  printf "%s" "$QB_I386_RULE" >/proc/sys/fs/binfmt_misc/register
+  exec "$@"' with-i386-emulation "$@"
