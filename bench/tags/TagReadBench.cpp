@@ -158,8 +158,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    std::vector<std::wstring> widePaths;
+    for (const std::string& path : paths) widePaths.push_back(Wide(path));
     std::vector<uint8_t> mood;
     for (const std::string& path : paths) ReadSong(path, &mood);  // warm the cache
+    // Taken once the benchmark's own lists are built: the difference is the reads' alone.
     const unsigned long beforeKiB = CommittedKiB();
 
     // The full read, the tag library's own open and close, and a bare open and close of the same
@@ -167,8 +170,6 @@ int main(int argc, char** argv) {
     // and the verdict is the median of the other rounds' ratios.
     enum Pass { kFullRead, kStreamOpen, kBareOpen, kPassCount };
     int failures = 0;
-    std::vector<std::wstring> widePaths;
-    for (const std::string& path : paths) widePaths.push_back(Wide(path));
     auto timePerFile = [&](Pass pass) {
         const double started = bench::Now();
         for (size_t i = 0; i < paths.size(); ++i) {
