@@ -110,6 +110,9 @@ int main(int argc, char** argv) {
                 CDispatchIdCache cache;
                 const double callSecondsPerTrack = TimedCalls(collection.Get(), sampled, &cache) / sampled;
                 const double lookupSecondsPerTrack = TimedCalls(collection.Get(), sampled, nullptr) / sampled;
+                // One type for the stand-in's objects: more would mean that its type information
+                // does not come back as the same object, and the ids were asked again and again.
+                const size_t types = cache.TypeCount();
                 cache.Clear();
                 const double readSecondsPerTrack = readSeconds / tracks;
                 printf("ReadTracks of %d tracks: %.1f s, %.0f tracks per second\n", tracks, readSeconds,
@@ -120,6 +123,7 @@ int main(int argc, char** argv) {
                 printf("the same calls with a name lookup before each (the client's way before it kept member "
                        "ids per type): %.2f ms per track\n",
                        1000 * lookupSecondsPerTrack);
+                printf("member ids kept for %u type(s) of object\n", static_cast<unsigned>(types));
                 bench::PrintVerdict("tracks read per second (20,000 in under 3 minutes)", tracks / readSeconds,
                                     kGoalTracksPerSecond, false);
                 status = 0;
