@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Windows build and runs every benchmark program under Wine; each prints its figures.
+# Builds the Windows build and runs every benchmark program under Wine, with a display of its own
+# as the tests have (Quillbay's automation server creates its window); each prints its figures.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 "$root/scripts/setup.sh"
 configure_and_build_windows
-trap 'stop_wine' EXIT
+trap 'stop_wine; stop_xvfb' EXIT
+start_xvfb
 start_wine
 # The analysis benchmark compares its decoding with ffmpeg's on the same song, 40 times over in one
 # process.

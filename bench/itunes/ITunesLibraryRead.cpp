@@ -2,7 +2,9 @@
 // with CSushiController::ReadTracks, and prints the tracks read per second. The share of that time
 // spent in cross-process calls is measured by making the same calls for the first 1,000 tracks
 // (item, kind, file-track interface, location, name, artist, album, podcast flag, artwork count)
-// by name, timed one by one, and comparing their time per track with the read's.
+// by name as the client makes them, timed one by one, and comparing their time per track with the
+// read's; the same calls with a name lookup before each show what keeping the ids saves. The goal is a
+// library of 20,000 tracks in under three minutes.
 //   bench_itunes_read [tracks]      default 20,000
 #include <windows.h>
 
@@ -13,12 +15,15 @@
 #include "bench/BenchSupport.h"
 #include "library/content/TNContent.h"
 #include "library/itunes/DispatchCall.h"
+#include "library/itunes/DispatchIdCache.h"
 #include "library/itunes/SushiController.h"
 #include "tests/itunes/ITunesStandinServer.h"
 
 namespace {
 
 constexpr int kSampledTracks = 1000;
+// A library of 20,000 tracks read in three minutes.
+constexpr double kGoalTracksPerSecond = 20000.0 / 180.0;
 const IID kFileTrackInterface = {0x00D7FE99, 0x7868, 0x4CC7, {0xAD, 0x9E, 0xAC, 0xFD, 0x70, 0xD0, 0x95, 0x66}};
 
 std::string Library(int tracks) {
@@ -41,24 +46,31 @@ bool BenchTracks(IDispatch* application, CScopedComPtr<IDispatch>* tracks) {
            GetObjectProperty(playlist.Get(), L"Tracks", tracks) == S_OK;
 }
 
-// Seconds inside the calls that ReadTracks makes per track, summed over the first tracks.
-double TimedCalls(IDispatch* tracks, int count) {
+// Seconds inside the calls that ReadTracks makes per track, summed over the first tracks: with the
+// member ids kept per type of object as the client keeps them, or (without a cache) with a name
+// lookup before every call, as the client made them before.
+double TimedCalls(IDispatch* tracks, int count, CDispatchIdCache* cache) {
+    auto target = [&](IDispatch* object) { return cache ? cache->Of(object) : CDispatchTarget(object); };
     double inCalls = 0;
+    const double listStart = bench::Now();
+    const CDispatchTarget trackList = target(tracks);
+    inCalls += bench::Now() - listStart;
     for (LONG index = 1; index <= count; ++index) {
         CScopedComPtr<IDispatch> track, fileTrack, artworks;
         LONG kind = 0, artworkCount = 0;
         bool podcast = false;
         std::wstring text;
         double start = bench::Now();
-        GetItem(tracks, index, &track);
+        GetItem(trackList, index, &track);
         GetLongProperty(track.Get(), L"Kind", &kind);
         track->QueryInterface(kFileTrackInterface, reinterpret_cast<void**>(fileTrack.Receive()));
+        const CDispatchTarget file = target(fileTrack.Get());
         for (const wchar_t* member : {L"Location", L"Name", L"Artist", L"Album"}) {
-            GetTextProperty(fileTrack.Get(), member, &text);
+            GetTextProperty(file, member, &text);
         }
-        GetBoolProperty(fileTrack.Get(), L"Podcast", &podcast);
-        GetObjectProperty(fileTrack.Get(), L"Artwork", &artworks);
-        GetLongProperty(artworks.Get(), L"Count", &artworkCount);
+        GetBoolProperty(file, L"Podcast", &podcast);
+        GetObjectProperty(file, L"Artwork", &artworks);
+        GetLongProperty(target(artworks.Get()), L"Count", &artworkCount);
         inCalls += bench::Now() - start;
     }
     return inCalls;
@@ -95,13 +107,25 @@ int main(int argc, char** argv) {
                 printf("the read failed: %d of %d records\n", records, tracks);
             } else {
                 const int sampled = tracks < kSampledTracks ? tracks : kSampledTracks;
-                const double callSecondsPerTrack = TimedCalls(collection.Get(), sampled) / sampled;
+                CDispatchIdCache cache;
+                const double callSecondsPerTrack = TimedCalls(collection.Get(), sampled, &cache) / sampled;
+                const double lookupSecondsPerTrack = TimedCalls(collection.Get(), sampled, nullptr) / sampled;
+                // One type for the stand-in's objects: more would mean that its type information
+                // does not come back as the same object, and the ids were asked again and again.
+                const size_t types = cache.TypeCount();
+                cache.Clear();
                 const double readSecondsPerTrack = readSeconds / tracks;
                 printf("ReadTracks of %d tracks: %.1f s, %.0f tracks per second\n", tracks, readSeconds,
                        tracks / readSeconds);
                 printf("cross-process calls: %.2f ms per track of %.2f ms, %.0f%% of the read\n",
                        1000 * callSecondsPerTrack, 1000 * readSecondsPerTrack,
                        100.0 * callSecondsPerTrack / readSecondsPerTrack);
+                printf("the same calls with a name lookup before each (the client's way before it kept member "
+                       "ids per type): %.2f ms per track\n",
+                       1000 * lookupSecondsPerTrack);
+                printf("member ids kept for %u type(s) of object\n", static_cast<unsigned>(types));
+                bench::PrintVerdict("tracks read per second (20,000 in under 3 minutes)", tracks / readSeconds,
+                                    kGoalTracksPerSecond, false);
                 status = 0;
             }
         }

@@ -158,25 +158,32 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    std::vector<std::wstring> widePaths;
+    for (const std::string& path : paths) widePaths.push_back(Wide(path));
     std::vector<uint8_t> mood;
     for (const std::string& path : paths) ReadSong(path, &mood);  // warm the cache
+    // Taken once the benchmark's own lists are built: the difference is the reads' alone.
     const unsigned long beforeKiB = CommittedKiB();
 
     // The full read, the tag library's own open and close, and a bare open and close of the same
     // files, interleaved round by round so all see the same load; round 0 is cold and not counted,
     // and the verdict is the median of the other rounds' ratios.
-    enum Pass { kFullRead, kStreamOpen, kBareOpen, kPassCount };
+    // The bare read (open, one read of the tag's first block, close) is the platform's own floor for
+    // any read: under Wine the first use of a handle costs a trip to the server for its descriptor.
+    enum Pass { kFullRead, kStreamOpen, kBareOpen, kBareRead, kPassCount };
     int failures = 0;
-    std::vector<std::wstring> widePaths;
-    for (const std::string& path : paths) widePaths.push_back(Wide(path));
+    char block[4096];
     auto timePerFile = [&](Pass pass) {
         const double started = bench::Now();
         for (size_t i = 0; i < paths.size(); ++i) {
             const std::string& path = paths[i];
-            if (pass == kBareOpen) {
+            if (pass == kBareOpen || pass == kBareRead) {
                 HANDLE file = CreateFileW(widePaths[i].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-                if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+                if (file == INVALID_HANDLE_VALUE) continue;
+                DWORD got = 0;
+                if (pass == kBareRead) ReadFile(file, block, sizeof(block), &got, nullptr);
+                CloseHandle(file);
             } else if (pass == kStreamOpen) {
                 delete OpenTagReadStream(path.c_str());
             } else {
@@ -189,10 +196,10 @@ int main(int argc, char** argv) {
     std::vector<double> ms[kPassCount];
     for (int round = 0; round <= kRounds; ++round) {
         for (int pass = 0; pass < kPassCount; ++pass) ms[pass].push_back(timePerFile(Pass(pass)));
-        std::printf("round %d%s: read %.4f ms, stream open+close %.4f ms, bare open+close %.4f ms per file: "
-                    "read / bare %.2f\n",
+        std::printf("round %d%s: read %.4f ms, stream open+close %.4f ms, bare open+close %.4f ms, bare "
+                    "open+read+close %.4f ms per file: read / bare %.2f\n",
                     round, round == 0 ? " (cold, not counted)" : "", ms[kFullRead].back(), ms[kStreamOpen].back(),
-                    ms[kBareOpen].back(), ms[kFullRead].back() / ms[kBareOpen].back());
+                    ms[kBareOpen].back(), ms[kBareRead].back(), ms[kFullRead].back() / ms[kBareOpen].back());
     }
     for (std::vector<double>& pass : ms) pass.erase(pass.begin());
     const double readMs = bench::Median(ms[kFullRead]), bareMs = bench::Median(ms[kBareOpen]);
@@ -208,6 +215,9 @@ int main(int argc, char** argv) {
     std::printf("median of the rounds' ratios: read / the tag library's open and close %.2f, its open and close / "
                 "bare %.2f\n",
                 bench::MedianOfRatios(ms[kFullRead], ms[kStreamOpen]), bench::MedianOfRatios(ms[kStreamOpen], ms[kBareOpen]));
+    std::printf("the platform's own figure: a bare open, one read and close / a bare open and close %.2f; our read "
+                "/ that bare read %.2f (median of the rounds' ratios)\n",
+                bench::MedianOfRatios(ms[kBareRead], ms[kBareOpen]), bench::MedianOfRatios(ms[kFullRead], ms[kBareRead]));
     std::printf("committed memory before the timed reads: %lu KiB, after: %lu KiB\n", beforeKiB, CommittedKiB());
 
     CTagStream* file = OpenTagReadStream(paths[0].c_str());

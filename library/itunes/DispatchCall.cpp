@@ -11,12 +11,11 @@ HRESULT TakeObject(CScopedVariant* answer, CScopedComPtr<IDispatch>* value) {
     return held.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(value->Receive()));
 }
 
-HRESULT DispatchCall(IDispatch* object, const wchar_t* member, WORD flags, const wchar_t* text,
+HRESULT DispatchCall(const CDispatchTarget& object, const wchar_t* member, WORD flags, const wchar_t* text,
                      std::initializer_list<LONG> numbers, VARIANT* result) {
-    if (!object) return E_POINTER;
+    if (!object.Get()) return E_POINTER;
     DISPID id = DISPID_UNKNOWN;
-    LPOLESTR name = const_cast<LPOLESTR>(member);
-    HRESULT hr = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
+    HRESULT hr = object.IdOf(member, &id);
     if (FAILED(hr)) return hr;
     // IDispatch takes the arguments last first.
     std::vector<CScopedVariant> arguments;
@@ -25,10 +24,10 @@ HRESULT DispatchCall(IDispatch* object, const wchar_t* member, WORD flags, const
     std::vector<VARIANT> reversed;
     for (auto argument = arguments.rbegin(); argument != arguments.rend(); ++argument) reversed.push_back(argument->Get());
     DISPPARAMS parameters = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result, nullptr, nullptr);
+    return object.Get()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result, nullptr, nullptr);
 }
 
-HRESULT GetLongProperty(IDispatch* object, const wchar_t* member, LONG* value) {
+HRESULT GetLongProperty(const CDispatchTarget& object, const wchar_t* member, LONG* value) {
     CScopedVariant answer;
     HRESULT hr = DispatchCall(object, member, DISPATCH_PROPERTYGET, nullptr, {}, answer.Receive());
     if (FAILED(hr)) return hr;
@@ -40,7 +39,7 @@ HRESULT GetLongProperty(IDispatch* object, const wchar_t* member, LONG* value) {
     return S_OK;
 }
 
-HRESULT GetTextProperty(IDispatch* object, const wchar_t* member, std::wstring* value) {
+HRESULT GetTextProperty(const CDispatchTarget& object, const wchar_t* member, std::wstring* value) {
     CScopedVariant answer;
     HRESULT hr = DispatchCall(object, member, DISPATCH_PROPERTYGET, nullptr, {}, answer.Receive());
     if (FAILED(hr)) return hr;
@@ -50,7 +49,7 @@ HRESULT GetTextProperty(IDispatch* object, const wchar_t* member, std::wstring* 
     return S_OK;
 }
 
-HRESULT GetBoolProperty(IDispatch* object, const wchar_t* member, bool* value) {
+HRESULT GetBoolProperty(const CDispatchTarget& object, const wchar_t* member, bool* value) {
     CScopedVariant answer;
     HRESULT hr = DispatchCall(object, member, DISPATCH_PROPERTYGET, nullptr, {}, answer.Receive());
     if (FAILED(hr)) return hr;
@@ -59,21 +58,21 @@ HRESULT GetBoolProperty(IDispatch* object, const wchar_t* member, bool* value) {
     return S_OK;
 }
 
-HRESULT GetObjectProperty(IDispatch* object, const wchar_t* member, CScopedComPtr<IDispatch>* value) {
+HRESULT GetObjectProperty(const CDispatchTarget& object, const wchar_t* member, CScopedComPtr<IDispatch>* value) {
     CScopedVariant answer;
     HRESULT hr = DispatchCall(object, member, DISPATCH_PROPERTYGET, nullptr, {}, answer.Receive());
     if (FAILED(hr)) return hr;
     return TakeObject(&answer, value);
 }
 
-HRESULT GetItem(IDispatch* collection, LONG index, CScopedComPtr<IDispatch>* item) {
+HRESULT GetItem(const CDispatchTarget& collection, LONG index, CScopedComPtr<IDispatch>* item) {
     CScopedVariant answer;
     HRESULT hr = DispatchCall(collection, L"Item", DISPATCH_PROPERTYGET, nullptr, {index}, answer.Receive());
     if (FAILED(hr)) return hr;
     return TakeObject(&answer, item);
 }
 
-HRESULT GetItemByName(IDispatch* collection, const wchar_t* name, CScopedComPtr<IDispatch>* item) {
+HRESULT GetItemByName(const CDispatchTarget& collection, const wchar_t* name, CScopedComPtr<IDispatch>* item) {
     CScopedVariant answer;
     HRESULT hr = DispatchCall(collection, L"ItemByName", DISPATCH_PROPERTYGET, name, {}, answer.Receive());
     if (FAILED(hr)) return hr;

@@ -64,6 +64,7 @@ int32_t CSushiController::Open() {
 }
 
 void CSushiController::Release() {
+    typeIds_.Clear();
     application_.Reset();
     searchName_.clear();
 }
@@ -92,10 +93,18 @@ bool CSushiController::FileTrackOf(IDispatch* track, CScopedComPtr<IDispatch>* f
 }
 
 CTNContent* CSushiController::ReadTrack(IDispatch* fileTrack) {
+    if (!fileTrack) return nullptr;
+    const CDispatchTarget track = typeIds_.Of(fileTrack);
+    std::wstring location;
+    if (FAILED(GetTextProperty(track, L"Location", &location))) return nullptr;
+    return ReadLocatedTrack(track, std::move(location));
+}
+
+CTNContent* CSushiController::ReadLocatedTrack(const CDispatchTarget& fileTrack, std::wstring location) {
     std::unique_ptr<CTNContent> content(new (std::nothrow) CTNContent(1, CTNContent::kSong));
-    if (!content || !fileTrack) return nullptr;
-    if (FAILED(GetTextProperty(fileTrack, L"Location", &content->sourcePath)) ||
-        FAILED(GetTextProperty(fileTrack, L"Name", &content->title)) ||
+    if (!content) return nullptr;
+    content->sourcePath = std::move(location);
+    if (FAILED(GetTextProperty(fileTrack, L"Name", &content->title)) ||
         FAILED(GetTextProperty(fileTrack, L"Artist", &content->artist)) ||
         FAILED(GetTextProperty(fileTrack, L"Album", &content->album))) {
         return nullptr;
@@ -105,39 +114,44 @@ CTNContent* CSushiController::ReadTrack(IDispatch* fileTrack) {
     if (SUCCEEDED(GetBoolProperty(fileTrack, L"Podcast", &podcast)) && podcast) content->isPodcast = 1;
 
     // The cover picture is optional: any failure leaves the record without one.
-    CScopedComPtr<IDispatch> artworks;
-    CScopedComPtr<IDispatch> artwork;
-    LONG count = 0;
-    LONG format = -1;
-    if (GetObjectProperty(fileTrack, L"Artwork", &artworks) == S_OK &&
-        SUCCEEDED(GetLongProperty(artworks.Get(), L"Count", &count)) && count >= 1 &&
-        GetItem(artworks.Get(), 1, &artwork) == S_OK && SUCCEEDED(GetLongProperty(artwork.Get(), L"Format", &format))) {
-        if (const wchar_t* extension = ArtworkExtension(format)) {
-            std::wstring path = pictureFolder_ + L"\\" + content->id + L"." + extension;
-            CScopedVariant ignored;
-            if (SUCCEEDED(DispatchCall(artwork.Get(), L"SaveArtworkToFile", DISPATCH_METHOD, path.c_str(), {},
-                                       ignored.Receive()))) {
-                content->artworkPath = path;
-            }
-        }
-    }
+    SaveCoverPicture(fileTrack, content.get());
     return content.release();
 }
 
-bool CSushiController::WalkTracks(IDispatch* tracks, std::vector<std::wstring>* wanted, const ItemSink& sink) {
+void CSushiController::SaveCoverPicture(const CDispatchTarget& fileTrack, CTNContent* content) {
+    CScopedComPtr<IDispatch> artworks;
     LONG count = 0;
-    if (FAILED(GetLongProperty(tracks, L"Count", &count))) return false;
+    if (GetObjectProperty(fileTrack, L"Artwork", &artworks) != S_OK) return;
+    const CDispatchTarget pictures = typeIds_.Of(artworks.Get());
+    CScopedComPtr<IDispatch> artwork;
+    if (FAILED(GetLongProperty(pictures, L"Count", &count)) || count < 1 || GetItem(pictures, 1, &artwork) != S_OK) return;
+    const CDispatchTarget picture = typeIds_.Of(artwork.Get());
+    LONG format = -1;
+    if (FAILED(GetLongProperty(picture, L"Format", &format))) return;
+    const wchar_t* extension = ArtworkExtension(format);
+    if (!extension) return;
+    std::wstring path = pictureFolder_ + L"\\" + content->id + L"." + extension;
+    CScopedVariant ignored;
+    if (SUCCEEDED(DispatchCall(picture, L"SaveArtworkToFile", DISPATCH_METHOD, path.c_str(), {}, ignored.Receive()))) {
+        content->artworkPath = path;
+    }
+}
+
+bool CSushiController::WalkTracks(IDispatch* tracks, std::vector<std::wstring>* wanted, const ItemSink& sink) {
+    const CDispatchTarget trackList = typeIds_.Of(tracks);
+    LONG count = 0;
+    if (FAILED(GetLongProperty(trackList, L"Count", &count))) return false;
     ClearCancel();
     for (LONG index = 1; index <= count; ++index) {
         if (Cancelled()) return false;
         CScopedComPtr<IDispatch> track;
         CScopedComPtr<IDispatch> fileTrack;
         std::wstring location;
-        if (GetItem(tracks, index, &track) != S_OK || !FileTrackOf(track.Get(), &fileTrack, &location)) continue;
+        if (GetItem(trackList, index, &track) != S_OK || !FileTrackOf(track.Get(), &fileTrack, &location)) continue;
         // Whole-path equality: a prefix would let a different track stand in for a wanted one.
         auto match = std::find(wanted->begin(), wanted->end(), location);
         if (match == wanted->end()) continue;
-        if (CTNContent* content = ReadTrack(fileTrack.Get())) sink(content);
+        if (CTNContent* content = ReadLocatedTrack(typeIds_.Of(fileTrack.Get()), location)) sink(content);
         wanted->erase(match);
         if (wanted->empty()) return true;
     }
@@ -192,12 +206,13 @@ bool CSushiController::TransferSelectedTracks(const ItemSink& sink) {
         return false;
     }
     ClearCancel();
+    const CDispatchTarget trackList = typeIds_.Of(selection.Get());
     for (LONG index = 1; index <= count && !Cancelled(); ++index) {
         CScopedComPtr<IDispatch> track;
         CScopedComPtr<IDispatch> fileTrack;
         std::wstring location;
-        if (GetItem(selection.Get(), index, &track) != S_OK || !FileTrackOf(track.Get(), &fileTrack, &location)) continue;
-        if (CTNContent* content = ReadTrack(fileTrack.Get())) sink(content);
+        if (GetItem(trackList, index, &track) != S_OK || !FileTrackOf(track.Get(), &fileTrack, &location)) continue;
+        if (CTNContent* content = ReadLocatedTrack(typeIds_.Of(fileTrack.Get()), std::move(location))) sink(content);
     }
     if (CTNContent* marker = NewEndMarker()) sink(marker);
     searchName_.clear();
@@ -254,6 +269,7 @@ bool CSushiController::ReadTracks(const std::wstring& name, const ItemSink& sink
     LONG count = 0;
     if (!FindPlaylistTracks(name, &tracks, &count)) return false;
     ClearCancel();
+    const CDispatchTarget trackList = typeIds_.Of(tracks.Get());
     // Records wait until the walk is over, when the group size is known; placeholders go at once.
     std::vector<std::unique_ptr<CTNContent>> read;
     for (LONG index = 1; index <= count; ++index) {
@@ -263,7 +279,7 @@ bool CSushiController::ReadTracks(const std::wstring& name, const ItemSink& sink
         }
         CScopedComPtr<IDispatch> track;
         CScopedComPtr<IDispatch> fileTrack;
-        if (GetItem(tracks.Get(), index, &track) != S_OK || !FileTrackOf(track.Get(), &fileTrack, nullptr)) {
+        if (GetItem(trackList, index, &track) != S_OK || !FileTrackOf(track.Get(), &fileTrack, nullptr)) {
             if (CTNContent* placeholder = NewEndMarker()) sink(placeholder);
             continue;
         }

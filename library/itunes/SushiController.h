@@ -4,6 +4,7 @@
 // member is called by name through IDispatch, so the client relies only on the published names.
 
 #include "library/contents/ITunesLibraryClient.h"
+#include "library/itunes/DispatchIdCache.h"
 #include "library/util/ScopedCom.h"
 
 #include <memory>
@@ -53,12 +54,20 @@ private:
     // Walks a track collection, handing on a record for each file track whose location is wanted
     // and striking it from the list; true once the list is empty.
     bool WalkTracks(IDispatch* tracks, std::vector<std::wstring>* wanted, const ItemSink& sink);
-    // The file-track interface of a track of kind 1 and its location; false for any other track.
+    // The file-track interface of a track of kind 1 and, when asked for, its location; false for
+    // any other track or one without a location.
     bool FileTrackOf(IDispatch* track, CScopedComPtr<IDispatch>* fileTrack, std::wstring* location);
+    // A new record for a file track whose location was read already, or null when its tags cannot
+    // be read.
+    CTNContent* ReadLocatedTrack(const CDispatchTarget& fileTrack, std::wstring location);
+    // Saves the track's first cover picture into the picture folder and notes its path.
+    void SaveCoverPicture(const CDispatchTarget& fileTrack, CTNContent* content);
     void ClearCancel();
     bool Cancelled();
 
     CScopedComPtr<IDispatch> application_;
+    // The member ids of the server's object types, for as long as the application is held.
+    CDispatchIdCache typeIds_;
     const std::wstring pictureFolder_;
     // The last album read; the library search looks for it.
     std::wstring searchName_;

@@ -64,7 +64,9 @@ void CStandinLibrary::Parse(const std::string& text) {
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::vector<std::wstring> fields = Fields(line);
-        const std::wstring& tag = fields[0];
+        // A renumbered track is a file track whose objects answer through other member ids.
+        const bool renumbered = fields[0] == L"renumbered";
+        const std::wstring tag = renumbered ? std::wstring(L"file") : fields[0];
         if (tag == L"version" && fields.size() >= 2 && fields[1] == L"refuse") {
             refusesVersion = true;
         } else if (tag == L"version" && fields.size() >= 3) {
@@ -87,6 +89,7 @@ void CStandinLibrary::Parse(const std::string& text) {
             track.isFile = tag == L"file" || tag == L"broken";
             track.nameFails = tag == L"broken";
             track.stalls = tag == L"stall";
+            track.renumbered = renumbered;
             if (track.stalls) stallEvent = fields[1];
             track.name = tag == L"file" ? fields[2] : fields[1];
             if (tag == L"broken") track.location = fields[1];

@@ -6,6 +6,8 @@
 //   playlist <name>                starts a playlist; later tracks belong to it
 //   selection                      starts the current selection (a playlist without a name)
 //   file <location> <name> <artist> <album> <podcast 0|1> [<artwork format>]
+//   renumbered <location> ...      a file track (fields as above) whose objects, its pictures'
+//                                  included, answer through other member ids and type information
 //   url <name>                     a track without a file
 //   broken <location>              a file track whose name cannot be read
 //   stall <event name>             a track whose first call stalls: the server withdraws its class,
@@ -23,6 +25,7 @@ struct StandinTrack {
     bool isFile = false;
     bool nameFails = false;
     bool stalls = false;
+    bool renumbered = false;
     bool isPodcast = false;
     long artworkFormat = -1;  // -1: no picture
     std::wstring location;

@@ -19,6 +19,22 @@ CTypeInfoCache& ObjectTypeInfo() {
     return typeInfo;
 }
 
+// The same members in the same vtable order under other ids.
+CTypeInfoCache& RenumberedTypeInfo() {
+    static CTypeInfoCache typeInfo(LIBID_QbITunesStandinLib, 1, 0, IID_IITRenumberedTrack);
+    return typeInfo;
+}
+
+bool OfTrack(CStandinObject::Type type) {
+    return type == CStandinObject::Type::Track || type == CStandinObject::Type::ArtworkCollection ||
+           type == CStandinObject::Type::Artwork;
+}
+
+// A renumbered track's objects, its pictures included, answer through the renumbered type.
+CTypeInfoCache& TypeInfoFor(const CStandinLibrary& library, CStandinObject::Type type, size_t index) {
+    return OfTrack(type) && library.tracks[index].renumbered ? RenumberedTypeInfo() : ObjectTypeInfo();
+}
+
 HRESULT Text(const std::wstring& text, BSTR* result) {
     if (!result) return E_POINTER;
     *result = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
@@ -28,7 +44,10 @@ HRESULT Text(const std::wstring& text, BSTR* result) {
 }  // namespace
 
 CStandinObject::CStandinObject(std::shared_ptr<const CStandinLibrary> library, Type type, size_t index)
-    : CTypeLibDispatch<IITFileOrCDTrack>(ObjectTypeInfo()), library_(std::move(library)), type_(type), index_(index) {}
+    : CTypeLibDispatch<IITFileOrCDTrack>(TypeInfoFor(*library, type, index)),
+      library_(std::move(library)),
+      type_(type),
+      index_(index) {}
 
 HRESULT CStandinObject::Create(const std::shared_ptr<const CStandinLibrary>& library, Type type, size_t index,
                                IDispatch** result) {
@@ -69,7 +88,7 @@ const StandinTrack* CStandinObject::Track() const {
 }
 
 const StandinTrack* CStandinObject::OwningTrack() const {
-    if (type_ != Type::Track && type_ != Type::ArtworkCollection && type_ != Type::Artwork) return nullptr;
+    if (!OfTrack(type_)) return nullptr;
     return &library_->tracks[index_];
 }
 

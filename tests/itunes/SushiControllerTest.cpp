@@ -275,6 +275,72 @@ TEST_F(SushiControllerTest, CoverPicturesAreSavedWithTheirFormatsExtension) {
     }
 }
 
+// Member ids are kept per type of object: tracks of one playlist whose objects (their pictures
+// included) answer through other ids and type information, in turns with ordinary ones, each give
+// their own data, whether read by playlist, by a library walk or from the selection.
+TEST_F(SushiControllerTest, TracksWhoseObjectsAnswerThroughOtherIdsAreReadRight) {
+    UseLibrary(std::string(kVersion) +
+               "playlist\tMixed\n"
+               "file\tC:\\Music\\a.mp3\tA\tArtist A\tAlbum A\t0\t1\n"
+               "renumbered\tC:\\Music\\b.mp3\tB\tArtist B\tAlbum B\t1\t2\n"
+               "renumbered\tC:\\Music\\c.mp3\tC\tArtist C\tAlbum C\t0\n"
+               "file\tC:\\Music\\d.mp3\tD\tArtist D\tAlbum D\t1\t3\n"
+               "selection\n"
+               "renumbered\tC:\\Music\\e.mp3\tE\tArtist E\tAlbum E\t0\t1\n"
+               "file\tC:\\Music\\f.mp3\tF\tArtist F\tAlbum F\t0\t2\n");
+    CSushiController client(folder_);
+    ASSERT_EQ(CSushiController::kConnected, client.Open());
+    struct Expected {
+        const wchar_t* path;
+        const wchar_t* name;
+        int podcast;
+        const wchar_t* pictureExtension;
+    };
+    auto check = [&](const Collected& collected, const std::vector<Expected>& expected) {
+        ASSERT_EQ(expected.size(), collected.records.size());
+        for (size_t index = 0; index < expected.size(); ++index) {
+            SCOPED_TRACE(index);
+            const CTNContent& record = *collected.records[index];
+            const std::wstring name = expected[index].name;
+            EXPECT_EQ(CTNContent::kSong, record.kind);
+            EXPECT_EQ(expected[index].path, record.sourcePath);
+            EXPECT_EQ(name, record.title);
+            EXPECT_EQ(L"Artist " + name, record.artist);
+            EXPECT_EQ(L"Album " + name, record.album);
+            EXPECT_EQ(expected[index].podcast, record.isPodcast);
+            const wchar_t* extension = expected[index].pictureExtension;
+            EXPECT_EQ(extension ? folder_ + L"\\" + record.id + extension : std::wstring(), record.artworkPath);
+        }
+    };
+    {
+        SCOPED_TRACE("playlist");
+        Collected collected;
+        ASSERT_TRUE(client.ReadTracks(L"Mixed", collected.Sink()));
+        check(collected, {{L"C:\\Music\\a.mp3", L"A", 0, L".jpg"},
+                          {L"C:\\Music\\b.mp3", L"B", 1, L".png"},
+                          {L"C:\\Music\\c.mp3", L"C", 0, nullptr},
+                          {L"C:\\Music\\d.mp3", L"D", 1, L".bmp"}});
+    }
+    {
+        SCOPED_TRACE("library walk");
+        Collected collected;
+        ASSERT_TRUE(client.Enumerate({L"C:\\Music\\d.mp3", L"C:\\Music\\c.mp3", L"C:\\Music\\b.mp3"},
+                                     collected.Sink(), L""));
+        check(collected, {{L"C:\\Music\\b.mp3", L"B", 1, L".png"},
+                          {L"C:\\Music\\c.mp3", L"C", 0, nullptr},
+                          {L"C:\\Music\\d.mp3", L"D", 1, L".bmp"}});
+    }
+    {
+        SCOPED_TRACE("selection");
+        Collected collected;
+        ASSERT_TRUE(client.TransferSelectedTracks(collected.Sink()));
+        ASSERT_EQ(3u, collected.records.size());
+        EXPECT_EQ(CTNContent::kITunesTrack, collected.records.back()->kind);
+        collected.records.pop_back();
+        check(collected, {{L"C:\\Music\\e.mp3", L"E", 0, L".jpg"}, {L"C:\\Music\\f.mp3", L"F", 0, L".png"}});
+    }
+}
+
 TEST_F(SushiControllerTest, ACancelledReadHandsOnOnlyItsPlaceholders) {
     CSushiController client(folder_);
     ASSERT_EQ(CSushiController::kConnected, client.Open());
