@@ -2,6 +2,10 @@
 # Builds the Windows build and runs every benchmark program under Wine, with a display of its own
 # as the tests have (Quillbay's automation server creates its window); each prints its figures.
 set -euo pipefail
+source "$(dirname "$0")/arch.sh"
+# Figures taken under i386 emulation say nothing of the programs' speed: where the kernel runs no
+# 32-bit code, the benchmarks run on the 64-bit build unless QB_ARCH says otherwise.
+if ((qb_i386_emulated)) && [[ -z "${QB_ARCH:-}" ]]; then export QB_ARCH=x86_64; fi
 source "$(dirname "$0")/env.sh"
 "$root/scripts/setup.sh"
 configure_and_build_windows
