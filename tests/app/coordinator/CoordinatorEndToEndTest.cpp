@@ -87,6 +87,9 @@ private:
     bool registered_ = false;
 };
 
+// How long a gibibyte song may take to reach its write to the player.
+const ULONGLONG kLargeWriteStartMs = 600000;
+
 // The ASF file header object's identifier: how every converted movie begins.
 const char kAsfHeaderGuid[] = "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C";
 
@@ -272,8 +275,9 @@ TEST_F(CoordinatorMtpEndToEndTest, QuittingDuringALargeWriteEndsQuicklyAndLeaves
     const std::wstring big = driver_->sources.Join(L"big.mp3");
     ASSERT_TRUE(MakeLargeFile(big, 1ull << 30));
     driver_->Run({big});
-    // Wait for the write to the player to be under way.
-    const ULONGLONG deadline = GetTickCount64() + 120000;
+    // Wait for the write to the player to be under way: the song's earlier stages take seconds
+    // natively and minutes under i386 emulation on a loaded machine.
+    const ULONGLONG deadline = GetTickCount64() + kLargeWriteStartMs;
     bool writing = false;
     while (!writing && GetTickCount64() < deadline) {
         for (const std::wstring& text : driver_->events.Texts(IAutomationEvents::kProgress)) {
@@ -380,7 +384,7 @@ TEST_F(DriveCoordinatorTest, QuittingDuringALargeWriteLeavesNoPartialFile) {
     const std::wstring big = driver_->sources.Join(L"big.mp3");
     ASSERT_TRUE(MakeLargeFile(big, 1ull << 30));
     driver_->Run({big});
-    const ULONGLONG deadline = GetTickCount64() + 120000;
+    const ULONGLONG deadline = GetTickCount64() + kLargeWriteStartMs;
     bool writing = false;
     while (!writing && GetTickCount64() < deadline) {
         for (const std::wstring& text : driver_->events.Texts(IAutomationEvents::kProgress)) {
