@@ -19,7 +19,11 @@ public:
     int32_t GetState() override { return state; }
     HANDLE StopEvent() override { return stopEvent_; }
     HANDLE RunEvent() override { return runEvent_; }
-    void UpdateProgress(int32_t value) override { Record(L"progress " + std::to_wstring(value)); }
+    // The window leaves its controls alone on an idle switch while a stop is pending.
+    void UpdateProgress(int32_t value) override {
+        const bool stopPending = WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0;
+        Record(L"progress " + std::to_wstring(value) + (stopPending ? L", stop pending" : L""));
+    }
     void ResetProgress(bool withError) override { Record(withError ? L"reset progress, error" : L"reset progress"); }
     void RefreshProgressChild() override {}
     void SetBusyFlags(int32_t busy) override { Record(L"busy " + std::to_wstring(busy)); }
