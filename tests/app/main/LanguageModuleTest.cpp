@@ -21,6 +21,11 @@ TEST(LanguageModuleTest, EveryLanguageCarriesEveryEnglishText) {
     const LANGID kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
     // The identifiers start-up itself cannot do without.
     for (UINT id : {138u, 139u, 196u, 275u}) EXPECT_TRUE(ReadTableString(module, id, kEnglish).present) << id;
+    // The main window's buttons show their tooltips and the delete page its kinds' names from here.
+    for (const mainframe::ButtonLayout& button : mainframe::kButtons) {
+        EXPECT_TRUE(ReadTableString(module, button.tooltip, kEnglish).present) << "tooltip of button " << button.id;
+    }
+    for (UINT id : mainframe::kKindNames) EXPECT_TRUE(ReadTableString(module, id, kEnglish).present) << id;
     int englishTexts = 0;
     for (UINT id = 100; id < 300; ++id) {
         if (!ReadTableString(module, id, kEnglish).present) continue;
