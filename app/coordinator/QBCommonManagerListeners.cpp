@@ -242,6 +242,10 @@ void CQBCommonManager::OnDrop(IDataObject* data) {
 void CQBCommonManager::OnCancel(int32_t endReport) {
     const bool reported = CancelRun(endReport != 0);
     if (frame_ != nullptr) {
+        // Every stage has stopped: the stop has done its work, and the window, which left its
+        // controls alone while the stop was pending, goes back to idle.
+        ResetEvent(frame_->StopEvent());
+        frame_->UpdateProgress(0);
         frame_->ResetProgress(reported);
         frame_->RefreshStatusText(transfer_.GetFreeSpace());
         frame_->RefreshProgressChild();

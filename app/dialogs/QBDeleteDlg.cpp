@@ -21,12 +21,12 @@ const TextSource kTexts[] = {
     {155, L"Delete"},
     {161, L"Close"},
     {156, L"Cancel"},
-    {157, L"Select files and folders you'd like to \r\ndelete."},
+    {157, L"Select files and folders you'd like to delete."},
     {158, L"%s %s Free."},
     {190, L"%d Files / Total %s Selected."},
     {159, L"%d items selected."},
     {236, L"Deleting... %d / %d"},
-    {235, L"Creating a list.... Wait for a moment."},
+    {235, L"Creating a list... Wait a moment."},
     {160, L"No playlist."},
 };
 

@@ -1,25 +1,10 @@
 #include "app/dialogs/QBSettingPageMovieConvert.h"
 
 #include "app/dialogs/DialogResources.h"
+#include "app/dialogs/HelpFile.h"
 #include "library/util/ModuleFolder.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"
-
-namespace {
-
-// HtmlHelpW of hhctrl.ocx, loaded when first asked for: most runs never open the help.
-void ShowHelpTopic(HWND owner, const std::wstring& topic) {
-    using HtmlHelpFunction = HWND(WINAPI*)(HWND, const wchar_t*, UINT, DWORD_PTR);
-    static HMODULE library = LoadLibraryW(L"hhctrl.ocx");
-    if (library == nullptr) return;
-    auto htmlHelp =
-        reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void*>(GetProcAddress(library, "HtmlHelpW")));
-    if (htmlHelp == nullptr) return;
-    const UINT kDisplayTopic = 0;
-    htmlHelp(owner, topic.c_str(), kDisplayTopic, 0);
-}
-
-}  // namespace
 
 CQBSettingPageMovieConvert::CQBSettingPageMovieConvert(HMODULE languageModule)
     : CQBSettingPage(IDD_QB_SETTING_MOVIE_CONVERT, languageModule, 267) {}
@@ -55,7 +40,7 @@ void CQBSettingPageMovieConvert::OnConvertClicked() {
 }
 
 void CQBSettingPageMovieConvert::OnHelp() {
-    ShowHelpTopic(Hwnd(), GetLanguageFolder() + L"Quillbay Help.chm::/htm/T0050Settings.htm#set001");
+    CHelpFile(GetLanguageFolder(), LanguageModule()).ShowTopic(Hwnd(), L"htm/T0050Settings.htm#set001", Hwnd());
 }
 
 void CQBSettingPageMovieConvert::EnableSizeChoice(bool enabled) const {

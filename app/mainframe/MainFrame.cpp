@@ -117,7 +117,9 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& create) {
     create.cy = Px(kHeight);
     create.style = static_cast<LONG>(kFrameStyle);
     create.dwExStyle = (create.dwExStyle & ~WS_EX_CLIENTEDGE) | WS_EX_LAYERED;
-    if (!RegisterFrameClass(kClassName, 0, LoadCursorW(nullptr, IDC_ARROW), nullptr, nullptr)) {
+    // The taskbar and the task switcher show the program's icon, the frame's resource.
+    HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kFrameResourceId));
+    if (!RegisterFrameClass(kClassName, 0, LoadCursorW(nullptr, IDC_ARROW), nullptr, icon)) {
         return FALSE;
     }
     create.lpszClass = kClassName;

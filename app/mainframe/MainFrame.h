@@ -29,6 +29,8 @@ class CMainFrame : public CUiFrameWnd, public IFileDropTargetListener, public IM
 public:
     // The window's class: a second start of the program finds the running one by it.
     static constexpr wchar_t kClassName[] = L"QUILLBAY_MAIN_FRAME";
+    // The frame's resources in the program: its icon among them.
+    static constexpr int kFrameResourceId = 128;
 
     using IListener = IMainFrameListener;
 
@@ -216,7 +218,8 @@ private:
     // Moves and sizes a child window to a rectangle of the layout.
     void PlaceControl(HWND control, const RECT& layout) const;
     void DrawPlayer(HDC dc);
-    void DrawCapacity(HDC dc, int x, int y, int width);
+    // The capacity bar from x, width wide; y 0 is the collapsed window's small bar.
+    void DrawCapacity(HDC dc, int x, int width, int y);
     void DrawPanel(HDC dc);
     const CImageEx* Skin(UINT id) const;
 
@@ -228,6 +231,10 @@ private:
     void SetText(CTextImageEx& image, const std::wstring& text);
     std::wstring LoadText(UINT id) const;
     void JoinStageTexts();
+    // The free-space texts of the player area and the panel; under the text lock.
+    void SetSpaceTexts();
+    // The status line: the songs done and in total while counted, else the invitation to drop.
+    void UpdateContentsText();
     void SetProgressTip(const std::wstring& text);
     bool HasPlayer() const { return deviceState_ != 0; }
     bool InPinArea(POINT point) const;
@@ -257,12 +264,13 @@ private:
     BYTE windowAlpha_ = kActiveAlpha;
     std::atomic<int> animationFrame_{0};
     std::atomic<bool> lookupIndicator_{false};
-    int doneCount_ = 0;
-    int totalCount_ = 0;
-    uint64_t capacity_ = 0;
+    std::atomic<int> doneCount_{0};
+    std::atomic<int> totalCount_{0};
+    std::atomic<uint64_t> capacity_{0};
     FreeSpace space_;
     double capacityScale_ = 0;
     std::wstring stageTexts_[3];
+    std::wstring conversionName_;
     std::wstring linkAddress_;
     std::wstring deviceName_;
     std::wstring modelId_;
@@ -286,8 +294,10 @@ private:
     RECT linkArea_ = {52, 232, 145, 255};
     CFileDropTarget* dropTarget_ = nullptr;
     // Text images.
-    CTextImageEx statusText_, freeText_, deviceText_, stageText_, linkText_, titleText_, tabText_[2], switchText_[4],
-        syncNowText_, capacityText_;
+    CTextImageEx statusText_, freeText_, deviceText_, stageText_, stageDetailText_, linkText_, titleText_, tabText_[2], switchText_[4],
+        syncNowText_, capacityText_, kindNameText_[5], kindSizeText_[5];
+    // The delete-page slot of each kind, -1 while the player takes none of it.
+    int kindSlot_[5] = {0, -1, -1, -1, -1};
     INT_PTR movieCautionResult_ = IDCANCEL;
     CRITICAL_SECTION queueLock_;
     std::vector<std::function<void()>> queued_;

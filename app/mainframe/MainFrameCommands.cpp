@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include "app/dialogs/HelpFile.h"
 #include "app/mainframe/MainFrameInternal.h"
 #include "library/util/ModuleFolder.h"
 #include "library/util/SettingNames.h"
@@ -84,16 +85,8 @@ void CMainFrame::OnCollapse() {
 }
 
 void CMainFrame::OnHelp() {
-    using HtmlHelpProc = HWND(WINAPI*)(HWND, const wchar_t*, UINT, DWORD_PTR);
-    static HMODULE helpModule = LoadLibraryW(L"hhctrl.ocx");
-    if (!helpModule) {
-        return;
-    }
-    auto htmlHelp = reinterpret_cast<HtmlHelpProc>(reinterpret_cast<void*>(GetProcAddress(helpModule, "HtmlHelpW")));
-    if (htmlHelp) {
-        const std::wstring file = GetLanguageFolder() + L"Quillbay Help.chm";
-        htmlHelp(nullptr, file.c_str(), 0 /* HH_DISPLAY_TOPIC */, 0);
-    }
+    // The help window has no owner, so that it stays open beside the small main window.
+    CHelpFile(GetLanguageFolder(), resourceModule).ShowTopic(nullptr, std::wstring(), Hwnd());
 }
 
 // The buttons act on this window, whichever window happens to be in the foreground.

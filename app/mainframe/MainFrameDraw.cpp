@@ -139,8 +139,12 @@ void CMainFrame::CreateTextImages() {
     InitText(scale_, titleText_, 80, 14, DT_LEFT | DT_SINGLELINE | DT_VCENTER, 13, true, kTextColour);
     InitText(scale_, deviceText_, 172, 14, DT_CENTER | DT_SINGLELINE | DT_END_ELLIPSIS, 13, true, kTextColour);
     InitText(scale_, freeText_, 172, 14, DT_CENTER | DT_SINGLELINE, 12, false, kSoftText);
-    InitText(scale_, statusText_, 146, 14, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS, 12, false, kTextColour);
-    InitText(scale_, stageText_, 126, 14, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS, 12, false, kSoftText);
+    InitText(scale_, statusText_, kStatusLineWidth, 14, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS, kProgressFontHeight,
+             false, kTextColour);
+    InitText(scale_, stageText_, kStageLineWidth, 13, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS, kProgressFontHeight,
+             false, kSoftText);
+    InitText(scale_, stageDetailText_, kStageLineWidth, 13, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS,
+             kProgressFontHeight, false, kSoftText);
     InitText(scale_, linkText_, 121, 14, DT_CENTER | DT_SINGLELINE, 12, false, kLinkColour);
     InitText(scale_, capacityText_, 310, 14, DT_LEFT | DT_SINGLELINE, 12, false, kSoftText);
     InitText(scale_, tabText_[0], 77, caption, DT_CENTER | DT_WORDBREAK, 13, true, kTextColour);
@@ -149,6 +153,12 @@ void CMainFrame::CreateTextImages() {
         InitText(scale_, switchText_[i], i < 3 ? 120 : 250, 14, DT_LEFT | DT_SINGLELINE, 12, false, kTextColour);
     }
     InitText(scale_, syncNowText_, 80, 14, DT_CENTER | DT_SINGLELINE, 12, true, RGB(255, 255, 255));
+    for (int kind = 0; kind < 5; ++kind) {
+        InitText(scale_, kindNameText_[kind], 74, 13, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS, 12, true,
+                 kKindColours[kind]);
+        InitText(scale_, kindSizeText_[kind], 74, 13, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS, 12, false, kSoftText);
+        kindNameText_[kind].SetText(LoadText(kKindNames[kind]));
+    }
     titleText_.SetText(LoadText(139));
     statusText_.SetText(LoadText(137));
     std::wstring host = linkAddress_;
@@ -250,7 +260,8 @@ void CMainFrame::DrawSkin() {
         if (const CImageEx* frame = Skin(kBusyFirst + animationFrame_)) {
             frame->Draw(memory, Px(14), Px(207));
         }
-        stageText_.Draw(memory, Px(34), Px(208));
+        stageText_.Draw(memory, Px(34), Px(205));
+        stageDetailText_.Draw(memory, Px(34), Px(218));
     } else if (player) {
         if (const CImageEx* track = Skin(kMiniBarFree)) {
             track->Draw(memory, Px(14), Px(211), Px(146), Px(7));
@@ -339,12 +350,21 @@ void CMainFrame::DrawPlayer(HDC dc) {
 }
 
 void CMainFrame::DrawCapacity(HDC dc, int x, int width, int y) {
-    // Segments per kind, then other data; the rest of the track is free space.
-    const uint64_t used[5] = {space_.musicBytes, space_.imageBytes, space_.movieBytes, space_.podcastBytes,
-                              space_.otherFiles};
-    if (space_.totalBytes == 0) {
+    // The filled part is the capacity less the free space, so the bar always agrees with the
+    // free-space text: each kind as the last count of the player's contents gave it, the rest of
+    // what is in use (other data, and what runs wrote since that count) after them.
+    const uint64_t total = space_.totalBytes ? space_.totalBytes : capacity_.load();
+    if (total == 0) {
         return;
     }
+    const uint64_t used = total > space_.freeBytes ? total - space_.freeBytes : 0;
+    uint64_t parts[5] = {space_.musicBytes, space_.imageBytes, space_.movieBytes, space_.podcastBytes, 0};
+    uint64_t left = used;
+    for (int kind = 0; kind < 4; ++kind) {
+        parts[kind] = std::min(parts[kind], left);
+        left -= parts[kind];
+    }
+    parts[4] = left;
     const bool mini = y == 0;
     const int top = Px(mini ? 211 : y);
     const int barHeight = Px(mini ? 7 : 12);
@@ -352,7 +372,7 @@ void CMainFrame::DrawCapacity(HDC dc, int x, int width, int y) {
     const int screenWidth = Px(width);
     double position = screenX;
     for (int kind = 0; kind < 5; ++kind) {
-        const double pixels = static_cast<double>(used[kind]) * screenWidth / static_cast<double>(space_.totalBytes);
+        const double pixels = static_cast<double>(parts[kind]) * screenWidth / static_cast<double>(total);
         const int left = static_cast<int>(position + 0.5);
         position += pixels;
         const int right = std::min(screenX + screenWidth, static_cast<int>(position + 0.5));
@@ -377,6 +397,14 @@ void CMainFrame::DrawPanel(HDC dc) {
     DrawCapacity(dc, 200, 310, 68);
     capacityText_.Draw(dc, Px(200), Px(83));
     if (page_ == 0) {
+        for (int kind = 0; kind < 5; ++kind) {
+            if (kindSlot_[kind] < 0) {
+                continue;
+            }
+            const RECT& slot = deleteSlots_[kindSlot_[kind]];
+            kindNameText_[kind].Draw(dc, Px(slot.left + 30), Px(slot.top - 1));
+            kindSizeText_[kind].Draw(dc, Px(slot.left + 30), Px(slot.top + 12));
+        }
         return;
     }
     const int rows[4] = {103, 125, 147, 206};

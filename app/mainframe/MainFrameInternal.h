@@ -14,8 +14,13 @@ struct ButtonLayout {
     UINT tooltip;
 };
 
-// Kinds of the delete page in slot order; kind 4 is the player's own content.
+// Kinds of the delete page in slot order; kind 4 is the player's playlists.
 constexpr int kDeleteIds[5] = {110, 111, 112, 113, 120};
+// Each kind's name beside its delete button, in the colour of its button and its part of the
+// capacity bar: the page is the bar's legend.
+constexpr UINT kKindNames[5] = {233, 290, 234, 291, 292};
+constexpr COLORREF kKindColours[5] = {RGB(32, 158, 150), RGB(116, 96, 200), RGB(214, 112, 50), RGB(60, 130, 210),
+                                      RGB(120, 128, 138)};
 
 constexpr ButtonLayout kButtons[] = {
     {102, {164, 209, 180, 225}, false, true, 151, 152, 0, 150, 152},
@@ -57,6 +62,13 @@ constexpr UINT kBackgrounds[] = {141, 252, 142, 254, 209, 253, 210, 251, 375, 37
 constexpr UINT kModelPictures[] = {386, 387, 388, 389};
 // USB vendor_product of the players with pictures of their own, in picture order 386, 388, 387, 389.
 constexpr const wchar_t* kKnownModels[] = {L"0e8d_7101", L"0e8d_7102", L"0e8d_7103", L"0e8d_7104"};
+
+// The progress area's lines, in layout pixels: the status line, and under it the two stage lines
+// beside the busy animation. Each text the language module gives them must fit its line.
+constexpr int kStatusLineWidth = 146;
+constexpr int kStageLineWidth = 126;
+constexpr int kProgressFontHeight = 12;
+constexpr wchar_t kProgressFontFace[] = L"Tahoma";
 
 // Labels the language module has no texts for yet.
 constexpr wchar_t kSyncTabLabel[] = L"Sync";

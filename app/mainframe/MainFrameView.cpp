@@ -168,35 +168,59 @@ void CMainFrame::SetBusyFlags(int32_t busy) { AllowDrops(!busy && HasPlayer()); 
 
 void CMainFrame::SetDoneCount(int32_t done) {
     doneCount_ = done;
-    SetTransferProgress(static_cast<uint32_t>(doneCount_), static_cast<uint32_t>(totalCount_));
+    UpdateContentsText();
 }
 
 void CMainFrame::AddDoneCount() { SetDoneCount(doneCount_ + 1); }
 
 void CMainFrame::SetAcceptedCount(int32_t accepted) {
     totalCount_ = accepted;
-    SetTransferProgress(static_cast<uint32_t>(doneCount_), static_cast<uint32_t>(totalCount_));
+    UpdateContentsText();
 }
 
-void CMainFrame::SetTransferProgress(uint32_t done, uint32_t total) {
-    doneCount_ = static_cast<int>(done);
-    totalCount_ = static_cast<int>(total);
-    const std::wstring text = total != 0 ? Format(LoadText(216), static_cast<int>(std::min(done + 1, total)),
-                                                  static_cast<int>(total))
-                                         : LoadText(228);
+void CMainFrame::SetTransferProgress(uint32_t, uint32_t) {
+    // The player's controller reports the bytes of the song in work, and (0, 0) once it is
+    // written; the line counts songs, from the counters the coordinator keeps.
+    UpdateContentsText();
+}
+
+void CMainFrame::UpdateContentsText() {
+    const int done = doneCount_;
+    const int total = totalCount_;
+    if (total <= 0 && busy_) {
+        // Nothing counted yet, or counted off at the end: a running run keeps its line.
+        DrawSkin();
+        return;
+    }
+    const std::wstring text = total > 0 ? Format(LoadText(216), std::min(done + 1, total), total) : LoadText(228);
     SetText(statusText_, text);
     DrawSkin();
 }
 
 void CMainFrame::RefreshStatusText(uint64_t freeBytes) {
-    space_.freeBytes = freeBytes;
-    SetText(freeText_, FormatSize(freeBytes) + LoadText(111));
+    {
+        CLock lock(textLock_);
+        space_.freeBytes = freeBytes;
+        SetSpaceTexts();
+    }
     DrawSkin();
+}
+
+void CMainFrame::SetSpaceTexts() {
+    const uint64_t kindBytes[4] = {space_.musicBytes, space_.imageBytes, space_.movieBytes, space_.podcastBytes};
+    for (int kind = 0; kind < 4; ++kind) {
+        kindSizeText_[kind].SetText(space_.totalBytes ? FormatSize(kindBytes[kind]) : std::wstring());
+    }
+    const std::wstring free = FormatSize(space_.freeBytes) + LoadText(111);
+    freeText_.SetText(free);
+    const uint64_t total = space_.totalBytes ? space_.totalBytes : capacity_.load();
+    capacityText_.SetText(total ? free + L"  /  " + FormatSize(total) : free);
 }
 
 void CMainFrame::SetConversionText(const std::wstring& name, int32_t percent) {
     {
         CLock lock(stageLock_);
+        conversionName_ = percent < 0 ? std::wstring() : name;
         stageTexts_[0] = percent < 0 ? std::wstring() : LoadText(237) + std::to_wstring(percent) + LoadText(238) + name;
     }
     JoinStageTexts();
@@ -232,26 +256,40 @@ void CMainFrame::ClearStageText() {
         for (std::wstring& text : stageTexts_) {
             text.clear();
         }
+        conversionName_.clear();
     }
     JoinStageTexts();
 }
 
 void CMainFrame::JoinStageTexts() {
     std::wstring joined;
-    std::wstring firstLine;
+    // The window shows two lines: a conversion's file name goes on a line of its own, so that a
+    // long name is cut at its end and never the words before it.
+    std::vector<std::wstring> lines;
     {
         CLock lock(stageLock_);
-        for (const std::wstring& text : stageTexts_) {
+        for (size_t stage = 0; stage < 3; ++stage) {
+            const std::wstring& text = stageTexts_[stage];
             if (!joined.empty() && !text.empty()) {
                 joined += L"\r\n";
             }
             joined += text;
-            if (firstLine.empty()) {
-                firstLine = text;
+            if (text.empty()) {
+                continue;
+            }
+            if (stage == 0 && !conversionName_.empty() && text.size() > conversionName_.size()) {
+                std::wstring head = text.substr(0, text.size() - conversionName_.size());
+                head.erase(head.find_last_not_of(L' ') + 1);
+                lines.push_back(head);
+                lines.push_back(conversionName_);
+            } else {
+                lines.push_back(text);
             }
         }
     }
-    SetText(stageText_, firstLine);
+    lines.resize(2);
+    SetText(stageText_, lines[0]);
+    SetText(stageDetailText_, lines[1]);
     if (WaitForSingleObject(stopEvent_, 0) != WAIT_OBJECT_0) {
         RunOnWindowThread([this, joined] { SetProgressTip(joined); });
     }
@@ -278,8 +316,7 @@ void CMainFrame::UpdateFreeSpace(const FreeSpace& space) {
         space_ = space;
         capacity_ = space.totalBytes;
         capacityScale_ = space.totalBytes ? 310.0 / static_cast<double>(space.totalBytes) : 0.0;
-        freeText_.SetText(FormatSize(space.freeBytes) + LoadText(111));
-        capacityText_.SetText(FormatSize(space.freeBytes) + LoadText(111) + L"  /  " + FormatSize(space.totalBytes));
+        SetSpaceTexts();
     }
     DrawSkin();
 }
@@ -324,6 +361,7 @@ void CMainFrame::ClearDevice() {
         CLock lock(textLock_);
         devicePicture_.Destroy();
         space_ = FreeSpace();
+        capacity_ = 0;
     }
     UpdateSyncPanel(0);
 }
@@ -353,9 +391,11 @@ void CMainFrame::LayoutPanels(const bool kinds[5]) {
             kindSupported_[kind] = supported[kind];
             HWND button = Button(kDeleteIds[kind]).Hwnd();
             if (!kindSupported_[kind]) {
+                kindSlot_[kind] = -1;
                 ShowWindow(button, SW_HIDE);
                 continue;
             }
+            kindSlot_[kind] = slot;
             PlaceControl(button, deleteSlots_[slot++]);
             ShowWindow(button, expanded_ && page_ == 0 ? SW_SHOW : SW_HIDE);
         }

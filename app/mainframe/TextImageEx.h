@@ -16,6 +16,8 @@ public:
     // changing a field below.
     void SetText(const std::wstring& text);
     const std::wstring& Text() const { return text; }
+    // The width the text takes on one line in the font set below, in pixels.
+    int TextWidth(const std::wstring& measured) const;
 
     bool bold = false;
     std::wstring faceName = L"MS Shell Dlg 2";
@@ -24,4 +26,7 @@ public:
     COLORREF textColour = RGB(1, 1, 1);
     UINT format = DT_CENTER;
     int fontHeight = 14;
+
+private:
+    HFONT CreateTextFont() const;
 };

@@ -29,22 +29,15 @@ bool CopyWindowPixels(HWND hwnd, int width, int height, std::vector<uint32_t>& p
         return false;
     }
     HGDIOBJ old = SelectObject(memory, bitmap);
-    // The window's own surface holds what it and its children painted; PrintWindow is the
-    // fallback for a window whose surface cannot be read.
-    // The client area as painted, children included. PrintWindow is no substitute: Wine's leaves
-    // child controls out, and the caption belongs to the window manager, which Xvfb lacks.
-    // Another process's window surface is out of reach; its pixels are read from the screen,
-    // where the window must then be uncovered.
-    DWORD owner = 0;
-    GetWindowThreadProcessId(hwnd, &owner);
-    const bool ownWindow = owner == GetCurrentProcessId();
+    // What the screen shows: a window's own surface leaves out what the system draws over it
+    // (property-sheet tabs, message-box texts, hover states), and another process's is out of reach.
+    // The window is raised first, so that no other window covers it.
     POINT origin{0, 0};
-    if (!ownWindow) ClientToScreen(hwnd, &origin);
-    HWND source = ownWindow ? hwnd : nullptr;
-    HDC window = GetDC(source);
+    ClientToScreen(hwnd, &origin);
+    HDC screenDc = GetDC(nullptr);
     const bool copied =
-        window != nullptr && BitBlt(memory, 0, 0, width, height, window, origin.x, origin.y, SRCCOPY) != FALSE;
-    if (window != nullptr) ReleaseDC(source, window);
+        screenDc != nullptr && BitBlt(memory, 0, 0, width, height, screenDc, origin.x, origin.y, SRCCOPY) != FALSE;
+    if (screenDc != nullptr) ReleaseDC(nullptr, screenDc);
     GdiFlush();
     if (copied) {
         const auto* source = static_cast<const uint32_t*>(bits);
@@ -61,26 +54,55 @@ bool CopyWindowPixels(HWND hwnd, int width, int height, std::vector<uint32_t>& p
 bool CWindowCapture::Capture(HWND hwnd) {
     width_ = height_ = 0;
     pixels_.clear();
+    textAreas_.clear();
     RECT rect;
     if (hwnd == nullptr || !GetClientRect(hwnd, &rect)) return false;
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0) return false;
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     if (!CopyWindowPixels(hwnd, width, height, pixels_)) return false;
-    DWORD owner = 0;
-    GetWindowThreadProcessId(hwnd, &owner);
-    if (owner != GetCurrentProcessId()) {
-        // Another process paints in its own time: take the picture once two in a row agree.
-        std::vector<uint32_t> previous;
-        for (int attempt = 0; attempt < 20 && previous != pixels_; ++attempt) {
-            previous.swap(pixels_);
-            Sleep(100);
-            if (!CopyWindowPixels(hwnd, width, height, pixels_)) return false;
-        }
+    // The screen shows a change a little after the window has painted it: take the picture once
+    // two in a row agree.
+    std::vector<uint32_t> previous;
+    for (int attempt = 0; attempt < 20 && previous != pixels_; ++attempt) {
+        previous.swap(pixels_);
+        Sleep(100);
+        if (!CopyWindowPixels(hwnd, width, height, pixels_)) return false;
     }
     width_ = width;
     height_ = height;
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[32] = {};
+        GetClassNameW(child, className, 32);
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        const bool label = _wcsicmp(className, L"Static") == 0 && (style & SS_TYPEMASK) <= SS_SIMPLE &&
+                           (style & SS_TYPEMASK) != SS_ICON && (style & SS_TYPEMASK) != SS_BLACKRECT &&
+                           (style & SS_TYPEMASK) != SS_GRAYRECT && (style & SS_TYPEMASK) != SS_WHITERECT &&
+                           (style & SS_TYPEMASK) != SS_BLACKFRAME && (style & SS_TYPEMASK) != SS_GRAYFRAME &&
+                           (style & SS_TYPEMASK) != SS_WHITEFRAME;
+        const LONG kind = style & BS_TYPEMASK;
+        const bool button = _wcsicmp(className, L"Button") == 0 && kind != BS_GROUPBOX && kind != BS_OWNERDRAW;
+        if (!(label || button) || !IsWindowVisible(child) || GetWindowTextLengthW(child) == 0) continue;
+        RECT area;
+        GetWindowRect(child, &area);
+        MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&area), 2);
+        if (area.left >= 0 && area.top >= 0 && area.right <= width && area.bottom <= height &&
+            area.right - area.left > 2 && area.bottom - area.top > 2) {
+            textAreas_.push_back(area);
+        }
+    }
+    return true;
+}
+
+bool CWindowCapture::IsPlain(const RECT& area) const {
+    const uint32_t first = Pixel(area.left, area.top);
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            if (Pixel(x, y) != first) return false;
+        }
+    }
     return true;
 }
 
@@ -100,6 +122,9 @@ size_t CWindowCapture::DistinctColours(int step) const {
 
 bool CWindowCapture::LooksBlank() const {
     if (pixels_.empty()) return true;
+    for (const RECT& area : textAreas_) {
+        if (IsPlain(area)) return true;
+    }
     const size_t colours = DistinctColours();
     if (colours < 2) return true;
     for (int y = 0; y < height_; y += 4) {

@@ -1,6 +1,7 @@
 #pragma once
-// A picture of a window's client area as it stands on screen, for tests: saved as PNG into the build folder so
-// a reviewer can look at it, and sampled so an empty or black window fails.
+// A picture of a window's client area as the screen shows it, for tests: saved as PNG into the build
+// folder so a reviewer can look at it, and sampled so an empty or black window fails, and so does one
+// whose texts or buttons are not drawn.
 
 #include <windows.h>
 
@@ -10,7 +11,8 @@
 
 class CWindowCapture {
 public:
-    // Repaints the window and copies its client area, children included, into a 32-bit picture;
+    // Repaints the window, raises it above the others and copies its client area from the screen
+    // (tab strips, message texts and hover states as the user sees them) into a 32-bit picture;
     // false when nothing was captured.
     bool Capture(HWND hwnd);
 
@@ -20,14 +22,19 @@ public:
     uint32_t Pixel(int x, int y) const;
     // Distinct colours among the pixels of a grid of the given step.
     size_t DistinctColours(int step = 4) const;
-    // True when the picture is empty, all one colour, or all black.
+    // True when the picture is empty, all one colour or all black, or when a control that has a
+    // text (a label, a button) shows as a plain area in it.
     bool LooksBlank() const;
 
     // Writes the picture as PNG with GDI+; false on failure.
     bool SavePng(const std::wstring& path) const;
 
 private:
+    bool IsPlain(const RECT& area) const;
+
     int width_ = 0;
+    // Client rectangles of the window's visible labels and buttons that have a text.
+    std::vector<RECT> textAreas_;
     int height_ = 0;
     std::vector<uint32_t> pixels_;
 };

@@ -63,3 +63,44 @@ TEST(WindowCaptureTest, NothingIsCapturedOfAMissingWindow) {
     EXPECT_TRUE(capture.LooksBlank());
     EXPECT_FALSE(capture.SavePng(ScreenshotPath(L"ui_capture_missing")));
 }
+
+namespace {
+
+// A label that keeps its text but paints nothing: a message box whose text the picture lacks.
+LRESULT CALLBACK SilentLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    auto original = reinterpret_cast<WNDPROC>(GetPropW(hwnd, L"QbOriginalProc"));
+    return CallWindowProcW(original, hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(WindowCaptureTest, ALabelOrButtonWhoseTextIsNotDrawnLooksBlank) {
+    for (bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn" : "not drawn");
+        HWND hwnd = CreatePlainWindow(WHITE_BRUSH);
+        ASSERT_NE(hwnd, nullptr);
+        CreateWindowW(L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 60, 45, 50, 25, hwnd, nullptr,
+                      GetModuleHandleW(nullptr), nullptr);
+        HWND label = CreateWindowW(L"STATIC", L"The player is full.", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 100,
+                                   16, hwnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!drawn) {
+            SetPropW(label, L"QbOriginalProc", reinterpret_cast<HANDLE>(GetWindowLongPtrW(label, GWLP_WNDPROC)));
+            SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SilentLabelProc));
+        }
+        CWindowCapture capture;
+        ASSERT_TRUE(capture.Capture(hwnd));
+        EXPECT_GT(capture.DistinctColours(1), 1u);
+        EXPECT_EQ(!drawn, capture.LooksBlank());
+        if (!drawn) {
+            SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GetPropW(label, L"QbOriginalProc")));
+            RemovePropW(label, L"QbOriginalProc");
+        }
+        DestroyWindow(hwnd);
+    }
+}

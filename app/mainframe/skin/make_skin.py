@@ -5,6 +5,7 @@ Every image is described by shapes (signed distance functions) in the pixels of 
 rasterised at the set's DPI with analytic anti-aliasing, so each set is drawn sharp at its own size;
 it needs nothing beyond the standard library.
 Usage: make_skin.py OUTPUT_FOLDER DPI    (DPI 96 or 120; the 120-DPI set's ids are the others + 1000)
+       make_skin.py --icon OUTPUT.ico     (the program icon: the window's mark at 16, 32 and 48 pixels)
 """
 import math
 import os
@@ -223,6 +224,46 @@ def player_picture(body_top, body_bottom, screen):
     return cv
 
 
+def logo():
+    """The program's mark: a white note on an accent tile, 16 layout pixels square."""
+    mark = Canvas(16, 16)
+    mark.fill(rrect(0.5, 0.5, 15.5, 15.5, 4), vgradient(shade(ACCENT, 1.2), ACCENT_DARK, 0, 16))
+    mark.fill(union(circle(6.5, 11, 2.4), segment(8.6, 11, 8.6, 3.5, 1.4), segment(8.6, 3.5, 12.3, 5.5, 1.6)), (255, 255, 255))
+    return mark
+
+
+def write_icon(path, sizes=(16, 32, 48)):
+    """The program icon: the window's mark drawn at each size, as 32-bit images with alpha and an
+    AND mask (the form every Windows version reads, XP included)."""
+    global scale
+    entries = []
+    for size in sizes:
+        scale = size / 16
+        mark = logo()
+        xor = bytearray()
+        mask = bytearray()
+        row_bytes = (size + 31) // 32 * 4
+        for y in reversed(range(size)):
+            bits = bytearray(row_bytes)
+            for x in range(size):
+                r, g, b, a = mark.px[y * size + x]
+                if a > 0:
+                    r, g, b = r / a, g / a, b / a
+                xor += bytes(int(round(clamp(v) * 255)) for v in (b, g, r, a))
+                if a <= 0:
+                    bits[x // 8] |= 0x80 >> (x % 8)
+            mask += bits
+        header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+        entries.append((size, header + bytes(xor) + bytes(mask)))
+    offset = 6 + 16 * len(entries)
+    directory = struct.pack("<HHH", 0, 1, len(entries))
+    for size, data in entries:
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as f:
+        f.write(directory + b"".join(data for _, data in entries))
+
+
 def main(out, dpi):
     global scale
     scale = dpi / 96
@@ -236,10 +277,7 @@ def main(out, dpi):
         images[ids[0]] = images[ids[2]] = active
         images[ids[1]] = images[ids[3]] = inactive
 
-    logo = Canvas(16, 16)
-    logo.fill(rrect(0.5, 0.5, 15.5, 15.5, 4), vgradient(shade(ACCENT, 1.2), ACCENT_DARK, 0, 16))
-    logo.fill(union(circle(6.5, 11, 2.4), segment(8.6, 11, 8.6, 3.5, 1.4), segment(8.6, 3.5, 12.3, 5.5, 1.6)), (255, 255, 255))
-    images[169] = logo
+    images[169] = logo()
 
     for ids, glyph in (((157, 158, 0, 156), glyph_close(8)), ((163, 164, 0, 162), glyph_minimise(8)),
                        ((160, 161, 0, 159), glyph_help(8)), ((166, 167, 0, 165), glyph_chevrons(8, True)),
@@ -336,6 +374,9 @@ def main(out, dpi):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--icon":
+        write_icon(sys.argv[2])
+        sys.exit(0)
     if len(sys.argv) != 3 or int(sys.argv[2]) not in RESOURCE_ID_OFFSET:
-        sys.exit("usage: make_skin.py OUTPUT_FOLDER 96|120")
+        sys.exit("usage: make_skin.py OUTPUT_FOLDER 96|120, or make_skin.py --icon OUTPUT.ico")
     main(sys.argv[1], int(sys.argv[2]))

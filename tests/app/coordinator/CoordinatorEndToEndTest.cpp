@@ -218,6 +218,44 @@ TEST_F(CoordinatorMtpEndToEndTest, SongsPassTheChainAndTheReportListsWhatWasRefu
     EXPECT_EQ(L"4|4", counts.back());
 }
 
+// What the main window's progress line is made of in a run of 30 songs: the count of songs accepted
+// and the songs done, rising one by one; the player's byte reports come beside them and are not
+// songs (the window only repaints on them).
+TEST_F(CoordinatorMtpEndToEndTest, TheWindowCountsTheSongsOfARun) {
+    CRecordingFrame frame;
+    driver_->coordinator->SetMainFrame(&frame);
+    // The coordinator outlives the test's frame: it lets go of it on every way out.
+    struct FrameRelease {
+        CQBCommonManager* coordinator;
+        ~FrameRelease() { coordinator->SetMainFrame(nullptr); }
+    } release{driver_->coordinator.get()};
+    Connect();
+    driver_->Run(driver_->Songs(30));
+    ASSERT_TRUE(WaitPumping(driver_->events, IAutomationEvents::kEnd, 1, 600000));
+    int accepted = 0, done = 0, highest = 0, byteReports = 0;
+    bool running = false, ended = false;
+    for (const std::wstring& call : frame.Calls()) {
+        if (call.rfind(L"accepted ", 0) == 0) accepted = std::stoi(call.substr(9));
+        if (call.rfind(L"bytes ", 0) == 0) ++byteReports;
+        if (call == L"progress 1") running = true;
+        if (call == L"progress 0" && running) ended = true;
+        if (!running || ended) continue;
+        if (call.rfind(L"done ", 0) == 0) {
+            const int next = std::stoi(call.substr(5));
+            EXPECT_GE(next, done) << "the count of songs done went back";
+            done = next;
+        } else if (call == L"add done") {
+            ++done;
+        } else {
+            continue;
+        }
+        highest = std::max(highest, done);
+        if (highest == 30) EXPECT_EQ(30, accepted);
+    }
+    EXPECT_EQ(30, highest);
+    EXPECT_GT(byteReports, 30);
+}
+
 TEST_F(CoordinatorMtpEndToEndTest, MoodDataOfTheAnalysisTravelsInTheSongsTags) {
     CRegisteredAnalysisEngine engine;
     ASSERT_TRUE(engine.IsRegistered());

@@ -111,6 +111,22 @@ TEST_F(CoordinatorFrameTest, RunEndingWithAReportShowsTheErrorOnTheWindow) {
     EXPECT_EQ(L"reset progress", *last);
 }
 
+TEST_F(CoordinatorFrameTest, CancelLeavesTheWindowIdleOnceEveryStageHasStopped) {
+    ASSERT_EQ(S_OK, coordinator_->Initialize());
+    int32_t result = 0;
+    coordinator_->Transfer(CBstrHolder(L"").Get(), 2, 3, &result);
+    // The window's cancel command sets its stop event before it tells the coordinator.
+    SetEvent(frame_.StopEvent());
+    coordinator_->OnCancel(1);
+    EXPECT_NE(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(frame_.StopEvent(), 0));
+    const std::vector<std::wstring> calls = frame_.Calls();
+    auto last = std::find_if(calls.rbegin(), calls.rend(),
+                             [](const std::wstring& call) { return call.rfind(L"progress", 0) == 0; });
+    ASSERT_NE(calls.rend(), last);
+    EXPECT_EQ(L"progress 0", *last);
+    EXPECT_TRUE(Contains(calls, L"progress 0, stop pending"));
+}
+
 TEST_F(CoordinatorFrameTest, DeviceCheckShowsThePlayerAndLaysOutPanels) {
     ConnectPlayer(CapabilityDocument({"mp3", "", "", "", "", false, "", false}));
     const std::vector<std::wstring> calls = frame_.Calls();

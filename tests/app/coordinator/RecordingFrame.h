@@ -19,15 +19,21 @@ public:
     int32_t GetState() override { return state; }
     HANDLE StopEvent() override { return stopEvent_; }
     HANDLE RunEvent() override { return runEvent_; }
-    void UpdateProgress(int32_t value) override { Record(L"progress " + std::to_wstring(value)); }
+    // The window leaves its controls alone on an idle switch while a stop is pending.
+    void UpdateProgress(int32_t value) override {
+        const bool stopPending = WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0;
+        Record(L"progress " + std::to_wstring(value) + (stopPending ? L", stop pending" : L""));
+    }
     void ResetProgress(bool withError) override { Record(withError ? L"reset progress, error" : L"reset progress"); }
     void RefreshProgressChild() override {}
     void SetBusyFlags(int32_t busy) override { Record(L"busy " + std::to_wstring(busy)); }
-    void SetDoneCount(int32_t) override {}
-    void AddDoneCount() override {}
-    void SetAcceptedCount(int32_t) override {}
+    void SetDoneCount(int32_t done) override { Record(L"done " + std::to_wstring(done)); }
+    void AddDoneCount() override { Record(L"add done"); }
+    void SetAcceptedCount(int32_t accepted) override { Record(L"accepted " + std::to_wstring(accepted)); }
     void RefreshStatusText(uint64_t) override {}
-    void SetTransferProgress(uint32_t, uint32_t) override {}
+    void SetTransferProgress(uint32_t done, uint32_t total) override {
+        Record(L"bytes " + std::to_wstring(done) + L"/" + std::to_wstring(total));
+    }
     void SetConversionText(const std::wstring&, int32_t) override {}
     void SetAnalysisText(bool) override {}
     void StartLookupTimer() override { Record(L"lookup timer"); }

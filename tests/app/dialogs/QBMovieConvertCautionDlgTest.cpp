@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, CautionPicturesTest, ::testing::Values(LANGI
 TEST(LogDlgTest, ShowsTheReportAndFollowsTheSize) {
     const std::wstring report =
         L"[Transfer]\r\nCopied: 12 songs\r\nSkipped: 1 song (file not found)\r\n\r\n[Conversion]\r\n"
-        L"\x5909\x63db: 2 videos\r\n";
+        L"Vid\x00e9os converties: 2 videos\r\n";
     CQBLogDlg dialog;
     dialog.SetText(report);
     ModalRun run;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/main/CAboutDlg.h"
 #include "app/main/CQBCommandLineInfo.h"
 #include "app/main/FileVersion.h"
@@ -87,6 +89,52 @@ TEST(AboutDlgTest, ShowsTheNameAndVersionInTheLanguageModulesTexts) {
     ASSERT_TRUE(PostClick(GetDlgItem(dialog, IDOK)));
     EXPECT_TRUE(ui.Join(30000));
     FreeLibrary(languageModule);
+}
+
+// The program icon is the window's mark, drawn for each size the shell asks for: a tile in the
+// accent colour with rounded corners and a white note on it, not one image scaled.
+TEST(ProgramIconTest, IsTheWindowsMarkDrawnAtSixteenThirtyTwoAndFortyEightPixels) {
+    HMODULE program = GetModuleHandleW(nullptr);
+    HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(IDR_MAINFRAME), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_NE(nullptr, found);
+    const BYTE* group = static_cast<const BYTE*>(LockResource(LoadResource(program, found)));
+    ASSERT_NE(nullptr, group);
+    std::vector<int> sizes;
+    const int count = group[4] | group[5] << 8;
+    for (int i = 0; i < count; ++i) sizes.push_back(group[6 + 14 * i] == 0 ? 256 : group[6 + 14 * i]);
+    EXPECT_EQ((std::vector<int>{16, 32, 48}), sizes);
+    for (int size : {16, 32, 48}) {
+        SCOPED_TRACE(size);
+        HICON icon = static_cast<HICON>(LoadImageW(program, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, size, size, 0));
+        ASSERT_NE(nullptr, icon);
+        ICONINFO info = {};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAPINFO format = {};
+        format.bmiHeader.biSize = sizeof(format.bmiHeader);
+        format.bmiHeader.biWidth = size;
+        format.bmiHeader.biHeight = -size;
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);
+        HDC screen = GetDC(nullptr);
+        EXPECT_EQ(size, GetDIBits(screen, info.hbmColor, 0, size, pixels.data(), &format, DIB_RGB_COLORS));
+        ReleaseDC(nullptr, screen);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+        auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * size + x]; };
+        // Rounded corners: the corner pixel is see-through, the tile's middle edge is not.
+        EXPECT_EQ(0u, at(0, 0) >> 24);
+        EXPECT_EQ(255u, at(size / 8, size / 2) >> 24);
+        int white = 0, accent = 0;
+        for (uint32_t pixel : pixels) {
+            const int r = pixel >> 16 & 255, g = pixel >> 8 & 255, b = pixel & 255;
+            white += r > 240 && g > 240 && b > 240;
+            accent += g > r + 60 && b > r + 40;
+        }
+        EXPECT_GT(white, size * size / 16);
+        EXPECT_GT(accent, size * size / 2);
+    }
 }
 
 }  // namespace

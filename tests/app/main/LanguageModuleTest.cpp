@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/main/LanguageChoice.h"
+#include "app/mainframe/MainFrameInternal.h"
+#include "app/mainframe/TextImageEx.h"
 #include "library/util/ModuleFolder.h"
 #include "tests/support/TableString.h"
 
@@ -19,6 +21,11 @@ TEST(LanguageModuleTest, EveryLanguageCarriesEveryEnglishText) {
     const LANGID kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
     // The identifiers start-up itself cannot do without.
     for (UINT id : {138u, 139u, 196u, 275u}) EXPECT_TRUE(ReadTableString(module, id, kEnglish).present) << id;
+    // The main window's buttons show their tooltips and the delete page its kinds' names from here.
+    for (const mainframe::ButtonLayout& button : mainframe::kButtons) {
+        EXPECT_TRUE(ReadTableString(module, button.tooltip, kEnglish).present) << "tooltip of button " << button.id;
+    }
+    for (UINT id : mainframe::kKindNames) EXPECT_TRUE(ReadTableString(module, id, kEnglish).present) << id;
     int englishTexts = 0;
     for (UINT id = 100; id < 300; ++id) {
         if (!ReadTableString(module, id, kEnglish).present) continue;
@@ -28,6 +35,41 @@ TEST(LanguageModuleTest, EveryLanguageCarriesEveryEnglishText) {
         }
     }
     EXPECT_GT(englishTexts, 100);
+    FreeLibrary(module);
+}
+
+// The main window's progress area shows its texts on lines of a fixed width: each must fit its
+// line in every language, or the window cuts it off (a file name after the conversion's words has
+// a line of its own and may be cut).
+TEST(LanguageModuleTest, ProgressTextsFitTheirLinesInEveryLanguage) {
+    HMODULE module = LoadLibraryExW((GetModuleFolder() + L"Resources\\QuillbayResource.dll").c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, module);
+    CTextImageEx line;
+    line.faceName = mainframe::kProgressFontFace;
+    line.fontHeight = mainframe::kProgressFontHeight;
+    for (LANGID language : kQuillbayModuleLanguages) {
+        auto text = [&](UINT id) { return ReadTableString(module, id, language).text; };
+        wchar_t count[512] = {};
+        // Runs of hundreds of songs are common; the widest count of three digits.
+        _snwprintf(count, 511, text(216).c_str(), 888, 888);
+        std::wstring conversion = text(237) + L"100" + text(238);
+        conversion.erase(conversion.find_last_not_of(L' ') + 1);
+        struct Case {
+            std::wstring shown;
+            int width;
+        };
+        const Case cases[] = {
+            {text(137), mainframe::kStatusLineWidth}, {text(228), mainframe::kStatusLineWidth},
+            {count, mainframe::kStatusLineWidth},     {conversion, mainframe::kStageLineWidth},
+            {text(239), mainframe::kStageLineWidth},  {text(273), mainframe::kStageLineWidth},
+        };
+        for (const Case& c : cases) {
+            EXPECT_FALSE(c.shown.empty()) << std::hex << language;
+            EXPECT_LE(line.TextWidth(c.shown), c.width)
+                << "language " << std::hex << language << ": \"" << c.shown.c_str() << "\"";
+        }
+    }
     FreeLibrary(module);
 }
 

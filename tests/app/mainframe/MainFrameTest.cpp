@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <commctrl.h>
 #include <dbt.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "library/util/ScopedWin.h"
@@ -221,10 +223,10 @@ TEST_F(MainFrameTest, CollapsedExpandedBusyAndProgressScreenshots) {
     EXPECT_TRUE(Frame().IsBusy());
     EXPECT_TRUE(IsWindowVisible(Frame().ButtonWindow(CMainFrame::kIdCancel)));
     EXPECT_FALSE(IsWindowEnabled(Frame().ButtonWindow(CMainFrame::kIdSettings)));
-    Frame().SetTransferProgress(0, 0);
     Frame().SetConversionText(L"Holiday.mp4", 40);
     Photograph(L"mainframe_busy");
-    Frame().SetTransferProgress(1, 3);
+    Frame().SetAcceptedCount(3);
+    Frame().SetDoneCount(1);
     EXPECT_EQ(L"Transferring 2 of 3", Frame().StatusText());
     Frame().SetConversionText(L"", -1);
     Frame().SetAnalysisText(true);
@@ -235,6 +237,155 @@ TEST_F(MainFrameTest, CollapsedExpandedBusyAndProgressScreenshots) {
     EXPECT_FALSE(Frame().IsBusy());
     EXPECT_FALSE(IsWindowVisible(Frame().ButtonWindow(CMainFrame::kIdCancel)));
     EXPECT_TRUE(IsWindowEnabled(Frame().ButtonWindow(CMainFrame::kIdSettings)));
+}
+
+TEST_F(MainFrameTest, ProgressLineCountsSongsNotTheBytesOfTheSongInWork) {
+    ShowPlayer();
+    Frame().UpdateProgress(1);
+    Frame().SetAcceptedCount(30);
+    // The player's controller reports the bytes of each song, and (0, 0) once it is written.
+    struct Report {
+        int done;
+        uint32_t bytes, total;
+        const wchar_t* line;
+    };
+    const Report reports[] = {
+        {0, 0, 17544, L"Transferring 1 of 30"},        {0, 17544, 17544, L"Transferring 1 of 30"},
+        {0, 0, 0, L"Transferring 1 of 30"},            {1, 262144, 1835009, L"Transferring 2 of 30"},
+        {29, 1835009, 1835009, L"Transferring 30 of 30"}, {30, 0, 0, L"Transferring 30 of 30"},
+    };
+    for (const Report& report : reports) {
+        SCOPED_TRACE(testing::Message() << report.done << " " << report.bytes << "/" << report.total);
+        Frame().SetDoneCount(report.done);
+        Frame().SetTransferProgress(report.bytes, report.total);
+        EXPECT_EQ(report.line, Frame().StatusText());
+    }
+    // Nothing counted while a run goes on keeps the line; once idle it invites the next drop.
+    Frame().SetAcceptedCount(0);
+    EXPECT_EQ(L"Transferring 30 of 30", Frame().StatusText());
+    Frame().UpdateProgress(0);
+    Frame().SetDoneCount(0);
+    Frame().SetAcceptedCount(0);
+    EXPECT_EQ(L"Drop music, videos or podcasts here.", Frame().StatusText());
+}
+
+// How far the collapsed window's capacity bar is filled, in pixels from its left end, as the
+// screen shows it: the bar's free part is one colour up to its rounded right end (the last few
+// pixels), so fills up to 140 pixels can be told.
+int CapacityBarFill(HWND hwnd) {
+    RECT window = {};
+    GetWindowRect(hwnd, &window);
+    HDC screen = GetDC(nullptr);
+    const int row = window.top + 214;
+    const COLORREF track = GetPixel(screen, window.left + 14 + 140, row);
+    int fill = 140;
+    while (fill > 0 && GetPixel(screen, window.left + 14 + fill - 1, row) == track) --fill;
+    ReleaseDC(nullptr, screen);
+    return fill;
+}
+
+TEST_F(MainFrameTest, CollapsedCapacityBarAgreesWithTheFreeSpaceText) {
+    // A player just found: its capacity and free space are known, its contents not yet counted.
+    IMainFrameView::DeviceView device;
+    device.name = L"Tavrel T-200";
+    device.totalBytes = 8ull * 1000 * 1000 * 1000;
+    device.freeBytes = 2ull * 1000 * 1000 * 1000;
+    Frame().ShowDevice(device);
+    Flush();
+    // 6 of 8 GB in use: 109.5 of the bar's 146 pixels.
+    EXPECT_TRUE(WaitUntil([this] { return std::abs(CapacityBarFill(hwnd_) - 110) <= 1; }, kWait))
+        << CapacityBarFill(hwnd_);
+    Photograph(L"mainframe_capacity_before_count");
+    // Counted: 3.5 GB of music and 1 GB of videos; a run then writes 1 GB more.
+    IMainFrameView::FreeSpace space;
+    space.musicBytes = 3500ull * 1000 * 1000;
+    space.movieBytes = 1000ull * 1000 * 1000;
+    space.freeBytes = device.freeBytes;
+    space.totalBytes = device.totalBytes;
+    Frame().UpdateFreeSpace(space);
+    Frame().RefreshStatusText(1ull * 1000 * 1000 * 1000);
+    // 7 of 8 GB: 127.75 pixels.
+    EXPECT_TRUE(WaitUntil([this] { return std::abs(CapacityBarFill(hwnd_) - 128) <= 1; }, kWait))
+        << CapacityBarFill(hwnd_);
+    Photograph(L"mainframe_capacity_after_run");
+}
+
+// The tooltip control of the window's thread and the text it holds for one of the window's controls.
+std::wstring ToolTipText(HWND frame, HWND tool) {
+    HWND tips = nullptr;
+    EnumThreadWindows(
+        GetWindowThreadProcessId(frame, nullptr),
+        [](HWND window, LPARAM found) CALLBACK -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (_wcsicmp(name, TOOLTIPS_CLASSW) != 0) return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tips));
+    if (!tips) return L"(no tooltip control)";
+    wchar_t text[512] = {};
+    TTTOOLINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.hwnd = frame;
+    info.uId = reinterpret_cast<UINT_PTR>(tool);
+    info.uFlags = TTF_IDISHWND;
+    info.lpszText = text;
+    SendMessageW(tips, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&info));
+    return text;
+}
+
+TEST_F(MainFrameTest, DeletePageNamesEachButtonAndShowsTheSizeOfItsKind) {
+    ShowPlayer();
+    const bool kinds[5] = {true, true, true, true, true};
+    Frame().LayoutPanels(kinds);
+    Flush();
+    const wchar_t* const tips[5] = {L"Delete music", L"Delete pictures", L"Delete videos", L"Delete podcasts",
+                                    L"Delete playlists"};
+    const int ids[5] = {110, 111, 112, 113, 120};
+    for (int kind = 0; kind < 5; ++kind) {
+        EXPECT_EQ(tips[kind], ToolTipText(hwnd_, Frame().ButtonWindow(ids[kind]))) << kind;
+    }
+    EXPECT_EQ(L"Help", ToolTipText(hwnd_, Frame().ButtonWindow(CMainFrame::kIdHelp)));
+    SendMessageW(hwnd_, WM_COMMAND, CMainFrame::kIdExpand, 0);
+    // Each kind's name and size beside its button, in the colours of the capacity bar.
+    Photograph(L"mainframe_delete_page");
+}
+
+TEST_F(MainFrameTest, FOneAndTheHelpButtonOpenTheHelpFile) {
+    auto helpWindow = [this] {
+        HWND found = nullptr;
+        EnumThreadWindows(
+            GetWindowThreadProcessId(hwnd_, nullptr),
+            [](HWND window, LPARAM result) CALLBACK -> BOOL {
+                wchar_t name[64] = {};
+                GetClassNameW(window, name, 64);
+                if (!IsWindowVisible(window) || wcscmp(name, L"HH Parent") != 0) return TRUE;
+                *reinterpret_cast<HWND*>(result) = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    };
+    for (bool key : {true, false}) {
+        SCOPED_TRACE(key ? "F1" : "help button");
+        if (key) {
+            // Through the window's message loop, where the key is turned into the help command.
+            PostMessageW(Frame().ButtonWindow(CMainFrame::kIdHelp), WM_KEYDOWN, VK_F1, 0);
+        } else {
+            PostMessageW(hwnd_, WM_COMMAND, CMainFrame::kIdHelp, 0);
+        }
+        HWND help = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (help = helpWindow()) != nullptr; }, kWait));
+        if (key) {
+            RECT rect = {};
+            GetWindowRect(help, &rect);
+            // The viewer fills its panes a little after it shows: grab until they are there.
+            EXPECT_TRUE(WaitUntil([&] { return GrabScreenArea(rect, ScreenshotPath(L"mainframe_help")); }, kWait));
+        }
+        PostMessageW(help, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(help); }, kWait));
+    }
 }
 
 // The same window on a 120-DPI screen: a quarter larger, drawn from the skin set for that DPI, with
@@ -293,7 +444,8 @@ TEST_F(MainFrameAt120DpiTest, DrawsTheLargeSkinAndMapsThePointerToTheLayout) {
     EXPECT_EQ(250, WindowSize(hwnd_).cx);
     Frame().UpdateProgress(1);
     Flush();
-    Frame().SetTransferProgress(1, 3);
+    Frame().SetAcceptedCount(3);
+    Frame().SetDoneCount(1);
     Frame().SetConversionText(L"Holiday.mp4", 40);
     Photograph(L"mainframe_120dpi_progress");
     Frame().UpdateProgress(0);
