@@ -120,7 +120,8 @@ HRESULT WriteObjectProperties(IPortableDeviceValues* values, const std::wstring&
     return S_OK;
 }
 
-HRESULT CopyStreamToDevice(IStream* source, IStream* destination, DWORD bufferSize) {
+HRESULT CopyStreamToDevice(IStream* source, IStream* destination, DWORD bufferSize, ULONGLONG* copied) {
+    *copied = 0;
     if (!source || !destination) {
         DebugLine(L"! A NULL IStream interface pointer was received\n");
         return E_INVALIDARG;
@@ -145,7 +146,40 @@ HRESULT CopyStreamToDevice(IStream* source, IStream* destination, DWORD bufferSi
             DebugFormat(L"! Failed to write %d bytes of object data to the destination stream", static_cast<int>(read));
             return FAILED(hr) ? hr : E_FAIL;
         }
+        *copied += written;
     }
+}
+
+HRESULT CreateObjectWithData(CWpdContentAccess& access, IPortableDeviceValues* properties, IStream* source) {
+    ULONGLONG announced = 0;
+    if (FAILED(properties->GetUnsignedLargeIntegerValue(WPD_OBJECT_SIZE, &announced))) return E_FAIL;
+    CScopedComPtr<IStream> written;
+    CScopedComPtr<IPortableDeviceDataStream> data;
+    DWORD optimal = 0;
+    if (FAILED(access.Content()->CreateObjectWithPropertiesAndData(properties, written.Receive(), &optimal,
+                                                                   nullptr)) ||
+        FAILED(written->QueryInterface(IID_IPortableDeviceDataStream, reinterpret_cast<void**>(data.Receive())))) {
+        return E_FAIL;
+    }
+    ULONGLONG copied = 0;
+    HRESULT hr = CopyStreamToDevice(source, data.Get(), optimal, &copied);
+    if (SUCCEEDED(hr) && copied != announced) {
+        DebugLine(L"! The source stream ended before the announced size\r\n");
+        hr = E_FAIL;
+    }
+    if (SUCCEEDED(hr)) {
+        hr = data->Commit(STGC_DEFAULT);
+        if (FAILED(hr)) DebugLine(L"! Failed to commit the object data\r\n");
+    } else {
+        data->Cancel();
+    }
+    LPWSTR objectId = nullptr;
+    const bool hasId = SUCCEEDED(data->GetObjectID(&objectId)) && objectId && objectId[0];
+    if (hasId && SUCCEEDED(hr)) DebugFormat(L"Newly Created Object ID is %ls\r\n", objectId);
+    // What a failed transfer left on the player must not pass for the image.
+    if (FAILED(hr) && hasId) DeleteDeviceObject(access, objectId);
+    CoTaskMemFree(objectId);
+    return SUCCEEDED(hr) && hasId ? S_OK : E_FAIL;
 }
 
 HRESULT DeleteDeviceObject(CWpdContentAccess& access, const std::wstring& objectId) {

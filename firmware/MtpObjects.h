@@ -32,8 +32,15 @@ HRESULT CheckStorageFreeSpace(CWpdContentAccess& access, const std::wstring& sto
 HRESULT WriteObjectProperties(IPortableDeviceValues* values, const std::wstring& parentId, IStream* data,
                               const std::wstring& fileName);
 
-// Copies the source into the destination in blocks of bufferSize until a read gives nothing.
-HRESULT CopyStreamToDevice(IStream* source, IStream* destination, DWORD bufferSize);
+// Copies the source into the destination in blocks of bufferSize until a read gives nothing;
+// copied receives the bytes the destination took.
+HRESULT CopyStreamToDevice(IStream* source, IStream* destination, DWORD bufferSize, ULONGLONG* copied);
+
+// Makes the object of the properties (WPD_OBJECT_SIZE among them) with the source's data. A player
+// gives an MTP object its id when the object is announced, before any data arrives: when the copy
+// or the commit fails, or fewer bytes arrive than were announced, the object is deleted again and
+// the result is E_FAIL.
+HRESULT CreateObjectWithData(CWpdContentAccess& access, IPortableDeviceValues* properties, IStream* source);
 
 // Deletes one object (not a folder with content); the outcome is only traced.
 HRESULT DeleteDeviceObject(CWpdContentAccess& access, const std::wstring& objectId);

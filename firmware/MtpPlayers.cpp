@@ -90,24 +90,7 @@ HRESULT Transfer(CWpdContentAccess& access, const std::wstring& path, BOOL creat
         parentId = storageId;
     }
     WriteObjectProperties(values.Get(), parentId, source.Get(), fileName);
-
-    CScopedComPtr<IStream> written;
-    CScopedComPtr<IPortableDeviceDataStream> data;
-    DWORD optimal = 0;
-    if (FAILED(access.Content()->CreateObjectWithPropertiesAndData(values.Get(), written.Receive(), &optimal,
-                                                                   nullptr)) ||
-        FAILED(written->QueryInterface(IID_IPortableDeviceDataStream, reinterpret_cast<void**>(data.Receive())))) {
-        return E_FAIL;
-    }
-    // The copy's and the commit's outcome show in whether the object got an id.
-    CopyStreamToDevice(source.Get(), data.Get(), optimal);
-    data->Commit(STGC_DEFAULT);
-    LPWSTR objectId = nullptr;
-    hr = data->GetObjectID(&objectId);
-    if (SUCCEEDED(hr) && objectId) DebugFormat(L"Newly Created Object ID is %ls\r\n", objectId);
-    const bool created = SUCCEEDED(hr) && objectId && objectId[0];
-    CoTaskMemFree(objectId);
-    return created ? S_OK : E_FAIL;
+    return CreateObjectWithData(access, values.Get(), source.Get());
 }
 
 }  // namespace

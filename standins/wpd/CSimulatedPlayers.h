@@ -37,7 +37,7 @@ struct SimOperation {
 };
 
 // Faults a test can arm; each hits the Nth matching call from the moment it is armed.
-enum class Fault : int { Open = 1, Write = 2, Commit = 3, Rename = 4, DiskFull = 5, kCount = 6 };
+enum class Fault : int { Open = 1, Write = 2, Commit = 3, Rename = 4, DiskFull = 5, KeepPartial = 6, kCount = 7 };
 
 // The simulated MTP players of the process: their object trees, the object data in each player's
 // folder, and the armed faults. Every COM object of the stand-in goes through it under one lock.

@@ -110,22 +110,32 @@ HRESULT CStandinUploadStream::CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, 
 
 HRESULT CStandinUploadStream::Commit(DWORD) {
     if (data_ == INVALID_HANDLE_VALUE) return kClosed;
-    HRESULT failure = S_OK;
-    if (CSimulatedPlayers::Instance().TakeFault(Fault::Commit, &failure)) {
+    CSimulatedPlayers& players = CSimulatedPlayers::Instance();
+    HRESULT commitFailure = S_OK;
+    const bool commitFails = players.TakeFault(Fault::Commit, &commitFailure);
+    HRESULT shortAnswer = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    const bool keepsPartial = players.TakeFault(Fault::KeepPartial, &shortAnswer);
+    if (commitFails && !keepsPartial) {
         Discard();
-        return failure;
+        return commitFailure;
     }
     CloseHandle(data_);
     data_ = INVALID_HANDLE_VALUE;
-    // A player takes an object only with all the bytes that were announced for it.
-    if (written_ != declaredSize_) {
+    // A player takes an object only with all the bytes that were announced for it, unless it made
+    // the object at its announcement.
+    const bool isShort = written_ != declaredSize_;
+    if (isShort && !keepsPartial) {
         DeleteFileW(dataPath_.c_str());
         return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
     }
     // The file written is the object's data from now on: committing moves no bytes.
-    HRESULT hr = CSimulatedPlayers::Instance().CreateObject(device_, properties_.Get(), dataPath_, written_, &objectId_);
-    if (FAILED(hr)) DeleteFileW(dataPath_.c_str());
-    return hr;
+    HRESULT hr = players.CreateObject(device_, properties_.Get(), dataPath_, written_, &objectId_);
+    if (FAILED(hr)) {
+        DeleteFileW(dataPath_.c_str());
+        return hr;
+    }
+    if (commitFails) return commitFailure;
+    return isShort ? shortAnswer : S_OK;
 }
 
 HRESULT CStandinUploadStream::Revert() {

@@ -10,6 +10,10 @@ enum WpdStandinFault : int {
     kWpdFaultCommit = 3,    // IStream::Commit of a new object fails; nothing is created
     kWpdFaultRename = 4,    // IPortableDeviceProperties::SetValues fails
     kWpdFaultDiskFull = 5,  // the storage reports no free space until the stand-in is reset
+    // The Nth Commit keeps the new object with the bytes that came, as a player that makes an
+    // object when it is announced does: an armed commit fault still answers its failure, and a
+    // short object answers this fault's failure (S_OK: the player takes it without complaint).
+    kWpdFaultKeepPartial = 6,
 };
 
 using WpdStandinAttachFn = HRESULT(WINAPI*)(LPCWSTR id, LPCWSTR friendlyName, LPCWSTR manufacturer,

@@ -127,6 +127,35 @@ TEST_F(MtpPlayersTest, CopyLandsAndASecondCopyReplacesIt) {
     EXPECT_TRUE(Traced(L"Leaving CopyFirmwareBinary()\r\n"));
 }
 
+TEST_F(MtpPlayersTest, FailedTransferIsReportedAndLeavesNoImage) {
+    struct Case {
+        const char* name;
+        WpdStandinFault fault;
+        LONG nthCall;
+        HRESULT failure;
+        bool playerKeepsPartial;
+    };
+    const Case cases[] = {
+        {"second write fails", kWpdFaultWrite, 2, E_UNEXPECTED, false},
+        {"second write fails, player keeps what came", kWpdFaultWrite, 2, E_UNEXPECTED, true},
+        {"commit fails", kWpdFaultCommit, 1, E_FAIL, false},
+        {"commit fails, player keeps the object", kWpdFaultCommit, 1, E_FAIL, true},
+    };
+    // Larger than one of the player's blocks, so that the copy takes several writes.
+    const std::wstring image = Image(L"fw.bin", 700000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, Copy(Image(L"old.bin", 99), L"\\fw.bin"));
+        if (c.playerKeepsPartial) standin_.ArmFault(kWpdFaultKeepPartial, 1, S_OK);
+        standin_.ArmFault(c.fault, c.nthCall, c.failure);
+        EXPECT_EQ(E_FAIL, Copy(image, L"\\fw.bin"));
+        EXPECT_FALSE(MtpObjectExists(id_, L"\\fw.bin"));
+        standin_.ArmFault(kWpdFaultKeepPartial, 0, S_OK);
+    }
+    ASSERT_EQ(0, Copy(image, L"\\fw.bin"));
+    EXPECT_EQ(ImageBytes(image), MtpObjectData(id_, L"\\fw.bin"));
+}
+
 TEST_F(MtpPlayersTest, RootPathTakesTheImagesOwnName) {
     const std::wstring image = Image(L"TN_FW_100.bin", 10);
     ASSERT_EQ(0, Copy(image, L"\\"));
