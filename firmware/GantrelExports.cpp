@@ -114,8 +114,9 @@ extern "C" HRESULT __cdecl CopyFirmwareBinary(DWORD vendorId, DWORD productId, c
 extern "C" HRESULT __cdecl SendUpdateCommand(DWORD vendorId, DWORD productId, const wchar_t* serial) {
     DebugLine(L"Entering SendUpdateCommand\r\n");
     CWpdClassCache classes;
-    SendUpdateCommandMSC(MassStorageSystem(), vendorId, productId, serial);
-    const HRESULT result = SendUpdateCommandMTP(vendorId, productId, serial);
+    const HRESULT massStorage = SendUpdateCommandMSC(MassStorageSystem(), vendorId, productId, serial);
+    const HRESULT mtp = SendUpdateCommandMTP(vendorId, productId, serial);
+    const HRESULT result = FAILED(massStorage) ? massStorage : mtp;
     DebugLine(L"Leaving SendUpdateCommand\r\n");
     return result;
 }

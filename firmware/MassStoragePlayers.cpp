@@ -72,6 +72,25 @@ std::wstring FileNameWithBackslash(const wchar_t* file) {
     return slash ? std::wstring(slash) : L"\\" + std::wstring(file);
 }
 
+// The copy is on the player's medium, not only in the system's cache, and whole: the player may
+// restart into its updater as soon as it is told.
+HRESULT ConfirmImageOnPlayer(const wchar_t* firmwareFile, const std::wstring& destination) {
+    CScopedHandle source(CreateFileW(firmwareFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    CScopedHandle copy(CreateFileW(destination.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER sourceSize = {}, copySize = {};
+    if (!source.IsValid() || !copy.IsValid() || !FlushFileBuffers(copy.Get()) ||
+        !GetFileSizeEx(source.Get(), &sourceSize) || !GetFileSizeEx(copy.Get(), &copySize)) {
+        DebugLine(L"! Failed to flush the image on the player\r\n");
+        return E_FAIL;
+    }
+    if (sourceSize.QuadPart != copySize.QuadPart) {
+        DebugLine(L"! The image on the player is not as large as the firmware file\r\n");
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
 HRESULT CreateFolderLevels(const std::wstring& root, const std::wstring& path) {
     const size_t last = path.rfind(L'\\');
     if (last == std::wstring::npos) return E_INVALIDARG;
@@ -152,28 +171,42 @@ HRESULT CopyFirmwareBinaryMSC(IMassStorageSystem& system, DWORD vendorId, DWORD 
             if (hr != S_OK) return hr;
         }
         if (!CopyFileW(firmwareFile, destination.c_str(), FALSE)) return E_FAIL;
+        if (ConfirmImageOnPlayer(firmwareFile, destination) != S_OK) {
+            DeleteFileW(destination.c_str());
+            return E_FAIL;
+        }
     }
     return matched ? 0 : 1;
 }
 
 HRESULT UpgradeFirmwareBinaryMSC(IMassStorageSystem& system, wchar_t drive) {
     DebugLine(L"Entering UpgradeFirmwareBinaryMSC()\r\n");
-    if (std::unique_ptr<IScsiPort> port = system.OpenVolume(drive)) {
+    HRESULT hr = E_FAIL;
+    std::unique_ptr<IScsiPort> port = system.OpenVolume(drive);
+    // With write caching the player could restart into its updater before the image reaches the
+    // medium: no command unless the volume's cache is written through first.
+    if (port && port->Flush()) {
         BYTE data[scsi::kVendorDataSize] = {};
         ScsiSense sense;
+        // The player may restart while it answers: the command's own outcome tells nothing.
         port->Execute(scsi::kStartUpdate, sizeof(scsi::kStartUpdate), data, sizeof(data), &sense, nullptr);
+        hr = S_OK;
+    } else {
+        DebugLine(L"! Failed to flush the player's volume\r\n");
     }
     DebugLine(L"Leaving UpgradeFirmwareBinaryMSC()\r\n");
-    return 0;
+    return hr;
 }
 
 HRESULT SendUpdateCommandMSC(IMassStorageSystem& system, DWORD vendorId, DWORD productId, const wchar_t* serial) {
+    HRESULT result = 0;
     for (const MSC_DEVICE_RECORD& record : MSCTornelleList) {
-        if (IsSamePlayer(record.vendorId, record.productId, record.serial, vendorId, productId, serial)) {
-            UpgradeFirmwareBinaryMSC(system, record.driveLetter);
+        if (IsSamePlayer(record.vendorId, record.productId, record.serial, vendorId, productId, serial) &&
+            FAILED(UpgradeFirmwareBinaryMSC(system, record.driveLetter))) {
+            result = E_FAIL;
         }
     }
-    return 0;
+    return result;
 }
 
 HRESULT DeleteFirmwareBinaryMSC(IMassStorageSystem& system, DWORD vendorId, DWORD productId, const wchar_t* serial,

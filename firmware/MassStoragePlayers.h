@@ -15,7 +15,10 @@ HRESULT CheckFreeSpace(IMassStorageSystem& system, wchar_t drive, const wchar_t*
 bool HasMassStoragePlayer(DWORD vendorId, DWORD productId, const wchar_t* serial);
 HRESULT CopyFirmwareBinaryMSC(IMassStorageSystem& system, DWORD vendorId, DWORD productId, const wchar_t* serial,
                               const wchar_t* firmwareFile, const wchar_t* path, BOOL createFolders);
+// Flushes the volume and sends Start Update; E_FAIL (and no command) when the volume cannot be
+// opened or flushed.
 HRESULT UpgradeFirmwareBinaryMSC(IMassStorageSystem& system, wchar_t drive);
+// 0 when every matching player took the command (or none matched), E_FAIL otherwise.
 HRESULT SendUpdateCommandMSC(IMassStorageSystem& system, DWORD vendorId, DWORD productId, const wchar_t* serial);
 HRESULT DeleteFirmwareBinaryMSC(IMassStorageSystem& system, DWORD vendorId, DWORD productId, const wchar_t* serial,
                                 const wchar_t* path);

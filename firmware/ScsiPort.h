@@ -26,4 +26,6 @@ public:
                             DWORD* transferred) = 0;
     // The storage device number of the volume's disk.
     virtual bool GetDeviceNumber(DWORD* number) = 0;
+    // Writes everything the system still caches for the volume through to the medium.
+    virtual bool Flush() = 0;
 };

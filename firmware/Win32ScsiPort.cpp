@@ -87,3 +87,5 @@ bool CWin32ScsiPort::GetDeviceNumber(DWORD* number) {
     CWin32UsbTopology topology;
     return topology.GetDeviceNumber(volume_, number);
 }
+
+bool CWin32ScsiPort::Flush() { return FlushFileBuffers(volume_) != FALSE; }

@@ -29,6 +29,7 @@ public:
     HRESULT Execute(const BYTE* cdb, BYTE cdbLength, BYTE* data, DWORD dataLength, ScsiSense* sense,
                     DWORD* transferred) override;
     bool GetDeviceNumber(DWORD* number) override;
+    bool Flush() override;
 
 private:
     HANDLE volume_;

@@ -112,6 +112,24 @@ TEST_F(MassStorageTest, CommandsAreExactlyThePlayersCdbs) {
     EXPECT_EQ(startUpdate, drive.commands[2]);
 }
 
+TEST_F(MassStorageTest, VolumeIsFlushedBeforeStartUpdate) {
+    SimulatedDrive& drive = AddMscPlayer(L'H', "S1");
+    const std::wstring image = Image(L"fw.bin", 4096);
+    ASSERT_EQ(0, CopyFirmwareBinary(kVendor, kMscProduct, L"S1", image.c_str(), L"\\fw.bin", FALSE));
+    EXPECT_EQ(ImageBytes(image), FileOn(drive, L"\\fw.bin"));
+    const size_t before = drive.commands.size();
+    EXPECT_EQ(0, SendUpdateCommand(kVendor, kMscProduct, L"S1"));
+    ASSERT_EQ(before + 1, drive.commands.size());
+    EXPECT_EQ(0x04, drive.commands.back()[2]);
+    // Exactly one flush, right before the command.
+    EXPECT_EQ(std::vector<size_t>{before}, drive.flushes);
+
+    // A volume that cannot be flushed is not told to update.
+    drive.flushFails = true;
+    EXPECT_EQ(E_FAIL, SendUpdateCommand(kVendor, kMscProduct, L"S1"));
+    EXPECT_EQ(before + 1, drive.commands.size());
+}
+
 TEST_F(MassStorageTest, UpdateCommandGoesOnlyToTheNamedPlayer) {
     SimulatedDrive& first = AddMscPlayer(L'E', "S1");
     SimulatedDrive& second = AddMscPlayer(L'F', "S2");

@@ -65,6 +65,11 @@ public:
         *number = deviceNumber_;
         return true;
     }
+    bool Flush() override {
+        if (drive_.flushFails) return false;
+        drive_.flushes.push_back(drive_.commands.size());
+        return true;
+    }
 
 private:
     SimulatedDrive& drive_;

@@ -35,6 +35,9 @@ struct SimulatedDrive {
     std::wstring usbProductString;
     // Every CDB the drive received, in order.
     std::vector<std::vector<BYTE>> commands;
+    // For each flush of the volume, how many CDBs had come before it.
+    std::vector<size_t> flushes;
+    bool flushFails = false;
 };
 
 // INQUIRY data with the vendor and product fields as given (each padded with spaces).
