@@ -58,6 +58,28 @@ HRESULT StartOperation(IPortableDevice* device, WORD opcode, CScopedComPtr<IPort
     return Send(device, parameters.Get(), results);
 }
 
+// Ends the data phase of a started operation: until then the player takes no other operation.
+HRESULT EndTransfer(IPortableDevice* device, const wchar_t* context, ULONG* response) {
+    *response = 0;
+    CScopedComPtr<IPortableDeviceValues> parameters;
+    CScopedComPtr<IPortableDeviceValues> results;
+    HRESULT hr = NewCommand(WPD_COMMAND_ID_MTP_EXT_END_DATA_TRANSFER, &parameters);
+    if (SUCCEEDED(hr)) hr = parameters->SetStringValue(WPD_PROPERTY_MTP_EXT_TRANSFER_CONTEXT, context);
+    if (SUCCEEDED(hr)) hr = Send(device, parameters.Get(), &results);
+    if (SUCCEEDED(hr)) hr = results->GetUnsignedIntegerValue(WPD_PROPERTY_MTP_EXT_RESPONSE_CODE, response);
+    return hr;
+}
+
+// The transfer context of a started operation and how much data it has for the caller.
+HRESULT TransferOf(IPortableDeviceValues* results, LPWSTR* context, ULONGLONG* totalSize) {
+    *context = nullptr;
+    *totalSize = 0;
+    HRESULT hr = results->GetStringValue(WPD_PROPERTY_MTP_EXT_TRANSFER_CONTEXT, context);
+    if (SUCCEEDED(hr)) hr = results->GetUnsignedLargeIntegerValue(WPD_PROPERTY_MTP_EXT_TRANSFER_TOTAL_DATA_SIZE,
+                                                                  totalSize);
+    return hr;
+}
+
 // Runs the data phase of a started operation and ends it; data gets what the device sent.
 HRESULT ReadAndEnd(IPortableDevice* device, const wchar_t* context, ULONGLONG totalSize, BYTE** data,
                    DWORD* dataSize) {
@@ -81,13 +103,8 @@ HRESULT ReadAndEnd(IPortableDevice* device, const wchar_t* context, ULONGLONG to
         *dataSize = 0;
     }
 
-    CScopedComPtr<IPortableDeviceValues> endParameters;
-    CScopedComPtr<IPortableDeviceValues> endResults;
-    HRESULT ended = NewCommand(WPD_COMMAND_ID_MTP_EXT_END_DATA_TRANSFER, &endParameters);
-    if (SUCCEEDED(ended)) ended = endParameters->SetStringValue(WPD_PROPERTY_MTP_EXT_TRANSFER_CONTEXT, context);
-    if (SUCCEEDED(ended)) ended = Send(device, endParameters.Get(), &endResults);
     ULONG response = 0;
-    if (SUCCEEDED(ended)) ended = endResults->GetUnsignedIntegerValue(WPD_PROPERTY_MTP_EXT_RESPONSE_CODE, &response);
+    const HRESULT ended = EndTransfer(device, context, &response);
     if (FAILED(hr)) return hr;
     if (FAILED(ended)) return ended;
     return response == kMtpResponseOk ? S_OK : E_FAIL;
@@ -142,12 +159,14 @@ HRESULT GetMtpDeviceInfo(IPortableDevice* device, BYTE* reply, size_t* replyLeng
     if (FAILED(hr)) return hr;
     LPWSTR context = nullptr;
     ULONGLONG totalSize = 0;
-    hr = results->GetStringValue(WPD_PROPERTY_MTP_EXT_TRANSFER_CONTEXT, &context);
-    if (SUCCEEDED(hr)) hr = results->GetUnsignedLargeIntegerValue(WPD_PROPERTY_MTP_EXT_TRANSFER_TOTAL_DATA_SIZE,
-                                                                  &totalSize);
-    if (SUCCEEDED(hr) && totalSize == 0) hr = 1;
+    hr = TransferOf(results.Get(), &context, &totalSize);
     BYTE* data = nullptr;
     DWORD dataSize = 0;
+    if (SUCCEEDED(hr) && totalSize == 0) {
+        ULONG response = 0;
+        EndTransfer(device, context ? context : L"", &response);
+        hr = 1;
+    }
     if (hr == S_OK) hr = ReadAndEnd(device, context ? context : L"", totalSize, &data, &dataSize);
     CoTaskMemFree(context);
     if (hr == S_OK && !data) hr = E_UNEXPECTED;
@@ -161,5 +180,16 @@ HRESULT GetMtpDeviceInfo(IPortableDevice* device, BYTE* reply, size_t* replyLeng
 
 HRESULT SendMtpUpdateOperation(IPortableDevice* device) {
     CScopedComPtr<IPortableDeviceValues> results;
-    return StartOperation(device, mtpvendor::kStartUpdate, &results);
+    const HRESULT hr = StartOperation(device, mtpvendor::kStartUpdate, &results);
+    if (FAILED(hr)) return hr;
+    // Nothing is read, but the data phase is closed: the rescans that follow send operations of
+    // their own. The player may be restarting already, so the end's outcome tells nothing.
+    LPWSTR context = nullptr;
+    ULONGLONG totalSize = 0;
+    if (SUCCEEDED(TransferOf(results.Get(), &context, &totalSize)) && context) {
+        ULONG response = 0;
+        EndTransfer(device, context, &response);
+    }
+    CoTaskMemFree(context);
+    return hr;
 }

@@ -70,6 +70,7 @@ HRESULT CSimulatedPlayers::Attach(const SimDeviceConfig& config) {
     if (found != devices_.end()) {
         if (!found->second.attached) order_.push_back(config.id);
         found->second.attached = true;
+        found->second.dataPhaseOpen = false;
         return S_OK;
     }
     SimDevice device;
@@ -131,6 +132,17 @@ bool CSimulatedPlayers::Vendor(const std::wstring& id, SimVendorConfig* vendor) 
 void CSimulatedPlayers::RecordOperation(const std::wstring& id, const SimOperation& operation) {
     CLock lock(lock_);
     if (SimDevice* device = Attached(id)) device->operations.push_back(operation);
+}
+
+bool CSimulatedPlayers::IsDataPhaseOpen(const std::wstring& id) {
+    CLock lock(lock_);
+    SimDevice* device = Attached(id);
+    return device && device->dataPhaseOpen;
+}
+
+void CSimulatedPlayers::SetDataPhaseOpen(const std::wstring& id, bool open) {
+    CLock lock(lock_);
+    if (SimDevice* device = Attached(id)) device->dataPhaseOpen = open;
 }
 
 std::vector<SimOperation> CSimulatedPlayers::Operations(const std::wstring& id) {

@@ -57,6 +57,10 @@ public:
     HRESULT SetVendor(const std::wstring& id, const SimVendorConfig& vendor);
     bool Vendor(const std::wstring& id, SimVendorConfig* vendor);
     void RecordOperation(const std::wstring& id, const SimOperation& operation);
+    // A player runs one operation at a time: one with a data phase holds it, for every connection,
+    // until that phase is ended or the player is attached again.
+    bool IsDataPhaseOpen(const std::wstring& id);
+    void SetDataPhaseOpen(const std::wstring& id, bool open);
     std::vector<SimOperation> Operations(const std::wstring& id);
 
     std::vector<std::wstring> AttachedIds();
@@ -99,6 +103,7 @@ private:
         ULONGLONG used = 0;
         SimVendorConfig vendor;
         std::vector<SimOperation> operations;
+        bool dataPhaseOpen = false;
         unsigned nextId = 1;
         unsigned nextDataFile = 1;
     };

@@ -95,12 +95,15 @@ HRESULT CStandinVendorCommands::Start(const std::wstring& device, DWORD commandI
                                       IPortableDeviceValues* results) {
     ULONG opcode = 0;
     if (FAILED(parameters->GetUnsignedIntegerValue(WPD_PROPERTY_MTP_EXT_OPERATION_CODE, &opcode))) return E_INVALIDARG;
+    CSimulatedPlayers& players = CSimulatedPlayers::Instance();
     SimVendorConfig vendor;
-    if (!CSimulatedPlayers::Instance().Vendor(device, &vendor)) return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
+    if (!players.Vendor(device, &vendor)) return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
+    // The transaction of an earlier operation is still open: the player answers busy.
+    if (players.IsDataPhaseOpen(device)) return HRESULT_FROM_WIN32(ERROR_BUSY);
     SimOperation operation;
     operation.opcode = opcode;
     operation.params = OperationParams(parameters);
-    CSimulatedPlayers::Instance().RecordOperation(device, operation);
+    players.RecordOperation(device, operation);
 
     pending_.clear();
     readOffset_ = 0;
@@ -111,6 +114,8 @@ HRESULT CStandinVendorCommands::Start(const std::wstring& device, DWORD commandI
         return results->SetUnsignedIntegerValue(WPD_PROPERTY_MTP_EXT_RESPONSE_CODE, response_);
     }
     context_ = L"transfer-" + std::to_wstring(opcode);
+    device_ = device;
+    players.SetDataPhaseOpen(device, true);
     results->SetStringValue(WPD_PROPERTY_MTP_EXT_TRANSFER_CONTEXT, context_.c_str());
     return results->SetUnsignedLargeIntegerValue(WPD_PROPERTY_MTP_EXT_TRANSFER_TOTAL_DATA_SIZE, pending_.size());
 }
@@ -143,6 +148,7 @@ HRESULT CStandinVendorCommands::End(IPortableDeviceValues* parameters, IPortable
     if (!matches) return E_INVALIDARG;
     context_.clear();
     pending_.clear();
+    CSimulatedPlayers::Instance().SetDataPhaseOpen(device_, false);
     return results->SetUnsignedIntegerValue(WPD_PROPERTY_MTP_EXT_RESPONSE_CODE, response_);
 }
 

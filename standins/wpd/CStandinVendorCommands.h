@@ -22,6 +22,7 @@ private:
     HRESULT Read(IPortableDeviceValues* parameters, IPortableDeviceValues* results);
     HRESULT End(IPortableDeviceValues* parameters, IPortableDeviceValues* results);
 
+    std::wstring device_;   // the player of the open data phase
     std::wstring context_;  // empty while no data phase is open
     std::vector<BYTE> pending_;
     size_t readOffset_ = 0;

@@ -223,6 +223,10 @@ TEST_F(MtpPlayersTest, UpdateCommandReachesTheNamedPlayer) {
     EXPECT_EQ(0x9402u, operations[1][0]);
     EXPECT_EQ(0x312E3030u, operations[1][1]);
     EXPECT_EQ(0x64626D6Eu, operations[1][2]);
+    // The command's transaction is closed: the rescans that watch the player still reach it.
+    EXPECT_EQ(1, Count());
+    ASSERT_EQ(3u, standin_.Operations(id_).size());
+    EXPECT_EQ(0x9401u, standin_.Operations(id_)[2][0]);
     // A player gone since the scan cannot take the command.
     standin_.Detach(id_);
     EXPECT_EQ(E_FAIL, SendUpdateCommand(kVendor, kMtpProduct, L"MTPSERIAL0000001"));
