@@ -6,10 +6,9 @@
 
 class IMassStorageSystem;
 
-// Load and unload of the library in a process.
+// Load and unload of the library in a process; both run under the loader lock and do no COM work.
 void AttachFirmwareLibrary();
-// processEnding: the process is ending (not a FreeLibrary), so other modules may be unloaded.
-void DetachFirmwareLibrary(bool processEnding = false);
+void DetachFirmwareLibrary();
 
 // Serialises the exports that rescan, count, read or delete the lists.
 CCriticalSection& ListLock();

@@ -1,4 +1,5 @@
-// The library's exports: the two player lists behind one lock, and the choice of transport.
+// The library's exports: the two player lists behind one lock, and the choice of transport. Each
+// export that reaches the portable-device platform readies COM on the caller's thread for itself.
 
 #include "firmware/Gantrel.h"
 
@@ -11,6 +12,7 @@
 #include "firmware/MtpPlayers.h"
 #include "firmware/PlayerRecords.h"
 #include "library/device/WpdClassCache.h"
+#include "library/util/ScopedCom.h"
 
 namespace {
 
@@ -56,6 +58,7 @@ extern "C" HRESULT __cdecl CheckVersion(const wchar_t* a, const wchar_t* b) {
 extern "C" HRESULT __cdecl GetDevices(void) {
     DebugLine(L"Entering GetDevices()\r\n");
     {
+        CScopedComApartment com;
         CWpdClassCache classes;
         CScopedLock lock(ListLock());
         Rescan();
@@ -97,6 +100,7 @@ extern "C" HRESULT __cdecl GetDeviceInfo(DEVICE_INFO* records, unsigned count) {
 extern "C" HRESULT __cdecl CopyFirmwareBinary(DWORD vendorId, DWORD productId, const wchar_t* serial,
                                               const wchar_t* firmwareFile, const wchar_t* path, BOOL createFolders) {
     DebugLine(L"Entering CopyFirmwareBinary\r\n");
+    CScopedComApartment com;
     // The rescan and the transfer open the player several times and make many value sets.
     CWpdClassCache classes;
     GetDevices();
@@ -113,6 +117,7 @@ extern "C" HRESULT __cdecl CopyFirmwareBinary(DWORD vendorId, DWORD productId, c
 
 extern "C" HRESULT __cdecl SendUpdateCommand(DWORD vendorId, DWORD productId, const wchar_t* serial) {
     DebugLine(L"Entering SendUpdateCommand\r\n");
+    CScopedComApartment com;
     CWpdClassCache classes;
     const HRESULT massStorage = SendUpdateCommandMSC(MassStorageSystem(), vendorId, productId, serial);
     const HRESULT mtp = SendUpdateCommandMTP(vendorId, productId, serial);
@@ -125,6 +130,7 @@ extern "C" HRESULT __cdecl DeleteFirmwareBinary(DWORD vendorId, DWORD productId,
                                                 const wchar_t* path) {
     DebugLine(L"Entering DeleteFirmwareBinary\r\n");
     {
+        CScopedComApartment com;
         CWpdClassCache classes;
         CScopedLock lock(ListLock());
         DeleteFirmwareBinaryMSC(MassStorageSystem(), vendorId, productId, serial, path);

@@ -1,9 +1,24 @@
 #pragma once
-// Tiny RAII owners for COM references, BSTRs, VARIANTs and SAFEARRAYs.
+// Tiny RAII owners for a thread's COM, COM references, BSTRs, VARIANTs and SAFEARRAYs.
 
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
+
+// COM in a single-threaded apartment on the calling thread for the scope, undone on that thread at
+// its end; a thread already in COM (in any apartment) keeps what it has.
+class CScopedComApartment {
+public:
+    CScopedComApartment() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~CScopedComApartment() {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+    CScopedComApartment(const CScopedComApartment&) = delete;
+    CScopedComApartment& operator=(const CScopedComApartment&) = delete;
+
+private:
+    HRESULT hr_;
+};
 
 // Owns one reference of a COM interface; null means none.
 template <class T>

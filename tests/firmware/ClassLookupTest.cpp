@@ -1,11 +1,10 @@
-// On the thread that loaded the library, the portable-device classes are looked up once for the
-// library's life (each lookup reads the registry), and their class objects are let go at unload.
+// Each export looks a portable-device class up once however many objects of it it makes (each
+// lookup reads the registry), and lets its class objects go before it returns.
 #include <windows.h>
 #include <objbase.h>
 
 #include <gtest/gtest.h>
 
-#include "firmware/FirmwareState.h"
 #include "firmware/Gantrel.h"
 #include "library/util/ScopedCom.h"
 #include "platform/wpd/PortableDevice.h"
@@ -46,8 +45,9 @@ class ClassLookupTest : public FirmwareTest {};
 
 }  // namespace
 
-TEST_F(ClassLookupTest, TheLoadingThreadLooksTheManagerUpOnceAndLetsItGoAtUnload) {
+TEST_F(ClassLookupTest, EachExportLooksTheManagerUpOnceAndLetsItGo) {
     AddMtpPlayer(MtpDeviceId(kMtpProduct, L"ONE"), "SERIAL1");
+    AddMtpPlayer(MtpDeviceId(kMtpProduct, L"TWO"), "SERIAL2");
     const std::wstring image = Image(L"fw.bin", 4096);
     CScopedComPtr<IClassFactory> real;
     ASSERT_EQ(S_OK, CoGetClassObject(CLSID_PortableDeviceManager, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
@@ -59,21 +59,16 @@ TEST_F(ClassLookupTest, TheLoadingThreadLooksTheManagerUpOnceAndLetsItGoAtUnload
     const ULONG registered = counting.references;
 
     EXPECT_EQ(0, GetDevices());
+    EXPECT_EQ(1, counting.lookups);
+    EXPECT_EQ(registered, counting.references) << "the export let the class object go";
     EXPECT_EQ(0, GetDevices());
+    EXPECT_EQ(2, counting.lookups);
+    // The copy rescans inside the export: still one lookup for all of it.
     EXPECT_EQ(0, CopyFirmwareBinary(kVendor, kMtpProduct, L"SERIAL1", image.c_str(), L"\\fw.bin", FALSE));
+    EXPECT_EQ(3, counting.lookups);
+    EXPECT_EQ(registered, counting.references);
     int count = 0;
     EXPECT_EQ(0, GetDeviceCount(&count));
-    EXPECT_EQ(1, count) << "the manager the library keeps still finds the player";
-    EXPECT_EQ(1, counting.lookups);
-    EXPECT_GT(counting.references, registered) << "the library keeps the class object";
-
-    DetachFirmwareLibrary();
-    EXPECT_EQ(registered, counting.references);
-    AttachFirmwareLibrary();
-    EXPECT_EQ(0, GetDevices());
-    EXPECT_EQ(2, counting.lookups) << "a new load looks the class up again";
-    DetachFirmwareLibrary();
-    EXPECT_EQ(registered, counting.references);
-    AttachFirmwareLibrary();
+    EXPECT_EQ(2, count);
     CoRevokeClassObject(cookie);
 }
