@@ -36,13 +36,16 @@ std::wstring GetLogFolder() {
     if (!SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, TRUE)) return std::wstring();
     const std::wstring folder = std::wstring(appData) + L"\\Tavrel Corporation\\Sorvik Client";
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    return folder + L"\\";
+    return IsFolder(folder) ? folder + L"\\" : std::wstring();
 }
 
 std::wstring GetErrorLogPath() {
+    // Without the folder a bare name would land in whatever the current folder is: no error log.
+    const std::wstring folder = GetLogFolder();
+    if (folder.empty()) return std::wstring();
     const std::wstring configPath = GetLogConfigPath();
     const bool configured = GetFileAttributesW(configPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-    return GetLogFolder() + (configured ? GetDefaultLogName() : L"SORVIK CLIENT") + L".log";
+    return folder + (configured ? GetDefaultLogName() : L"SORVIK CLIENT") + L".log";
 }
 
 std::wstring ResolveFolder(const std::wstring& location) {

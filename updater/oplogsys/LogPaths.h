@@ -11,9 +11,11 @@ const wchar_t* GetDefaultLogName();
 std::wstring GetModuleFolderPath();
 // The configuration file beside the program.
 std::wstring GetLogConfigPath();
-// The per-user folder of the error log, created when missing, ending with a backslash.
+// The per-user folder of the error log, created when missing, ending with a backslash; empty when
+// it cannot be found or made.
 std::wstring GetLogFolder();
-// The error log: named after the program's log when a configuration file exists.
+// The error log: named after the program's log when a configuration file exists; empty (no error
+// log) without the per-user folder.
 std::wstring GetErrorLogPath();
 // The folder a file channel's "location" names, ending with a backslash: "desktop", "current" or
 // empty (the program's folder), a relative path starting with '.' below the program's folder

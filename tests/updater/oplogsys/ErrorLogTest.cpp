@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "library/util/ScopedWin.h"
 #include "tests/updater/oplogsys/LogTestSupport.h"
 #include "updater/oplogsys/ErrorLogIO.h"
+#include "updater/oplogsys/LogPaths.h"
 
 using namespace oplogtest;
 using opLogSys::COutputLogSystem;
@@ -98,4 +101,39 @@ TEST(ErrorLogTest, EmptyPathWritesNothing) {
     COutputLogSystem system(UniqueLogName().c_str(), info.Get(), L"");
     system.ErrorWrite(L"nowhere");
     EXPECT_TRUE(FilesIn(folder.Path()).empty());
+}
+
+// The user's application data folder is where a file stands in the way: the error log has no
+// folder, and nothing may go to the current folder instead.
+TEST(ErrorLogTest, NoApplicationDataFolderMeansNoErrorLog) {
+    CScratchFolder folder;
+    ASSERT_TRUE(folder.WriteFile(L"blocker", "x"));
+    const std::wstring unreachable = folder.Join(L"blocker\\AppData");
+    const std::wstring scratchKey = L"Software\\Quillbay\\Tests\\oplogsys-" + std::to_wstring(GetCurrentProcessId());
+    HKEY user = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, scratchKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &user, nullptr));
+    for (const wchar_t* shellFolders : {L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExW(user, shellFolders, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+        RegSetValueExW(key, L"AppData", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(unreachable.c_str()),
+                       static_cast<DWORD>((unreachable.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    // This process's HKEY_CURRENT_USER is the scratch key for the look-ups below.
+    ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_CURRENT_USER, user));
+    const std::wstring logFolder = opLogSys::GetLogFolder();
+    const std::wstring errorLog = opLogSys::GetErrorLogPath();
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegCloseKey(user);
+    RegDeleteTreeW(HKEY_CURRENT_USER, scratchKey.c_str());
+
+    EXPECT_EQ(L"", logFolder);
+    EXPECT_EQ(L"", errorLog);
+    // With the folder back, the error log is a full path in it.
+    const std::wstring restored = opLogSys::GetErrorLogPath();
+    EXPECT_EQ(0u, restored.find(opLogSys::GetLogFolder())) << restored;
+    EXPECT_EQ(L':', restored.size() > 1 ? restored[1] : 0) << restored;
 }
