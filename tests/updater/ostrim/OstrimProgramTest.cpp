@@ -56,6 +56,23 @@ protected:
     }
 };
 
+// The manifest Windows reads as it starts the program: it must state an execution level, or a
+// 32-bit program is virtualised and its HKLM writes land in the user's VirtualStore.
+TEST_F(OstrimProgramTest, ManifestRunsItAsInvokedAndUnvirtualised) {
+    HMODULE module = LoadLibraryExW(BesideTests(L"Ostrim.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, module);
+    std::string manifest;
+    if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+        if (HGLOBAL loaded = LoadResource(module, found)) {
+            manifest.assign(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found));
+        }
+    }
+    FreeLibrary(module);
+    EXPECT_EQ(1u, Count(manifest, "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\">"));
+    EXPECT_EQ(1u, Count(manifest, "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"));
+    EXPECT_EQ(1u, Count(manifest, "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
+}
+
 TEST_F(OstrimProgramTest, QuillbaysCommandLineRunsThePlayerAndTheApplicationGroup) {
     SetScript(L"");
     EXPECT_EQ(0u, RunOstrim(L"/M AUTO /B 10,20,200,266 /C PA001 /S TNFW /N \"TORNELLE\" /E 0.00 /F UPDATE "
