@@ -8,6 +8,10 @@
 
 #include "FennicTestSupport.h"
 #include "SimulatedGantrel.h"
+#include "library/util/FileSystem.h"
+#include "tests/firmware/SimulatedMtpPlayers.h"
+#include "tests/util/UtilTestSupport.h"
+#include "tests/wpd/WpdStandinSupport.h"
 #include "updater/ostrim/FennicCommandLineInfo.h"
 #include "updater/ostrim/FennicServiceManager.h"
 #include "updater/ostrim/GantrelLibrary.h"
@@ -320,6 +324,87 @@ TEST_F(FennicServiceManagerTest, InitFailsWithoutTheComponents) {
     // Term after a failed Init releases whatever was made.
     manager.Term();
     EXPECT_EQ(nullptr, manager.Gantrel());
+}
+
+// The built firmware library, not a simulated one, drives the simulated MTP player: the whole path
+// from the service manager to the player's vendor operations and objects.
+class RealGantrelTest : public FennicServiceManagerTest {
+protected:
+    void SetUp() override {
+        FennicServiceManagerTest::SetUp();
+        ASSERT_TRUE(m_manager->Gantrel()->IsBound()) << "Gantrel.dll beside the tests";
+        ASSERT_EQ(S_OK, m_standin.Install());
+        ASSERT_EQ(S_OK, m_standin.Attach(m_playerId, L"Tornelle", m_player.Path()));
+        ASSERT_EQ(S_OK, m_standin.SetVendor(m_playerId, kPlayerExtensionDescription, kPlayerOpcodes,
+                                            MtpDeviceInfo("NW-T200", "1.00", "0.40", "OSTRIMSERIAL0001", 0x1b, 0x2c)));
+    }
+    void TearDown() override {
+        m_standin.Reset();
+        RemoveService(kModelKey);
+        FennicServiceManagerTest::TearDown();
+    }
+
+    bool UpdateCommandSent() {
+        for (const auto& operation : m_standin.Operations(m_playerId)) {
+            if (operation[0] == 0x9402) return true;
+        }
+        return false;
+    }
+    // Object data the player keeps, the image's included.
+    std::vector<std::wstring> StoredData() {
+        std::vector<std::wstring> files;
+        EnumFilesRecursive(m_player.Path() + L"\\.standin", &files, true);
+        return files;
+    }
+
+    const std::wstring m_playerId = MtpDeviceId(kMtpProduct, L"OSTRIM1");
+    static constexpr wchar_t kModelKey[] = L"NW-T200_1b2c";
+    CWpdStandin m_standin;
+    CScratchFolder m_player;
+};
+
+TEST_F(RealGantrelTest, AFailedCopyIsShownAndTheUpdateCommandNeverSent) {
+    struct Case {
+        const char* name;
+        WpdStandinFault fault;
+        LONG nthCall;
+    };
+    // The player keeps whatever arrives, as one that makes an object when it is announced does.
+    const Case cases[] = {{"a write fails", kWpdFaultWrite, 2}, {"the commit fails", kWpdFaultCommit, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetScript(L"offer=3.00;size=700000");
+        m_standin.ArmFault(kWpdFaultKeepPartial, 1, S_OK);
+        m_standin.ArmFault(c.fault, c.nthCall, E_FAIL);
+        const size_t shownBefore = Count(Journal(), "ui.10 0x80004005");
+        const std::vector<HRESULT> results = Run(kFirmwareGroup);
+        ASSERT_EQ(1u, results.size());
+        EXPECT_EQ(E_FAIL, results[0]);
+        EXPECT_FALSE(UpdateCommandSent());
+        EXPECT_TRUE(StoredData().empty()) << "no image is left on the player";
+        const std::string journal = Journal();
+        EXPECT_EQ(shownBefore + 1, Count(journal, "ui.10 0x80004005")) << journal;
+        EXPECT_EQ(std::string::npos, journal.find("ui.15 100")) << journal;
+        m_standin.ArmFault(kWpdFaultKeepPartial, 0, S_OK);
+        RemoveService(kModelKey);
+    }
+}
+
+TEST_F(RealGantrelTest, TheImageReachesThePlayerWhichIsToldToUpdate) {
+    SetScript(L"offer=3.00;size=700000");
+    // The simulated player stays where it is after the command: the update ends as one whose
+    // player never restarted.
+    EXPECT_EQ(std::vector<HRESULT>{static_cast<HRESULT>(0x80041211)}, Run(kFirmwareGroup));
+    const auto operations = m_standin.Operations(m_playerId);
+    ASSERT_FALSE(operations.empty());
+    EXPECT_TRUE(UpdateCommandSent());
+    EXPECT_EQ(0x64626D6Eu, operations.back()[2]);
+    // The image was deleted from the player after the attempt.
+    EXPECT_TRUE(StoredData().empty());
+    const std::string journal = Journal();
+    EXPECT_NE(std::string::npos, journal.find("info.3 NW-T200_1b2c name=NW-T200 code=PA001 version=1.00")) << journal;
+    ASSERT_EQ(1u, m_manager->messages.size());
+    EXPECT_EQ(Text(m_resources, 2005), m_manager->messages[0].text);
 }
 
 }  // namespace
