@@ -135,7 +135,8 @@ bool CMSCDeviceController::RebuildMoodCache(CQBTreeNode* musicTree) {
         if (listener_) listener_->OnMoodChannelStep(destination.c_str());
         const size_t lastSlash = destination.rfind(L'\\');
         if (lastSlash != std::wstring::npos) CreateFolderTree(destination.substr(0, lastSlash));
-        CopyFileInBlocks(pair.first, destination, true, true, false);
+        // A copy that failed leaves no working copy behind, so that nothing takes it for the song.
+        if (CopyFileInBlocks(pair.first, destination, true, true, false) != S_OK) DeleteFileW(destination.c_str());
         if (listener_) listener_->OnMoodChannelDone(destination.c_str());
     }
     return true;

@@ -297,7 +297,8 @@ bool CMTPDeviceController::RebuildMoodCache(CQBTreeNode* musicTree) {
         if (listener_) listener_->OnMoodChannelStep(pair.second.c_str());
         MakeLocalFolders(pair.second);
         CWpdContentAccess access(Connection().Get(), deviceLock_);
-        CopyObjectToFile(access, pair.first, pair.second, true);
+        // A copy that failed leaves no working copy behind, so that nothing takes it for the song.
+        if (FAILED(CopyObjectToFile(access, pair.first, pair.second, true))) DeleteFileW(pair.second.c_str());
         if (listener_) listener_->OnMoodChannelDone(pair.second.c_str());
     }
     return true;

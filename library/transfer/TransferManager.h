@@ -52,6 +52,9 @@ public:
         virtual void OnDeviceWarning() = 0;
         // The setup wizard's refresh has listed the player's songs (on the refresh thread).
         virtual void OnSongCount(int /*count*/) {}
+        // A content has left the manager: the outcome of its write to the player, S_OK when it was
+        // not to be written.
+        virtual void OnContentFinished(HRESULT /*result*/) {}
 
     protected:
         ~IListener() = default;

@@ -67,11 +67,15 @@ bool CTransferManager::ExistsOnDevice(const CTNContent* content, std::wstring* f
 
 void CTransferManager::ProcessContent(CTNContent* content) {
     if (!IsAccepting() || content == nullptr || content->skip) {
+        if (content != nullptr && content->skip && IsAccepting() && listener_ != nullptr) {
+            listener_->OnContentFinished(S_OK);
+        }
         ForwardCurrent();
         return;
     }
     if (content->kind == CTNContent::kPlaylist) {
         if (activeType_ != kNoController) active_->WritePlaylist(content);
+        if (listener_ != nullptr) listener_->OnContentFinished(S_OK);
         ForwardCurrent();
         return;
     }
@@ -111,6 +115,7 @@ void CTransferManager::ProcessContent(CTNContent* content) {
         MeasureDepth(content, destination);
     }
     if (!content->tempPath.empty()) DeleteFileW(content->tempPath.c_str());
+    if (listener_ != nullptr) listener_->OnContentFinished(hr);
     ForwardCurrent();
 }
 

@@ -223,7 +223,12 @@ void CSetupCommonManager::Progress(int value, int value2, int subtype, const wch
     if (listener_ != nullptr) listener_->OnProcEvent(value, value2, SetupProgress::kKind, subtype, text, 0);
 }
 
-void CSetupCommonManager::OnContentProcessed() { Progress(0, 0, SetupProgress::kTransferred); }
+// A song counts once the transfer has written it back, not when it reaches the transfer's queue.
+void CSetupCommonManager::OnContentProcessed() {}
+
+void CSetupCommonManager::OnContentFinished(HRESULT result) {
+    Progress(0, 0, SUCCEEDED(result) ? SetupProgress::kTransferred : SetupProgress::kSongFailed);
+}
 
 void CSetupCommonManager::OnDeleteFinished(int, CQBTreeNode* root) { delete root; }
 
@@ -243,7 +248,10 @@ void CSetupCommonManager::OnMoodChannelStep(const wchar_t* path) {
 
 void CSetupCommonManager::OnMoodChannelDone(const wchar_t* path) {
     moodStepRunning_ = false;
-    Progress(0, 0, SetupProgress::kMoodStepDone, path);
+    // A song whose working copy did not reach the cache cannot go through the pipeline.
+    const bool copied = path != nullptr && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+    Progress(0, 0, SetupProgress::kMoodStepDone, copied ? path : nullptr);
+    if (!copied) Progress(0, 0, SetupProgress::kSongFailed);
 }
 
 void CSetupCommonManager::OnSongCount(int count) { Progress(count, 0, SetupProgress::kListReady); }

@@ -84,6 +84,7 @@ public:
     void OnMoodChannelDone(const wchar_t* path) override;
     void OnDeviceWarning() override {}
     void OnSongCount(int count) override;
+    void OnContentFinished(HRESULT result) override;
 
     // CQBCommonManagerBase
     void NotifyItemDone() override;

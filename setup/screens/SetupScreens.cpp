@@ -207,6 +207,7 @@ void CSetupScreens::StartRefresh(ISetupFrame& frame) {
     state.totalSongs = 0;
     state.songsWritten = 0;
     state.songsAnalysed = 0;
+    state.songsFailed = 0;
     frame.ShowScreen(SetupScreen::kRefreshProcessing);
     manager->StartRefreshThread();
 }
@@ -254,9 +255,14 @@ void CSetupScreens::OnProgress(ISetupFrame& frame, const CPROCMessage& message) 
         break;
     case SetupProgress::kTransferred:
     case SetupProgress::kItemDone:
+    case SetupProgress::kSongFailed:
         ++state.songsAnalysed;
+        if (message.subtype == SetupProgress::kSongFailed) ++state.songsFailed;
         ShowRefreshCounts(frame);
-        if (state.totalSongs == state.songsAnalysed) frame.ShowScreen(SetupScreen::kEnd);
+        // A refresh that lost songs must not end on the success screen.
+        if (state.totalSongs == state.songsAnalysed) {
+            frame.ShowScreen(state.songsFailed == 0 ? SetupScreen::kEnd : SetupScreen::kError);
+        }
         break;
     case SetupProgress::kDiskFull:
         StopRefresh(frame);
@@ -265,7 +271,8 @@ void CSetupScreens::OnProgress(ISetupFrame& frame, const CPROCMessage& message) 
     case SetupProgress::kMoodStepDone:
         ++state.songsWritten;
         ShowRefreshCounts(frame);
-        if (manager != nullptr) manager->AddAnalysedFile(message.text);
+        // Without a text the copy from the player failed; its own failure record follows.
+        if (manager != nullptr && !message.text.empty()) manager->AddAnalysedFile(message.text);
         break;
     default: break;
     }

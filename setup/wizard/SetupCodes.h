@@ -56,5 +56,8 @@ enum : int {
     kWrite = 7,
     kCannotStart = 9,
     kFailed = 10,
+    // A song of the refresh that could not be copied from the player or written back to it; the
+    // player keeps its previous file.
+    kSongFailed = 11,
 };
 }  // namespace SetupProgress

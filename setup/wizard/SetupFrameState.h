@@ -16,7 +16,8 @@ struct SetupFrameState {
     // Refresh counters.
     int totalSongs = 0;
     int songsWritten = 0;
-    int songsAnalysed = 0;
+    int songsAnalysed = 0;  // finished by the pipeline, failed ones included
+    int songsFailed = 0;
 
     // Controls the screens register with event 0; null until then.
     CUiControl* modelText = nullptr;

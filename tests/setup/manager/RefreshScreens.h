@@ -1,6 +1,7 @@
 #pragma once
 // Placeholder screens whose refresh handling follows the wizard's own: the list starts the write
-// thread, each written song goes to the pipeline, and every song the pipeline finishes counts.
+// thread, each written song goes to the pipeline, and every song the pipeline finishes (or that
+// failed) counts.
 // Records that arrive while no refresh runs are ignored. A hook runs on chosen progress.
 
 #include <functional>
@@ -25,9 +26,13 @@ public:
         case SetupProgress::kItemDone:
             ++analysed;
             break;
+        case SetupProgress::kSongFailed:
+            ++analysed;
+            ++failed;
+            break;
         case SetupProgress::kMoodStepDone:
             ++written;
-            manager->AddAnalysedFile(message.text);
+            if (!message.text.empty()) manager->AddAnalysedFile(message.text);
             if (onWritten) onWritten(frame);
             break;
         case SetupProgress::kDiskFull:
@@ -39,11 +44,12 @@ public:
     }
 
     bool Finished() const { return total > 0 && analysed >= total; }
-    void ResetCounts() { total = written = analysed = 0; }
+    void ResetCounts() { total = written = analysed = failed = 0; }
 
     int total = 0;
     int written = 0;
-    int analysed = 0;
+    int analysed = 0;  // failed ones included
+    int failed = 0;
     bool diskFull = false;
     std::function<void(ISetupFrame&)> onWritten;
 };

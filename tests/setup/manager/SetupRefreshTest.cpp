@@ -279,6 +279,26 @@ TEST_F(SetupRefreshTest, RefreshAnalysesEverySongAndWritesItBackInPlace) {
     }
 }
 
+// A song that cannot be written back counts as failed, and the player keeps its previous file byte
+// for byte, while the other songs carry their analysis.
+TEST_F(SetupRefreshTest, ASongThatCannotBeWrittenBackIsReportedAndKeptAsItWas) {
+    Register();
+    // The refresh writes nothing to the player before the first song goes back.
+    standin_.ArmFault(kWpdFaultCommit, 1, E_FAIL);
+    RunRefresh();
+    EXPECT_EQ(kSongs, screens_.total);
+    EXPECT_EQ(kSongs, screens_.written);
+    EXPECT_EQ(1, screens_.failed);
+    int kept = 0;
+    for (int n = 1; n <= kSongs; ++n) {
+        SCOPED_TRACE(n);
+        const std::string bytes = Data(ObjectAt(SongPath(n)));
+        if (bytes == originals_[SongPath(n)]) ++kept;
+        EXPECT_FALSE(ObjectAt(SongPath(n)).empty());
+    }
+    EXPECT_EQ(1, kept) << "exactly the failed song is as it was";
+}
+
 TEST_F(SetupRefreshTest, RegisterRefreshAndDeregisterAPlayer) {
     Register();
     const std::wstring marker = ObjectAt(L"Carvell.dat");

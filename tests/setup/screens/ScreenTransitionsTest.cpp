@@ -285,6 +285,36 @@ TEST_F(ScreenTransitionsTest, ThreeSongsCountOnceWrittenAndOnceFinishedAndEndWhe
     EXPECT_EQ(manager_.analysedFiles, (std::vector<std::wstring>{L"C:\\cache\\song.mp3", L"C:\\cache\\song.mp3"}));
 }
 
+TEST_F(ScreenTransitionsTest, ARefreshThatLostSongsCountsThemAndEndsOnTheErrorScreen) {
+    frame_.SetCurrent(SetupScreen::kRefreshProcessing);
+    Progress(SetupProgress::kListReady, 3);
+    struct Step {
+        int subtype;
+        const wchar_t* text;
+        const wchar_t* counter;
+        unsigned screen;
+    };
+    const Step steps[] = {
+        {SetupProgress::kMoodStepDone, L"C:\\cache\\a.mp3", L"0 / 3 complete", SetupScreen::kRefreshProcessing},
+        {SetupProgress::kTransferred, nullptr, L"1 / 3 complete", SetupScreen::kRefreshProcessing},
+        // The second song's copy from the player failed: nothing goes to the pipeline.
+        {SetupProgress::kMoodStepDone, nullptr, L"1 / 3 complete", SetupScreen::kRefreshProcessing},
+        {SetupProgress::kSongFailed, nullptr, L"2 / 3 complete", SetupScreen::kRefreshProcessing},
+        {SetupProgress::kMoodStepDone, L"C:\\cache\\c.mp3", L"2 / 3 complete", SetupScreen::kRefreshProcessing},
+        // The third song could not be written back: the refresh ends, and not as a success.
+        {SetupProgress::kSongFailed, nullptr, L"3 / 3 complete", SetupScreen::kError},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.subtype);
+        Progress(step.subtype, 0, step.text);
+        EXPECT_EQ(counter_.GetText(), step.counter);
+        EXPECT_EQ(frame_.CurrentScreen(), step.screen);
+    }
+    EXPECT_EQ(frame_.State().songsAnalysed, 3);
+    EXPECT_EQ(frame_.State().songsFailed, 2);
+    EXPECT_EQ(manager_.analysedFiles, (std::vector<std::wstring>{L"C:\\cache\\a.mp3", L"C:\\cache\\c.mp3"}));
+}
+
 TEST_F(ScreenTransitionsTest, ARefreshOfFortyThousandSongsMovesTheBarToTheEnd) {
     frame_.SetCurrent(SetupScreen::kRefreshProcessing);
     constexpr int kSongs = 40000;
