@@ -1,18 +1,8 @@
 #include "platform/dshow/FilterRegistration.h"
 
+#include "library/util/ScopedCom.h"
+
 namespace {
-// regsvr32 calls the server without COM started on its thread.
-class CComScope {
-public:
-    CComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~CComScope() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-
-private:
-    HRESULT hr_;
-};
-
 HRESULT CreateMapper(IFilterMapper2** mapper) {
     return CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                             reinterpret_cast<void**>(mapper));
@@ -20,7 +10,8 @@ HRESULT CreateMapper(IFilterMapper2** mapper) {
 }  // namespace
 
 HRESULT RegisterDsFilter(REFCLSID clsid, const wchar_t* name, DWORD merit, ULONG pinCount, const REGFILTERPINS* pins) {
-    CComScope com;
+    // regsvr32 calls the server without COM started on its thread.
+    CScopedComApartment com;
     IFilterMapper2* mapper = nullptr;
     HRESULT hr = CreateMapper(&mapper);
     if (FAILED(hr)) return hr;
@@ -35,7 +26,8 @@ HRESULT RegisterDsFilter(REFCLSID clsid, const wchar_t* name, DWORD merit, ULONG
 }
 
 HRESULT UnregisterDsFilter(REFCLSID clsid) {
-    CComScope com;
+    // regsvr32 calls the server without COM started on its thread.
+    CScopedComApartment com;
     IFilterMapper2* mapper = nullptr;
     HRESULT hr = CreateMapper(&mapper);
     if (FAILED(hr)) return hr;
