@@ -72,16 +72,16 @@ std::wstring FileNameWithBackslash(const wchar_t* file) {
     return slash ? std::wstring(slash) : L"\\" + std::wstring(file);
 }
 
-// The copy is on the player's medium, not only in the system's cache, and whole: the player may
-// restart into its updater as soon as it is told.
-HRESULT ConfirmImageOnPlayer(const wchar_t* firmwareFile, const std::wstring& destination) {
+// The copy on the player is whole: the player may restart into its updater as soon as it is told.
+// (The volume is flushed right before that command, which takes the image to the medium.)
+HRESULT CheckImageOnPlayer(const wchar_t* firmwareFile, const std::wstring& destination) {
     CScopedHandle source(CreateFileW(firmwareFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    CScopedHandle copy(CreateFileW(destination.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, 0, nullptr));
+    CScopedHandle copy(CreateFileW(destination.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                   nullptr));
     LARGE_INTEGER sourceSize = {}, copySize = {};
-    if (!source.IsValid() || !copy.IsValid() || !FlushFileBuffers(copy.Get()) ||
-        !GetFileSizeEx(source.Get(), &sourceSize) || !GetFileSizeEx(copy.Get(), &copySize)) {
-        DebugLine(L"! Failed to flush the image on the player\r\n");
+    if (!source.IsValid() || !copy.IsValid() || !GetFileSizeEx(source.Get(), &sourceSize) ||
+        !GetFileSizeEx(copy.Get(), &copySize)) {
+        DebugLine(L"! Failed to read the size of the image on the player\r\n");
         return E_FAIL;
     }
     if (sourceSize.QuadPart != copySize.QuadPart) {
@@ -171,7 +171,7 @@ HRESULT CopyFirmwareBinaryMSC(IMassStorageSystem& system, DWORD vendorId, DWORD 
             if (hr != S_OK) return hr;
         }
         if (!CopyFileW(firmwareFile, destination.c_str(), FALSE)) return E_FAIL;
-        if (ConfirmImageOnPlayer(firmwareFile, destination) != S_OK) {
+        if (CheckImageOnPlayer(firmwareFile, destination) != S_OK) {
             DeleteFileW(destination.c_str());
             return E_FAIL;
         }

@@ -124,10 +124,19 @@ TEST_F(MassStorageTest, VolumeIsFlushedBeforeStartUpdate) {
     // Exactly one flush, right before the command.
     EXPECT_EQ(std::vector<size_t>{before}, drive.flushes);
 
+    // A read-only image (its copy is read-only too) is checked on the player all the same.
+    const std::wstring readOnly = Image(L"ro.bin", 1000);
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(0, CopyFirmwareBinary(kVendor, kMscProduct, L"S1", readOnly.c_str(), L"\\ro.bin", FALSE));
+    EXPECT_EQ(ImageBytes(readOnly), FileOn(drive, L"\\ro.bin"));
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW((drive.root + L"\\ro.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+
     // A volume that cannot be flushed is not told to update.
     drive.flushFails = true;
+    const size_t beforeUnflushed = drive.commands.size();
     EXPECT_EQ(E_FAIL, SendUpdateCommand(kVendor, kMscProduct, L"S1"));
-    EXPECT_EQ(before + 1, drive.commands.size());
+    EXPECT_EQ(beforeUnflushed, drive.commands.size());
 }
 
 TEST_F(MassStorageTest, UpdateCommandGoesOnlyToTheNamedPlayer) {
