@@ -44,6 +44,7 @@ std::unique_ptr<IMainFrameCoordinator> CQBApp::CreateCoordinator(const MainFrame
     }
     parts.dialogs = m_dialogs.get();
     parts.syncLists = &m_syncLists;
+    parts.syncFolders = &m_syncFolders;
     return std::make_unique<CQBFrameCoordinator>(args, parts);
 }
 
