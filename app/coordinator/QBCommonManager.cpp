@@ -3,6 +3,7 @@
 
 #include "app/coordinator/AutomationEventText.h"
 #include "app/coordinator/QBCommonManagerInternal.h"
+#include "library/analysis/AnalysisMerge.h"
 #include "library/itunes/SushiController.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"
@@ -41,6 +42,8 @@ HRESULT CQBCommonManager::Initialize() {
     const int uiMode = ReadUIMode();
     hr = lookupGroup_.AddManager(uiMode != 0);
     if (FAILED(hr)) return hr;
+    // Mood data a lookup brings back joins the payload a song already carries.
+    lookupGroup_.SetMergeFunction(&MergeAnalysisData);
     if (uiMode == 1 || uiMode == 2) lookupGroup_.SetOptionB(IsCoverArtWanted());
     hr = analysisGroup_.AddManager();
     if (FAILED(hr)) return hr;
