@@ -48,6 +48,9 @@ HRESULT CQBCommonManager::Initialize() {
     hr = analysisGroup_.AddManager();
     if (FAILED(hr)) return hr;
     transfer_.SetCarAudioAllowed(uiMode);
+    // The controllers take a drive that carries only the car-audio marker for a player in the same mode.
+    transfer_.MtpController()->SetDeviceMode(uiMode);
+    transfer_.MassStorageController()->SetDeviceMode(uiMode);
 
     contents_.SetNext(&movieConvert_);
     movieConvert_.SetNext(&checker_);

@@ -457,6 +457,45 @@ TEST_F(DriveCoordinatorTest, SongsLandOnTheDrivePlayer) {
     EXPECT_EQ(L"", driver_->coordinator->GetRunReport());
 }
 
+// A car-audio unit carries no document, only its marker: the coordinator's controllers take it for
+// a player when the installed UI mode allows car-audio units, and not otherwise.
+TEST_F(DriveCoordinatorTest, ACarAudioUnitIsFoundByItsMarkerOnlyInCarAudioMode) {
+    const std::wstring uiModeFile = GetCommonDataFolder() + L"TNUIMode.dat";
+    ASSERT_TRUE(CreateFolderTree(GetCommonDataFolder()));
+    const std::wstring marker = root_ + L"Carvell.dat";
+    HANDLE file = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    CloseHandle(file);
+    facts_.AddUsbDrive(letter_, L"0a0b_0c0d_CAR");
+    const struct {
+        const char* mode;
+        int state;
+    } cases[] = {{"0", CTransferManager::kStateNoPlayer}, {"1", CTransferManager::kStateFound}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HANDLE mode = CreateFileW(uiModeFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, mode);
+        DWORD written = 0;
+        WriteFile(mode, c.mode, 1, &written, nullptr);
+        CloseHandle(mode);
+        // The mode is read as the coordinator starts.
+        driver_ = std::make_unique<CRunDriver>(&mtp_, &msc_, data_.Path() + L"\\");
+        ASSERT_EQ(S_OK, driver_->coordinator->Initialize());
+        driver_->coordinator->OnDeviceStateChanged();
+        EXPECT_EQ(c.state, driver_->coordinator->GetLastDeviceState());
+        if (c.state == CTransferManager::kStateFound) {
+            EXPECT_EQ(CTransferManager::kCarAudioUnit, driver_->coordinator->TransferStage().GetMode());
+        }
+        driver_->coordinator->Shutdown();
+        // Unplugged and plugged again, so the next coordinator finds the unit afresh.
+        facts_.Hide(letter_);
+        msc_.FindDevice();
+        facts_.Show(letter_);
+    }
+    DeleteFileW(uiModeFile.c_str());
+    DeleteFileW(marker.c_str());
+}
+
 TEST_F(DriveCoordinatorTest, QuittingDuringALargeWriteLeavesNoPartialFile) {
     Connect();
     const std::wstring big = driver_->sources.Join(L"big.mp3");
