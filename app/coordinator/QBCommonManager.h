@@ -236,6 +236,8 @@ private:
     void StopStages();
     void ClearResultLists();
     void SetMovieOutputSize();
+    // The contents stage's convert-movies flag from "MovieConvert", and the conversion's size.
+    void ApplyMovieConvertSetting();
     void RaiseUIMode(bool carAudio, bool withWindow);
     void CloseOpenDialogs();
     void WaitDialogThreads();

@@ -146,6 +146,16 @@ void CQBCommonManager::SetMovieOutputSize() {
     movieConvert_.SetOutputSize(format.width, format.height);
 }
 
+void CQBCommonManager::ApplyMovieConvertSetting() {
+    // Without a capability document nothing says what the player plays: convert nothing.
+    if (!transfer_.HasCapability()) {
+        contents_.SetMovieCautionFlag(false);
+        return;
+    }
+    contents_.SetMovieCautionFlag(IsMovieConvertEnabled());
+    SetMovieOutputSize();
+}
+
 void CQBCommonManager::RaiseUIMode(bool carAudio, bool withWindow) {
     if (ReadUIMode() != 1 || !carAudio) return;
     if (withWindow && frame_ != nullptr) {
@@ -215,7 +225,7 @@ void CQBCommonManager::OnDeviceStateChanged() {
         } else if (frame_ != nullptr) {
             ResetEvent(frame_->StopEvent());
         }
-        SetMovieOutputSize();
+        ApplyMovieConvertSetting();
 
         unsigned iconSize = 0;
         uint8_t* icon = transfer_.LoadDeviceIcon(&iconSize);
@@ -258,6 +268,7 @@ void CQBCommonManager::OnDeviceStateChanged() {
         transfer_.StopDeleteThread();
         if (frame_ != nullptr) frame_->ClearDevice();
         ApplyAnalysisMode();
+        contents_.SetMovieCautionFlag(false);
         BuildDeviceDescription(state, 0);
     } else if (state == CTransferManager::kStateKeptOthersPresent) {
         if (frame_ != nullptr) ResetEvent(frame_->StopEvent());

@@ -201,3 +201,40 @@ TEST_F(CoordinatorTest, AnalysisModeFollowsTheSettingAndTheDocument) {
         coordinator_->OnDeviceStateChanged();
     }
 }
+
+// "MovieConvert" decides, at each device check and each change of the settings, whether a video
+// the player cannot play is converted; the user has answered the conversion question before.
+TEST_F(CoordinatorTest, MovieConvertSettingDecidesWhetherAVideoIsConverted) {
+    const std::string document = CapabilityDocument({"mp3", "", "wmv", "", "", false, "", false});
+    auto converted = [this] {
+        CTNContent content(0, CTNContent::kSong);
+        const bool accepted = coordinator_->ContentsStage().IsTransferableFile(false, L"C:\\Movies\\clip.avi", &content);
+        EXPECT_EQ(accepted, content.skip == 1);
+        return accepted;
+    };
+    SetSetting(L"MovieConvertCaution", 1);
+    const struct {
+        int setting;  // -1: missing
+        bool converted;
+    } kCases[] = {{-1, true}, {1, true}, {0, false}, {1, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.setting);
+        if (c.setting >= 0) SetSetting(L"MovieConvert", static_cast<DWORD>(c.setting));
+        ConnectPlayer(document);
+        ASSERT_EQ(CTransferManager::kStateFound, coordinator_->GetLastDeviceState());
+        EXPECT_EQ(c.converted, converted());
+        // Unplugged, nothing is converted.
+        coordinator_->OnDeviceStateChanged();
+        ASSERT_EQ(CTransferManager::kStateNoPlayer, coordinator_->GetLastDeviceState());
+        EXPECT_FALSE(coordinator_->ContentsStage().MovieCautionFlag());
+    }
+
+    // The settings sheet's change takes effect for the connected player at once.
+    ConnectPlayer(document);
+    SetSetting(L"MovieConvert", 0);
+    coordinator_->OnSettingsChanged();
+    EXPECT_FALSE(converted());
+    SetSetting(L"MovieConvert", 1);
+    coordinator_->OnSettingsChanged();
+    EXPECT_TRUE(converted());
+}
