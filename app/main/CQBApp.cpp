@@ -173,6 +173,7 @@ BOOL CQBApp::InitInstance() {
         CreateFolderTree(automotive + L"\\HVM");
     }
     m_mainFrame->resourceModule = m_hResourceModule;
+    m_mainFrame->profileName = m_profileName;
 
     const LanguageChoice language = ChooseLanguage(GetUserDefaultUILanguage());
     if (!language.carAudioAllowed) m_mainFrame->linkEnabled = false;

@@ -61,6 +61,9 @@ public:
     bool twoLineCaptions = false;
     bool wideScriptLayout = true;
     std::wstring languageCode = L"ENU";
+    // The application's profile file, which may name the web link ("TNURL" in "ProgramData");
+    // without one the link is the maker's page.
+    std::wstring profileName;
     // Builds the coordinator at creation; without one the frame has none and creation fails.
     MainFrameCoordinatorFactory coordinatorFactory;
     // Where the skin's PNG resources live (the program itself by default).

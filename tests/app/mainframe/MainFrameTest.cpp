@@ -96,6 +96,7 @@ protected:
                 CMainFrame frame;
                 frame.resourceModule = GetModuleHandleW(nullptr);
                 frame.dpi = dpi_;
+                frame.profileName = profileName_;
                 frame.coordinatorFactory = [this](const MainFrameCoordinatorArgs& args) {
                     EXPECT_EQ(frame_.load(), nullptr);
                     auto fake = std::make_unique<CFakeCoordinator>();
@@ -176,6 +177,8 @@ protected:
 
     // The screen DPI the window is drawn for; 0 is the screen's own (96 in the test prefix).
     int dpi_ = 0;
+    // The application's profile file; none unless a test sets one.
+    std::wstring profileName_;
     CUiTestThread thread_;
     std::atomic<CMainFrame*> frame_{nullptr};
     std::atomic<bool> created_{false};
@@ -400,6 +403,32 @@ protected:
         return {rect.right - rect.left, rect.bottom - rect.top};
     }
 };
+
+// The web link comes from the application's profile file, never from a "Quillbay.ini" that the
+// Windows folder might hold.
+class MainFrameProfileTest : public MainFrameTest {
+protected:
+    void SetUp() override {
+        wchar_t folder[MAX_PATH] = {};
+        ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+        profileName_ = std::wstring(folder) + L"qb-mainframe-profile.ini";
+        ASSERT_TRUE(WritePrivateProfileStringW(L"ProgramData", L"TNURL", L"https://link.example/quillbay/",
+                                               profileName_.c_str()));
+        MainFrameTest::SetUp();
+    }
+    void TearDown() override {
+        MainFrameTest::TearDown();
+        DeleteFileW(profileName_.c_str());
+    }
+};
+
+TEST_F(MainFrameProfileTest, TheLinkIsTheProfilesTnurl) {
+    EXPECT_EQ(L"https://link.example/quillbay/", Frame().LinkAddress());
+}
+
+TEST_F(MainFrameTest, WithoutAProfileTheLinkIsTheMakersPage) {
+    EXPECT_EQ(L"http://www.tavrel.example/quillbay/", Frame().LinkAddress());
+}
 
 TEST_F(MainFrameAt120DpiTest, DrawsTheLargeSkinAndMapsThePointerToTheLayout) {
     EXPECT_EQ(250, WindowSize(hwnd_).cx);
