@@ -222,6 +222,7 @@ void CQBCommonManager::OnDeviceStateChanged() {
             transfer_.AbortEnumeration();
             transfer_.StopFolderTreeThread();
             transfer_.StopDeleteThread();
+            transfer_.DeleteCachedDeviceIcon();
         } else if (frame_ != nullptr) {
             ResetEvent(frame_->StopEvent());
         }
@@ -237,6 +238,8 @@ void CQBCommonManager::OnDeviceStateChanged() {
             view.name = view.volumeName;
             view.freeBytes = transfer_.GetFreeSpace();
             view.totalBytes = transfer_.GetTotalSpace();
+            // The vendor and product part of the player's identity.
+            view.modelId = GetCurrentDevId().substr(0, 9);
             frame_->ShowDevice(view);
         }
         delete[] icon;
@@ -269,6 +272,7 @@ void CQBCommonManager::OnDeviceStateChanged() {
         if (frame_ != nullptr) frame_->ClearDevice();
         ApplyAnalysisMode();
         contents_.SetMovieCautionFlag(false);
+        transfer_.DeleteCachedDeviceIcon();
         BuildDeviceDescription(state, 0);
     } else if (state == CTransferManager::kStateKeptOthersPresent) {
         if (frame_ != nullptr) ResetEvent(frame_->StopEvent());

@@ -84,6 +84,8 @@ public:
     void SetDeviceName(const std::wstring& name);
     void SetDeviceCapacity(uint64_t capacity);
     void SetDevicePicture(size_t size, std::unique_ptr<uint8_t[]> bytes, const std::wstring& modelId);
+    // Whether the player's own picture is shown (else the built-in picture of its model).
+    bool HasDevicePicture();
     std::wstring FormatSize(uint64_t bytes) const;
     void RequestDeviceRefresh();
     // Drops are allowed by the coordinator when a player is ready and no run is under way.

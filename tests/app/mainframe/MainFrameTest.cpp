@@ -287,6 +287,33 @@ int CapacityBarFill(HWND hwnd) {
     return fill;
 }
 
+// A player's own picture is shown while it is connected; the next player without one shows the
+// built-in picture of its model, never the previous player's.
+TEST_F(MainFrameTest, APlayerWithoutAnIconShowsItsModelNotThePreviousPicture) {
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(9002), L"PNG");
+    ASSERT_NE(nullptr, found);
+    const uint8_t* png = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, found)));
+    IMainFrameView::DeviceView device;
+    device.name = L"Own picture";
+    device.totalBytes = 8ull * 1000 * 1000 * 1000;
+    device.freeBytes = 2ull * 1000 * 1000 * 1000;
+    device.icon = png;
+    device.iconSize = SizeofResource(nullptr, found);
+    device.modelId = L"0bda_1234";
+    Frame().ShowDevice(device);
+    Flush();
+    EXPECT_TRUE(Frame().HasDevicePicture());
+
+    device.name = L"Known model";
+    device.icon = nullptr;
+    device.iconSize = 0;
+    device.modelId = L"0E8D_7101";
+    Frame().ShowDevice(device);
+    Flush();
+    EXPECT_FALSE(Frame().HasDevicePicture());
+    Photograph(L"mainframe_known_model_picture");
+}
+
 TEST_F(MainFrameTest, CollapsedCapacityBarAgreesWithTheFreeSpaceText) {
     // A player just found: its capacity and free space are known, its contents not yet counted.
     IMainFrameView::DeviceView device;
