@@ -167,12 +167,12 @@ void CMainFrame::CreateTextImages() {
     }
     linkText_.SetText(host.substr(0, host.find(L'/')));
     tabText_[0].SetText(LoadText(155));
-    tabText_[1].SetText(kSyncTabLabel);
+    tabText_[1].SetText(LoadText(kSyncTabLabel));
     for (int i = 0; i < 3; ++i) {
         switchText_[i].SetText(LoadText(176 + i));
     }
-    switchText_[3].SetText(kAutoSyncLabel);
-    syncNowText_.SetText(kSyncNowLabel);
+    switchText_[3].SetText(LoadText(kAutoSyncLabel));
+    syncNowText_.SetText(LoadText(kSyncNowLabel));
 }
 
 void CMainFrame::MoveFrameControls(bool expanded) {

@@ -218,6 +218,12 @@ TEST_F(MainFrameTest, CollapsedExpandedBusyAndProgressScreenshots) {
     EXPECT_EQ(532, window.right - window.left);
     Photograph(L"mainframe_expanded");
     EXPECT_EQ(532, lastWidth_);
+    // The sync page: its tab, switch and sync-now labels from the language module.
+    Frame().SelectPage(1);
+    Flush();
+    Photograph(L"mainframe_expanded_sync_page");
+    Frame().SelectPage(0);
+    Flush();
 
     SendMessageW(hwnd_, WM_COMMAND, CMainFrame::kIdCollapse, 0);
     EXPECT_FALSE(Frame().IsExpanded());
