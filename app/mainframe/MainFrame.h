@@ -113,6 +113,8 @@ public:
     int DeviceState() const { return deviceState_; }
     std::wstring StatusText();
     std::wstring LinkAddress() const { return linkAddress_; }
+    // The preset name shown in the sync page's row of music (0), videos (1) or podcasts (2).
+    std::wstring PresetLabel(int row) const { return presetText_[row].Text(); }
     int PaintCount() const { return paintCount_; }
     HWND ButtonWindow(int id) const;
     INT_PTR MovieCautionResult() const { return movieCautionResult_; }
@@ -238,6 +240,8 @@ private:
     void JoinStageTexts();
     // The free-space texts of the player area and the panel; under the text lock.
     void SetSpaceTexts();
+    // The names of the current player's sync presets of music, videos and podcasts.
+    void LoadPresetLabels();
     // The status line: the songs done and in total while counted, else the invitation to drop.
     void UpdateContentsText();
     void SetProgressTip(const std::wstring& text);
@@ -299,7 +303,7 @@ private:
     RECT linkArea_ = {52, 232, 145, 255};
     CFileDropTarget* dropTarget_ = nullptr;
     // Text images.
-    CTextImageEx statusText_, freeText_, deviceText_, stageText_, stageDetailText_, linkText_, titleText_, tabText_[2], switchText_[4],
+    CTextImageEx statusText_, freeText_, deviceText_, stageText_, stageDetailText_, linkText_, titleText_, tabText_[2], switchText_[4], presetText_[3],
         syncNowText_, capacityText_, kindNameText_[5], kindSizeText_[5];
     // The delete-page slot of each kind, -1 while the player takes none of it.
     int kindSlot_[5] = {0, -1, -1, -1, -1};

@@ -382,6 +382,7 @@ void CMainFrame::UpdateSyncPanel(int deviceState) {
         for (int i = 0; i < 4; ++i) {
             syncSwitch_[i] = i < 3 ? ReadSyncEnabled(i == 0 ? 0 : i + 1) : ReadSyncAutoexec();
         }
+        LoadPresetLabels();
         if (!busy_) {
             SetControlsIdle();
             AllowDrops(HasPlayer());

@@ -1,3 +1,4 @@
+#include "app/dialogs/SyncPresets.h"
 #include "app/mainframe/MainFrame.h"
 #include "app/mainframe/PodcastCautionDlg.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "library/util/ModuleFolder.h"
 #include "library/util/ScopedWin.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"
@@ -92,9 +94,13 @@ protected:
         WriteSettingDword(settings::kTopMost, 0);
         ASSERT_TRUE(thread_.Start([this] {
             OleInitialize(nullptr);
+            if (language_ != 0) {
+                SetThreadUILanguage(language_);
+                SetThreadLocale(MAKELCID(language_, SORT_DEFAULT));
+            }
             {
                 CMainFrame frame;
-                frame.resourceModule = GetModuleHandleW(nullptr);
+                frame.resourceModule = languageModule_ ? languageModule_ : GetModuleHandleW(nullptr);
                 frame.dpi = dpi_;
                 frame.profileName = profileName_;
                 frame.coordinatorFactory = [this](const MainFrameCoordinatorArgs& args) {
@@ -179,6 +185,10 @@ protected:
     int dpi_ = 0;
     // The application's profile file; none unless a test sets one.
     std::wstring profileName_;
+    // The texts the window shows, in the language of its thread; the test program's English ones
+    // unless a test sets them.
+    HMODULE languageModule_ = nullptr;
+    LANGID language_ = 0;
     CUiTestThread thread_;
     std::atomic<CMainFrame*> frame_{nullptr};
     std::atomic<bool> created_{false};
@@ -218,9 +228,17 @@ TEST_F(MainFrameTest, CollapsedExpandedBusyAndProgressScreenshots) {
     EXPECT_EQ(532, window.right - window.left);
     Photograph(L"mainframe_expanded");
     EXPECT_EQ(532, lastWidth_);
-    // The sync page: its tab, switch and sync-now labels from the language module.
+    // The sync page: its tab, switch and sync-now labels and each kind's preset name from the
+    // language module.
     Frame().SelectPage(1);
     Flush();
+    const int presetKinds[3] = {0, 2, 3};
+    for (int row = 0; row < 3; ++row) {
+        wchar_t name[512] = {};
+        LoadStringW(GetModuleHandleW(nullptr), GetSyncPresetName(GetEffectiveSyncPreset(presetKinds[row])), name, 512);
+        EXPECT_NE(L"", Frame().PresetLabel(row)) << row;
+        EXPECT_EQ(name, Frame().PresetLabel(row)) << row;
+    }
     Photograph(L"mainframe_expanded_sync_page");
     Frame().SelectPage(0);
     Flush();
@@ -247,6 +265,36 @@ TEST_F(MainFrameTest, CollapsedExpandedBusyAndProgressScreenshots) {
     EXPECT_FALSE(IsWindowVisible(Frame().ButtonWindow(CMainFrame::kIdCancel)));
     EXPECT_TRUE(IsWindowEnabled(Frame().ButtonWindow(CMainFrame::kIdSettings)));
 }
+
+// The sync page as users see it, with the program's language module in English and Japanese: the
+// tab, switch, preset and sync-now labels all come from the module.
+class MainFrameSyncPagePicturesTest : public MainFrameTest, public ::testing::WithParamInterface<LANGID> {
+protected:
+    void SetUp() override {
+        languageModule_ = LoadLibraryW((GetModuleFolder() + L"Resources\\QuillbayResource.dll").c_str());
+        ASSERT_NE(nullptr, languageModule_);
+        language_ = GetParam();
+        MainFrameTest::SetUp();
+    }
+    void TearDown() override {
+        MainFrameTest::TearDown();
+        if (languageModule_) FreeLibrary(languageModule_);
+    }
+};
+
+TEST_P(MainFrameSyncPagePicturesTest, SyncPage) {
+    ShowPlayer();
+    const bool kinds[5] = {true, false, true, true, true};
+    Frame().LayoutPanels(kinds);
+    SendMessageW(hwnd_, WM_COMMAND, CMainFrame::kIdExpand, 0);
+    Frame().SelectPage(1);
+    Flush();
+    for (int row = 0; row < 3; ++row) EXPECT_NE(L"", Frame().PresetLabel(row)) << row;
+    Photograph(GetParam() == 0x0411 ? L"mainframe_sync_page_Japanese" : L"mainframe_sync_page_English");
+}
+
+// The second language (index 1) is Japanese: its picture is taken where a Japanese font is linked.
+INSTANTIATE_TEST_SUITE_P(Languages, MainFrameSyncPagePicturesTest, ::testing::Values(LANGID(0x0409), LANGID(0x0411)));
 
 TEST_F(MainFrameTest, ProgressLineCountsSongsNotTheBytesOfTheSongInWork) {
     ShowPlayer();
