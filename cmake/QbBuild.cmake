@@ -111,6 +111,20 @@ function(qb_test name)
   endif()
 endfunction()
 
+# A test program's drive cases (Drive*) once more, in a scratch prefix whose test folders Wine shows
+# as removable drives (tests/device/run_with_drives.sh).
+function(qb_drive_test name program timeout)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    set(loader wine)
+  else()
+    set(loader /usr/lib/wine/wine64)
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${QB_SOURCE_ROOT}/tests/device/run_with_drives.sh ${loader} ${CMAKE_BINARY_DIR}/wineprefix
+            $<TARGET_FILE:${program}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+endfunction()
+
 function(qb_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   if(NOT QB_NATIVE OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -135,8 +135,15 @@ void CMainFrame::OnDeviceChange(WPARAM event) {
 void CMainFrame::OnSettled() {
     DWORD autoExec = 0;
     if (!ReadSetting(L"AutoExec", &autoExec) || autoExec != 1) return;
-    uiMode_ = readUIMode_();
+    ApplyUIMode(readUIMode_());
     CheckDeviceAndLaunch();
+}
+
+void CMainFrame::ApplyUIMode(int uiMode) {
+    uiMode_ = uiMode;
+    // The controllers take a drive that carries only the car-audio marker for a player in the same mode.
+    mtp_->SetDeviceMode(uiMode);
+    massStorage_->SetDeviceMode(uiMode);
 }
 
 int CMainFrame::SelectActiveController() {

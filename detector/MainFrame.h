@@ -47,6 +47,8 @@ private:
     int OnCreate();
     void OnDeviceChange(WPARAM event);
     void OnSettled();
+    // The car-audio UI mode, for the frame and both controllers.
+    void ApplyUIMode(int uiMode);
     enum class CapabilityVerdict { Missing, Unusable, NoAudio, ListsAudio };
     CapabilityVerdict ReadCapability();
     bool HasCarAudioMarker();

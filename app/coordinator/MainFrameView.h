@@ -28,6 +28,8 @@ public:
         std::wstring volumeName;
         uint64_t freeBytes = 0;
         uint64_t totalBytes = 0;
+        // The player's model ("vvvv_pppp", USB vendor and product), for the built-in pictures.
+        std::wstring modelId;
     };
 
     virtual HWND Window() = 0;

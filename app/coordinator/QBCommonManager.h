@@ -75,6 +75,8 @@ public:
     void SetLauncher(IProgramLauncher* launcher) { launcher_ = launcher ? launcher : &shellLauncher_; }
     // The per-device list files; lists kept in memory unless set.
     void SetSyncFileLists(ISyncFileLists* lists) { syncLists_ = lists ? lists : &memorySyncLists_; }
+    // The folders the user chose to sync; without them a sync run scans nothing.
+    void SetSyncFolderSource(ISyncFolderSource* folders) { contents_.SetSyncFolderSource(folders); }
     // The language module; message boxes and report headings need it.
     void SetResourceModule(HMODULE module) { resourceModule_ = module; }
     void SetStartedByAutomation(bool byAutomation) { startedByAutomation_ = byAutomation; }
@@ -234,6 +236,8 @@ private:
     void StopStages();
     void ClearResultLists();
     void SetMovieOutputSize();
+    // The contents stage's convert-movies flag from "MovieConvert", and the conversion's size.
+    void ApplyMovieConvertSetting();
     void RaiseUIMode(bool carAudio, bool withWindow);
     void CloseOpenDialogs();
     void WaitDialogThreads();

@@ -53,7 +53,7 @@ void CQBCommonManager::OnInvoke(int32_t* result) {
     const int state = transfer_.CheckDevice(nullptr);
     BuildDeviceDescription(state, 0);
     RaiseUIMode(transfer_.GetMode() == CTransferManager::kCarAudioUnit, false);
-    if (state == CTransferManager::kStateFound || state == CTransferManager::kStateChanged) SetMovieOutputSize();
+    if (state == CTransferManager::kStateFound || state == CTransferManager::kStateChanged) ApplyMovieConvertSetting();
 }
 
 void CQBCommonManager::GetHelpFile(BSTR* path) {

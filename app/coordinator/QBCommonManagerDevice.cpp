@@ -146,6 +146,16 @@ void CQBCommonManager::SetMovieOutputSize() {
     movieConvert_.SetOutputSize(format.width, format.height);
 }
 
+void CQBCommonManager::ApplyMovieConvertSetting() {
+    // Without a capability document nothing says what the player plays: convert nothing.
+    if (!transfer_.HasCapability()) {
+        contents_.SetMovieCautionFlag(false);
+        return;
+    }
+    contents_.SetMovieCautionFlag(IsMovieConvertEnabled());
+    SetMovieOutputSize();
+}
+
 void CQBCommonManager::RaiseUIMode(bool carAudio, bool withWindow) {
     if (ReadUIMode() != 1 || !carAudio) return;
     if (withWindow && frame_ != nullptr) {
@@ -212,10 +222,11 @@ void CQBCommonManager::OnDeviceStateChanged() {
             transfer_.AbortEnumeration();
             transfer_.StopFolderTreeThread();
             transfer_.StopDeleteThread();
+            transfer_.DeleteCachedDeviceIcon();
         } else if (frame_ != nullptr) {
             ResetEvent(frame_->StopEvent());
         }
-        SetMovieOutputSize();
+        ApplyMovieConvertSetting();
 
         unsigned iconSize = 0;
         uint8_t* icon = transfer_.LoadDeviceIcon(&iconSize);
@@ -227,6 +238,8 @@ void CQBCommonManager::OnDeviceStateChanged() {
             view.name = view.volumeName;
             view.freeBytes = transfer_.GetFreeSpace();
             view.totalBytes = transfer_.GetTotalSpace();
+            // The vendor and product part of the player's identity.
+            view.modelId = GetCurrentDevId().substr(0, 9);
             frame_->ShowDevice(view);
         }
         delete[] icon;
@@ -258,6 +271,8 @@ void CQBCommonManager::OnDeviceStateChanged() {
         transfer_.StopDeleteThread();
         if (frame_ != nullptr) frame_->ClearDevice();
         ApplyAnalysisMode();
+        contents_.SetMovieCautionFlag(false);
+        transfer_.DeleteCachedDeviceIcon();
         BuildDeviceDescription(state, 0);
     } else if (state == CTransferManager::kStateKeptOthersPresent) {
         if (frame_ != nullptr) ResetEvent(frame_->StopEvent());

@@ -256,7 +256,7 @@ void CQBCommonManager::OnCancel(int32_t endReport) {
 
 void CQBCommonManager::OnSettingsChanged() {
     ApplyAnalysisMode();
-    if (transfer_.HasCapability()) SetMovieOutputSize();
+    ApplyMovieConvertSetting();
     const int uiMode = ReadUIMode();
     lookupGroup_.SetOptionB(uiMode == 1 || uiMode == 2 ? IsCoverArtWanted() : false);
 }

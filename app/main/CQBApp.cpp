@@ -44,6 +44,7 @@ std::unique_ptr<IMainFrameCoordinator> CQBApp::CreateCoordinator(const MainFrame
     }
     parts.dialogs = m_dialogs.get();
     parts.syncLists = &m_syncLists;
+    parts.syncFolders = &m_syncFolders;
     return std::make_unique<CQBFrameCoordinator>(args, parts);
 }
 
@@ -172,6 +173,7 @@ BOOL CQBApp::InitInstance() {
         CreateFolderTree(automotive + L"\\HVM");
     }
     m_mainFrame->resourceModule = m_hResourceModule;
+    m_mainFrame->profileName = m_profileName;
 
     const LanguageChoice language = ChooseLanguage(GetUserDefaultUILanguage());
     if (!language.carAudioAllowed) m_mainFrame->linkEnabled = false;

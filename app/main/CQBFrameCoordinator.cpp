@@ -9,6 +9,7 @@ CQBFrameCoordinator::CQBFrameCoordinator(const MainFrameCoordinatorArgs& args, c
     coordinator_.SetStartedByAutomation(parts.startedByAutomation);
     coordinator_.SetDialogs(parts.dialogs);
     coordinator_.SetSyncFileLists(parts.syncLists);
+    coordinator_.SetSyncFolderSource(parts.syncFolders);
     coordinator_.SetFileVersion(GetFileVersionString());
 }
 

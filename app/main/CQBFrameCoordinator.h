@@ -1,7 +1,7 @@
 #pragma once
 // The coordinator as the main window creates it: the program's CQBCommonManager, joined to the
-// automation event thread, the language module, the dialogs and the sync list files, behind the
-// operations the window calls.
+// automation event thread, the language module, the dialogs, the sync list files and the chosen
+// sync folders, behind the operations the window calls.
 
 #include <memory>
 
@@ -19,6 +19,8 @@ public:
         ICoordinatorDialogs* dialogs = nullptr;
         // Null: the sync lists are kept in memory.
         ISyncFileLists* syncLists = nullptr;
+        // Null: sync runs scan no folders.
+        ISyncFolderSource* syncFolders = nullptr;
     };
 
     CQBFrameCoordinator(const MainFrameCoordinatorArgs& args, const Parts& parts);

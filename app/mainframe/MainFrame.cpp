@@ -123,9 +123,12 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& create) {
         return FALSE;
     }
     create.lpszClass = kClassName;
-    wchar_t link[512] = {};
-    GetPrivateProfileStringW(L"ProgramData", L"TNURL", kDefaultLink, link, 512, L"Quillbay.ini");
-    linkAddress_ = link;
+    linkAddress_ = kDefaultLink;
+    if (!profileName.empty()) {
+        wchar_t link[512] = {};
+        GetPrivateProfileStringW(L"ProgramData", L"TNURL", kDefaultLink, link, 512, profileName.c_str());
+        linkAddress_ = link;
+    }
     return TRUE;
 }
 

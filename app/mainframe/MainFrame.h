@@ -61,6 +61,9 @@ public:
     bool twoLineCaptions = false;
     bool wideScriptLayout = true;
     std::wstring languageCode = L"ENU";
+    // The application's profile file, which may name the web link ("TNURL" in "ProgramData");
+    // without one the link is the maker's page.
+    std::wstring profileName;
     // Builds the coordinator at creation; without one the frame has none and creation fails.
     MainFrameCoordinatorFactory coordinatorFactory;
     // Where the skin's PNG resources live (the program itself by default).
@@ -81,6 +84,8 @@ public:
     void SetDeviceName(const std::wstring& name);
     void SetDeviceCapacity(uint64_t capacity);
     void SetDevicePicture(size_t size, std::unique_ptr<uint8_t[]> bytes, const std::wstring& modelId);
+    // Whether the player's own picture is shown (else the built-in picture of its model).
+    bool HasDevicePicture();
     std::wstring FormatSize(uint64_t bytes) const;
     void RequestDeviceRefresh();
     // Drops are allowed by the coordinator when a player is ready and no run is under way.
@@ -108,6 +113,8 @@ public:
     int DeviceState() const { return deviceState_; }
     std::wstring StatusText();
     std::wstring LinkAddress() const { return linkAddress_; }
+    // The preset name shown in the sync page's row of music (0), videos (1) or podcasts (2).
+    std::wstring PresetLabel(int row) const { return presetText_[row].Text(); }
     int PaintCount() const { return paintCount_; }
     HWND ButtonWindow(int id) const;
     INT_PTR MovieCautionResult() const { return movieCautionResult_; }
@@ -233,6 +240,8 @@ private:
     void JoinStageTexts();
     // The free-space texts of the player area and the panel; under the text lock.
     void SetSpaceTexts();
+    // The names of the current player's sync presets of music, videos and podcasts.
+    void LoadPresetLabels();
     // The status line: the songs done and in total while counted, else the invitation to drop.
     void UpdateContentsText();
     void SetProgressTip(const std::wstring& text);
@@ -294,7 +303,7 @@ private:
     RECT linkArea_ = {52, 232, 145, 255};
     CFileDropTarget* dropTarget_ = nullptr;
     // Text images.
-    CTextImageEx statusText_, freeText_, deviceText_, stageText_, stageDetailText_, linkText_, titleText_, tabText_[2], switchText_[4],
+    CTextImageEx statusText_, freeText_, deviceText_, stageText_, stageDetailText_, linkText_, titleText_, tabText_[2], switchText_[4], presetText_[3],
         syncNowText_, capacityText_, kindNameText_[5], kindSizeText_[5];
     // The delete-page slot of each kind, -1 while the player takes none of it.
     int kindSlot_[5] = {0, -1, -1, -1, -1};

@@ -130,6 +130,9 @@ LRESULT CMainFrame::OnCommandRange(UINT id) {
     if (id >= 122 && id <= 124 && coordinator_) {
         const int kinds[3] = {0, 2, 3};
         coordinator_->OpenSyncSelectDialog(kinds[id - 122]);
+        // The dialog has closed: show the preset it stored.
+        LoadPresetLabels();
+        DrawSkin();
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/mainframe/MainFrame.h"
+#include "app/dialogs/SyncPresets.h"
 #include "app/mainframe/MainFrameInternal.h"
 #include "library/util/Settings.h"
 
@@ -153,6 +154,11 @@ void CMainFrame::CreateTextImages() {
         InitText(scale_, switchText_[i], i < 3 ? 120 : 250, 14, DT_LEFT | DT_SINGLELINE, 12, false, kTextColour);
     }
     InitText(scale_, syncNowText_, 80, 14, DT_CENTER | DT_SINGLELINE, 12, true, RGB(255, 255, 255));
+    // Inside the preset buttons, left of their arrow.
+    for (CTextImageEx& preset : presetText_) {
+        InitText(scale_, preset, (wideScriptLayout ? 89 : 48) - 22, 14, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS, 11,
+                 false, kTextColour);
+    }
     for (int kind = 0; kind < 5; ++kind) {
         InitText(scale_, kindNameText_[kind], 74, 13, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS, 12, true,
                  kKindColours[kind]);
@@ -167,12 +173,13 @@ void CMainFrame::CreateTextImages() {
     }
     linkText_.SetText(host.substr(0, host.find(L'/')));
     tabText_[0].SetText(LoadText(155));
-    tabText_[1].SetText(kSyncTabLabel);
+    tabText_[1].SetText(LoadText(kSyncTabLabel));
     for (int i = 0; i < 3; ++i) {
         switchText_[i].SetText(LoadText(176 + i));
     }
-    switchText_[3].SetText(kAutoSyncLabel);
-    syncNowText_.SetText(kSyncNowLabel);
+    switchText_[3].SetText(LoadText(kAutoSyncLabel));
+    syncNowText_.SetText(LoadText(kSyncNowLabel));
+    LoadPresetLabels();
 }
 
 void CMainFrame::MoveFrameControls(bool expanded) {
@@ -298,6 +305,16 @@ void CMainFrame::DrawSkin() {
     if (expanded_ && page_ == 1 && IsWindowVisible(Button(kIdSyncNow).Hwnd())) {
         syncNowText_.Draw(memory, Px(429), Px(172));
     }
+    for (int row = 0; expanded_ && page_ == 1 && row < 3; ++row) {
+        HWND preset = Button(kIdPresetMusic + row).Hwnd();
+        if (!IsWindowVisible(preset)) {
+            continue;
+        }
+        RECT rect = {};
+        GetWindowRect(preset, &rect);
+        MapWindowPoints(nullptr, Hwnd(), reinterpret_cast<POINT*>(&rect), 2);
+        presetText_[row].Draw(memory, rect.left + Px(5), rect.top + Px(2));
+    }
     if (dropHighlight_) {
         if (const CImageEx* highlight = Skin(kDropHighlight)) {
             highlight->Draw(memory, Px(9), Px(29));
@@ -418,5 +435,13 @@ void CMainFrame::DrawPanel(HDC dc) {
             image->Draw(dc, Px(200), Px(rows[i]));
         }
         switchText_[i].Draw(dc, Px(234), Px(rows[i]));
+    }
+}
+
+void CMainFrame::LoadPresetLabels() {
+    const int kinds[3] = {0, 2, 3};
+    for (int row = 0; row < 3; ++row) {
+        const int name = GetSyncPresetName(GetEffectiveSyncPreset(kinds[row]));
+        presetText_[row].SetText(name >= 0 ? LoadText(static_cast<UINT>(name)) : std::wstring());
     }
 }

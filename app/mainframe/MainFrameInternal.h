@@ -70,9 +70,9 @@ constexpr int kStageLineWidth = 126;
 constexpr int kProgressFontHeight = 12;
 constexpr wchar_t kProgressFontFace[] = L"Tahoma";
 
-// Labels the language module has no texts for yet.
-constexpr wchar_t kSyncTabLabel[] = L"Sync";
-constexpr wchar_t kAutoSyncLabel[] = L"Sync when the player is connected";
-constexpr wchar_t kSyncNowLabel[] = L"Sync now";
+// The sync page's labels in the language module: its tab, the automatic-sync switch and sync now.
+constexpr UINT kSyncTabLabel = 191;
+constexpr UINT kAutoSyncLabel = 192;
+constexpr UINT kSyncNowLabel = 188;
 
 }  // namespace mainframe

@@ -344,11 +344,21 @@ void CMainFrame::SetDevicePicture(size_t size, std::unique_ptr<uint8_t[]> bytes,
     }
 }
 
+bool CMainFrame::HasDevicePicture() {
+    CLock lock(textLock_);
+    return !devicePicture_.IsNull();
+}
+
 void CMainFrame::ShowDevice(const DeviceView& device) {
+    SetDevicePicture(0, nullptr, device.modelId);
     if (device.icon && device.iconSize) {
         std::unique_ptr<uint8_t[]> copy(new uint8_t[device.iconSize]);
         memcpy(copy.get(), device.icon, device.iconSize);
-        SetDevicePicture(device.iconSize, std::move(copy), std::wstring());
+        SetDevicePicture(device.iconSize, std::move(copy), device.modelId);
+    } else {
+        // A player without an icon of its own never shows the previous player's.
+        CLock lock(textLock_);
+        devicePicture_.Destroy();
     }
     SetDeviceCapacity(device.totalBytes);
     UpdateSyncPanel(1);
@@ -372,6 +382,7 @@ void CMainFrame::UpdateSyncPanel(int deviceState) {
         for (int i = 0; i < 4; ++i) {
             syncSwitch_[i] = i < 3 ? ReadSyncEnabled(i == 0 ? 0 : i + 1) : ReadSyncAutoexec();
         }
+        LoadPresetLabels();
         if (!busy_) {
             SetControlsIdle();
             AllowDrops(HasPlayer());

@@ -18,7 +18,7 @@ HMODULE OwnModule() {
 }  // namespace
 
 HRESULT LoadDefaultCapabilityXml(char* buffer, DWORD* size, int resourceId) {
-    if (!size) return E_POINTER;
+    if (!size) return E_FAIL;
     HMODULE module = OwnModule();
     if (!module) return E_FAIL;
     HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(resourceId), L"XML");

@@ -231,6 +231,8 @@ public:
     // A new buffer the caller frees with delete[], or null.
     uint8_t* LoadDeviceIcon(unsigned* imageSize);
     std::wstring GetDeviceIconPath() const { return deviceIconPath_; }
+    // Deletes the icon file fetched from the last player.
+    void DeleteCachedDeviceIcon();
 
     // IDevCtrlListener
     void OnContentsEnumerated(uint64_t folder0, uint64_t folder1, uint64_t folder2,

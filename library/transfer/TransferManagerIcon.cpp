@@ -50,3 +50,8 @@ uint8_t* CTransferManager::LoadDeviceIcon(unsigned* imageSize) {
     deviceIconPath_ = path;
     return image;
 }
+
+void CTransferManager::DeleteCachedDeviceIcon() {
+    DeleteFileW((DataFolder() + kIconFileName).c_str());
+    deviceIconPath_.clear();
+}

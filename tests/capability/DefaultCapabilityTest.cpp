@@ -41,7 +41,7 @@ TEST(DefaultCapabilityXmlTest, SizeQueryThenCopy) {
               bytes.find("xmlns:tt=\"" + std::string(QB_CAPABILITY_NAMESPACE_URI) +
                          "/Applications/Ravelin\""));
 
-    EXPECT_EQ(E_POINTER, LoadDefaultCapabilityXml(nullptr, nullptr));
+    EXPECT_EQ(E_FAIL, LoadDefaultCapabilityXml(nullptr, nullptr));
 }
 
 class DefaultCapabilityTest : public ComTest {

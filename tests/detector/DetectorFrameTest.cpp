@@ -7,6 +7,7 @@
 #include "detector/MainFrame.h"
 #include "library/capability/CapabilityNamespace.h"
 #include "library/util/Settings.h"
+#include "tests/device/DriveTestSupport.h"
 #include "tests/installer/InstallerTestSupport.h"
 #include "tests/transfer/FakeDeviceController.h"
 #include "tests/util/UtilTestSupport.h"
@@ -172,4 +173,71 @@ TEST_F(DetectorFrameTest, ABurstOfNodeChangesStartsTheProgramOnceAndKeepsMemoryF
     GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
     EXPECT_EQ(6, launches_);
     EXPECT_LT(after.PagefileUsage, before.PagefileUsage + (1u << 20));
+}
+
+namespace {
+
+// The frame with its real mass-storage controller over removable test drives; the USB facts of
+// the drives are the only stand-in (run through run_with_drives.sh).
+class DriveDetectorTest : public DriveTest {
+protected:
+    void SetUp() override {
+        DriveTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(registry_.IsActive());
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        auto mtp = std::make_unique<CFakeDeviceController>(mtpRoot_.Path() + L"\\");
+        mtp->findResults.assign(8, 0);
+        CMainFrame::Args args;
+        args.mtp = std::move(mtp);
+        args.massStorage = std::make_unique<CMSCDeviceController>(facts_);
+        args.launch = [this] { ++launches_; };
+        args.readUIMode = [this] { return uiMode_; };
+        args.settleMs = 30;
+        frame_ = std::make_unique<CMainFrame>(std::move(args));
+        ASSERT_TRUE(frame_->Create());
+        ASSERT_TRUE(WriteSettingDword(L"AutoExec", 1));
+    }
+    void TearDown() override {
+        if (frame_) {
+            frame_.reset();
+            CoUninitialize();
+        }
+        DriveTest::TearDown();
+    }
+
+    CScratchRegistry registry_;
+    CScratchFolder mtpRoot_;
+    std::unique_ptr<CMainFrame> frame_;
+    int uiMode_ = 0;
+    int launches_ = 0;
+};
+
+}  // namespace
+
+TEST_F(DriveDetectorTest, ACarAudioUnitWithOnlyItsMarkerStartsTheProgramInCarAudioMode) {
+    const wchar_t unit = Letter(0);
+    ASSERT_TRUE(WriteBytes(RootOf(unit) + L"Carvell.dat", ""));
+    facts_.AddUsbDrive(unit, L"aaaa_bbbb_CAR");
+    const struct {
+        int uiMode;
+        int launches;
+    } cases[] = {{0, 0}, {1, 1}, {0, 0}, {2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uiMode);
+        launches_ = 0;
+        uiMode_ = c.uiMode;
+        SendMessageW(frame_->Window(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        const DWORD start = GetTickCount();
+        MSG message;
+        while (GetTickCount() - start < 300) {
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            Sleep(5);
+        }
+        EXPECT_EQ(c.launches, launches_);
+        // Unplugged between the checks, so each one finds the unit afresh.
+        facts_.Hide(unit);
+        frame_->SelectActiveController();
+        facts_.Show(unit);
+    }
 }

@@ -1,6 +1,7 @@
 // The device check's side of the coordinator: file-type masks, kind flags, the device
 // description automation receives, and the movie settings a player's document gives.
 #include "tests/app/coordinator/CoordinatorTestSupport.h"
+#include "tests/app/coordinator/RecordingFrame.h"
 
 #include "library/util/Settings.h"
 
@@ -200,4 +201,85 @@ TEST_F(CoordinatorTest, AnalysisModeFollowsTheSettingAndTheDocument) {
         EXPECT_EQ(test.expected, coordinator_->AnalysisModeOn());
         coordinator_->OnDeviceStateChanged();
     }
+}
+
+// "MovieConvert" decides, at each device check and each change of the settings, whether a video
+// the player cannot play is converted; the user has answered the conversion question before.
+TEST_F(CoordinatorTest, MovieConvertSettingDecidesWhetherAVideoIsConverted) {
+    const std::string document = CapabilityDocument({"mp3", "", "wmv", "", "", false, "", false});
+    auto converted = [this] {
+        CTNContent content(0, CTNContent::kSong);
+        const bool accepted = coordinator_->ContentsStage().IsTransferableFile(false, L"C:\\Movies\\clip.avi", &content);
+        EXPECT_EQ(accepted, content.skip == 1);
+        return accepted;
+    };
+    SetSetting(L"MovieConvertCaution", 1);
+    const struct {
+        int setting;  // -1: missing
+        bool converted;
+    } kCases[] = {{-1, true}, {1, true}, {0, false}, {1, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.setting);
+        if (c.setting >= 0) SetSetting(L"MovieConvert", static_cast<DWORD>(c.setting));
+        ConnectPlayer(document);
+        ASSERT_EQ(CTransferManager::kStateFound, coordinator_->GetLastDeviceState());
+        EXPECT_EQ(c.converted, converted());
+        // Unplugged, nothing is converted.
+        coordinator_->OnDeviceStateChanged();
+        ASSERT_EQ(CTransferManager::kStateNoPlayer, coordinator_->GetLastDeviceState());
+        EXPECT_FALSE(coordinator_->ContentsStage().MovieCautionFlag());
+    }
+
+    // The settings sheet's change takes effect for the connected player at once.
+    ConnectPlayer(document);
+    SetSetting(L"MovieConvert", 0);
+    coordinator_->OnSettingsChanged();
+    EXPECT_FALSE(converted());
+    SetSetting(L"MovieConvert", 1);
+    coordinator_->OnSettingsChanged();
+    EXPECT_TRUE(converted());
+}
+
+// The window learns the model of each player for its built-in pictures, and a player's icon file,
+// fetched into the data folder, goes with the player.
+TEST_F(CoordinatorTest, EachPlayerBringsItsModelAndItsIconGoesWithIt) {
+    CRecordingFrame frame;
+    coordinator_->SetMainFrame(&frame);
+    // A 1 x 1 icon of 32 bits with its image bytes: a directory of one entry, then the image.
+    std::string icon("\0\0\1\0\1\0", 6);
+    const std::string image(48, '\x7f');
+    std::string entry("\1\1\0\0\1\0\x20\0", 8);
+    entry += std::string("\x30\0\0\0\x16\0\0\0", 8);
+    icon += entry + image;
+    ASSERT_TRUE(data_.WriteFile(L"icon-source.ico", icon));
+    const std::wstring cached = data_.Join(L"DevIcon.fil");
+    const std::string document = CapabilityDocument({"mp3", "", "", "", "", false, "", false});
+
+    mtp_.deviceId = L"0e8d_7102_FIRST";
+    mtp_.iconSource = data_.Join(L"icon-source.ico");
+    ConnectPlayer(document);
+    ASSERT_EQ(CTransferManager::kStateFound, coordinator_->GetLastDeviceState());
+    EXPECT_EQ(L"0e8d_7102", frame.shownModelId);
+    EXPECT_EQ(48u, frame.shownIconSize);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(cached.c_str()));
+
+    // Another player without an icon replaces the first: its own model, no picture, no icon file.
+    mtp_.deviceId = L"0e8d_7104_SECOND";
+    mtp_.iconSource.clear();
+    mtp_.findResults = {CDeviceControllerBase::kDeviceReplaced};
+    coordinator_->OnDeviceStateChanged();
+    ASSERT_EQ(CTransferManager::kStateChanged, coordinator_->GetLastDeviceState());
+    EXPECT_EQ(L"0e8d_7104", frame.shownModelId);
+    EXPECT_EQ(0u, frame.shownIconSize);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(cached.c_str()));
+
+    mtp_.iconSource = data_.Join(L"icon-source.ico");
+    mtp_.findResults = {CDeviceControllerBase::kDeviceReplaced};
+    coordinator_->OnDeviceStateChanged();
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(cached.c_str()));
+    // Unplugged: the icon file goes too.
+    coordinator_->OnDeviceStateChanged();
+    ASSERT_EQ(CTransferManager::kStateNoPlayer, coordinator_->GetLastDeviceState());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(cached.c_str()));
+    coordinator_->SetMainFrame(nullptr);
 }

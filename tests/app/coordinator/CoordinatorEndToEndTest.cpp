@@ -12,6 +12,7 @@
 #include "library/device/MSCDeviceController.h"
 #include "library/capability/CapabilityNamespace.h"
 #include "library/media/decode/ITranscode2.h"
+#include "library/media/decode/MediaTagObjects.h"
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
 #include "library/util/Settings.h"
@@ -286,6 +287,45 @@ TEST_F(CoordinatorMtpEndToEndTest, MoodDataOfTheAnalysisTravelsInTheSongsTags) {
     EXPECT_EQ(L"", driver_->coordinator->GetRunReport());
 }
 
+// A song whose payload the engine does not take still needs analysis; the CD lookup (its stand-in
+// answers every song with a data block) brings mood data, which joins the payload the song
+// already carries: the engine's merge puts the new block first.
+TEST_F(CoordinatorMtpEndToEndTest, MoodDataOfTheLookupJoinsThePayloadTheSongCarries) {
+    CRegisteredAnalysisEngine engine;
+    ASSERT_TRUE(engine.IsRegistered());
+    ASSERT_TRUE(WriteSettingDword(L"AnalysisMode", 1));
+    // The lookup stage works where the car-audio features are installed.
+    const std::wstring uiModeFile = GetCommonDataFolder() + L"TNUIMode.dat";
+    ASSERT_TRUE(CreateFolderTree(GetCommonDataFolder()));
+    HANDLE mode = CreateFileW(uiModeFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, mode);
+    DWORD written = 0;
+    WriteFile(mode, "1", 1, &written, nullptr);
+    CloseHandle(mode);
+    Connect();
+    DeleteFileW(uiModeFile.c_str());
+    const std::wstring song = driver_->sources.Join(L"Album\\carried.mp3");
+    CreateFolderTree(driver_->sources.Join(L"Album"));
+    ASSERT_TRUE(CopyFileW((std::wstring(L"" QB_TEST_DATA_DIR) + L"/mediaprobe/tagged.mp3").c_str(), song.c_str(), FALSE));
+    CTNByteArray* carried = nullptr;
+    ASSERT_EQ(0, ReadMoodData(&carried, song, 0));
+    const std::string before(reinterpret_cast<const char*>(carried->data), carried->length);
+    delete carried;
+    driver_->Run({song});
+    ASSERT_TRUE(driver_->events.WaitFor(IAutomationEvents::kEnd, 1));
+
+    const std::wstring id = ObjectAt(L"MUSIC\\Album\\carried.mp3");
+    ASSERT_FALSE(id.empty()) << driver_->coordinator->GetRunReport();
+    CScratchFolder copy;
+    ASSERT_TRUE(copy.WriteFile(L"copy.mp3", Data(id)));
+    CTNByteArray* payload = nullptr;
+    ASSERT_EQ(0, ReadMoodData(&payload, copy.Join(L"copy.mp3"), 0));
+    const std::string after(reinterpret_cast<const char*>(payload->data), payload->length);
+    delete payload;
+    const std::string lookupBlock("MOOD\0\0\0\4ddbb", 12);
+    EXPECT_EQ(lookupBlock + before, after);
+}
+
 TEST_F(CoordinatorMtpEndToEndTest, CancelMidRunStopsEveryStageAndTheNextRunWorks) {
     Connect();
     driver_->Run(driver_->Songs(40));
@@ -415,6 +455,45 @@ TEST_F(DriveCoordinatorTest, SongsLandOnTheDrivePlayer) {
         EXPECT_TRUE(HasFileEndingWith(files, L"run" + std::to_wstring(i) + L".mp3")) << testing::PrintToString(files);
     }
     EXPECT_EQ(L"", driver_->coordinator->GetRunReport());
+}
+
+// A car-audio unit carries no document, only its marker: the coordinator's controllers take it for
+// a player when the installed UI mode allows car-audio units, and not otherwise.
+TEST_F(DriveCoordinatorTest, ACarAudioUnitIsFoundByItsMarkerOnlyInCarAudioMode) {
+    const std::wstring uiModeFile = GetCommonDataFolder() + L"TNUIMode.dat";
+    ASSERT_TRUE(CreateFolderTree(GetCommonDataFolder()));
+    const std::wstring marker = root_ + L"Carvell.dat";
+    HANDLE file = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    CloseHandle(file);
+    facts_.AddUsbDrive(letter_, L"0a0b_0c0d_CAR");
+    const struct {
+        const char* mode;
+        int state;
+    } cases[] = {{"0", CTransferManager::kStateNoPlayer}, {"1", CTransferManager::kStateFound}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HANDLE mode = CreateFileW(uiModeFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, mode);
+        DWORD written = 0;
+        WriteFile(mode, c.mode, 1, &written, nullptr);
+        CloseHandle(mode);
+        // The mode is read as the coordinator starts.
+        driver_ = std::make_unique<CRunDriver>(&mtp_, &msc_, data_.Path() + L"\\");
+        ASSERT_EQ(S_OK, driver_->coordinator->Initialize());
+        driver_->coordinator->OnDeviceStateChanged();
+        EXPECT_EQ(c.state, driver_->coordinator->GetLastDeviceState());
+        if (c.state == CTransferManager::kStateFound) {
+            EXPECT_EQ(CTransferManager::kCarAudioUnit, driver_->coordinator->TransferStage().GetMode());
+        }
+        driver_->coordinator->Shutdown();
+        // Unplugged and plugged again, so the next coordinator finds the unit afresh.
+        facts_.Hide(letter_);
+        msc_.FindDevice();
+        facts_.Show(letter_);
+    }
+    DeleteFileW(uiModeFile.c_str());
+    DeleteFileW(marker.c_str());
 }
 
 TEST_F(DriveCoordinatorTest, QuittingDuringALargeWriteLeavesNoPartialFile) {

@@ -41,7 +41,11 @@ public:
     void ClearStageText() override {}
     void UpdateFreeSpace(const FreeSpace&) override {}
     void SetAnalysisMode(bool on) override { Record(on ? L"analysis on" : L"analysis off"); }
-    void ShowDevice(const DeviceView&) override { Record(L"show device"); }
+    void ShowDevice(const DeviceView& device) override {
+        Record(L"show device");
+        shownModelId = device.modelId;
+        shownIconSize = device.iconSize;
+    }
     void ClearDevice() override { Record(L"clear device"); }
     void SetUIMode(int) override {}
     std::wstring LanguageCode() override { return L"ENU"; }
@@ -51,6 +55,9 @@ public:
     int32_t GetFrameLayout(const std::wstring&, int32_t*, int32_t*) override { return 0; }
 
     std::vector<std::wstring> Calls();
+    // What the last ShowDevice gave, read on the thread that made the device check.
+    std::wstring shownModelId;
+    unsigned shownIconSize = 0;
     // The coordinator's window messages: message, wParam and lParam.
     struct Message {
         UINT message;

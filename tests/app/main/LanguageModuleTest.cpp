@@ -26,6 +26,9 @@ TEST(LanguageModuleTest, EveryLanguageCarriesEveryEnglishText) {
         EXPECT_TRUE(ReadTableString(module, button.tooltip, kEnglish).present) << "tooltip of button " << button.id;
     }
     for (UINT id : mainframe::kKindNames) EXPECT_TRUE(ReadTableString(module, id, kEnglish).present) << id;
+    for (UINT id : {mainframe::kSyncTabLabel, mainframe::kAutoSyncLabel, mainframe::kSyncNowLabel}) {
+        EXPECT_TRUE(ReadTableString(module, id, kEnglish).present) << "sync page label " << id;
+    }
     int englishTexts = 0;
     for (UINT id = 100; id < 300; ++id) {
         if (!ReadTableString(module, id, kEnglish).present) continue;

@@ -1,3 +1,4 @@
+#include "app/dialogs/SyncPresets.h"
 #include "app/mainframe/MainFrame.h"
 #include "app/mainframe/PodcastCautionDlg.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "library/util/ModuleFolder.h"
 #include "library/util/ScopedWin.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"
@@ -92,10 +94,15 @@ protected:
         WriteSettingDword(settings::kTopMost, 0);
         ASSERT_TRUE(thread_.Start([this] {
             OleInitialize(nullptr);
+            if (language_ != 0) {
+                SetThreadUILanguage(language_);
+                SetThreadLocale(MAKELCID(language_, SORT_DEFAULT));
+            }
             {
                 CMainFrame frame;
-                frame.resourceModule = GetModuleHandleW(nullptr);
+                frame.resourceModule = languageModule_ ? languageModule_ : GetModuleHandleW(nullptr);
                 frame.dpi = dpi_;
+                frame.profileName = profileName_;
                 frame.coordinatorFactory = [this](const MainFrameCoordinatorArgs& args) {
                     EXPECT_EQ(frame_.load(), nullptr);
                     auto fake = std::make_unique<CFakeCoordinator>();
@@ -176,6 +183,12 @@ protected:
 
     // The screen DPI the window is drawn for; 0 is the screen's own (96 in the test prefix).
     int dpi_ = 0;
+    // The application's profile file; none unless a test sets one.
+    std::wstring profileName_;
+    // The texts the window shows, in the language of its thread; the test program's English ones
+    // unless a test sets them.
+    HMODULE languageModule_ = nullptr;
+    LANGID language_ = 0;
     CUiTestThread thread_;
     std::atomic<CMainFrame*> frame_{nullptr};
     std::atomic<bool> created_{false};
@@ -215,6 +228,20 @@ TEST_F(MainFrameTest, CollapsedExpandedBusyAndProgressScreenshots) {
     EXPECT_EQ(532, window.right - window.left);
     Photograph(L"mainframe_expanded");
     EXPECT_EQ(532, lastWidth_);
+    // The sync page: its tab, switch and sync-now labels and each kind's preset name from the
+    // language module.
+    Frame().SelectPage(1);
+    Flush();
+    const int presetKinds[3] = {0, 2, 3};
+    for (int row = 0; row < 3; ++row) {
+        wchar_t name[512] = {};
+        LoadStringW(GetModuleHandleW(nullptr), GetSyncPresetName(GetEffectiveSyncPreset(presetKinds[row])), name, 512);
+        EXPECT_NE(L"", Frame().PresetLabel(row)) << row;
+        EXPECT_EQ(name, Frame().PresetLabel(row)) << row;
+    }
+    Photograph(L"mainframe_expanded_sync_page");
+    Frame().SelectPage(0);
+    Flush();
 
     SendMessageW(hwnd_, WM_COMMAND, CMainFrame::kIdCollapse, 0);
     EXPECT_FALSE(Frame().IsExpanded());
@@ -238,6 +265,36 @@ TEST_F(MainFrameTest, CollapsedExpandedBusyAndProgressScreenshots) {
     EXPECT_FALSE(IsWindowVisible(Frame().ButtonWindow(CMainFrame::kIdCancel)));
     EXPECT_TRUE(IsWindowEnabled(Frame().ButtonWindow(CMainFrame::kIdSettings)));
 }
+
+// The sync page as users see it, with the program's language module in English and Japanese: the
+// tab, switch, preset and sync-now labels all come from the module.
+class MainFrameSyncPagePicturesTest : public MainFrameTest, public ::testing::WithParamInterface<LANGID> {
+protected:
+    void SetUp() override {
+        languageModule_ = LoadLibraryW((GetModuleFolder() + L"Resources\\QuillbayResource.dll").c_str());
+        ASSERT_NE(nullptr, languageModule_);
+        language_ = GetParam();
+        MainFrameTest::SetUp();
+    }
+    void TearDown() override {
+        MainFrameTest::TearDown();
+        if (languageModule_) FreeLibrary(languageModule_);
+    }
+};
+
+TEST_P(MainFrameSyncPagePicturesTest, SyncPage) {
+    ShowPlayer();
+    const bool kinds[5] = {true, false, true, true, true};
+    Frame().LayoutPanels(kinds);
+    SendMessageW(hwnd_, WM_COMMAND, CMainFrame::kIdExpand, 0);
+    Frame().SelectPage(1);
+    Flush();
+    for (int row = 0; row < 3; ++row) EXPECT_NE(L"", Frame().PresetLabel(row)) << row;
+    Photograph(GetParam() == 0x0411 ? L"mainframe_sync_page_Japanese" : L"mainframe_sync_page_English");
+}
+
+// The second language (index 1) is Japanese: its picture is taken where a Japanese font is linked.
+INSTANTIATE_TEST_SUITE_P(Languages, MainFrameSyncPagePicturesTest, ::testing::Values(LANGID(0x0409), LANGID(0x0411)));
 
 TEST_F(MainFrameTest, ProgressLineCountsSongsNotTheBytesOfTheSongInWork) {
     ShowPlayer();
@@ -282,6 +339,33 @@ int CapacityBarFill(HWND hwnd) {
     while (fill > 0 && GetPixel(screen, window.left + 14 + fill - 1, row) == track) --fill;
     ReleaseDC(nullptr, screen);
     return fill;
+}
+
+// A player's own picture is shown while it is connected; the next player without one shows the
+// built-in picture of its model, never the previous player's.
+TEST_F(MainFrameTest, APlayerWithoutAnIconShowsItsModelNotThePreviousPicture) {
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(9002), L"PNG");
+    ASSERT_NE(nullptr, found);
+    const uint8_t* png = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, found)));
+    IMainFrameView::DeviceView device;
+    device.name = L"Own picture";
+    device.totalBytes = 8ull * 1000 * 1000 * 1000;
+    device.freeBytes = 2ull * 1000 * 1000 * 1000;
+    device.icon = png;
+    device.iconSize = SizeofResource(nullptr, found);
+    device.modelId = L"0bda_1234";
+    Frame().ShowDevice(device);
+    Flush();
+    EXPECT_TRUE(Frame().HasDevicePicture());
+
+    device.name = L"Known model";
+    device.icon = nullptr;
+    device.iconSize = 0;
+    device.modelId = L"0E8D_7101";
+    Frame().ShowDevice(device);
+    Flush();
+    EXPECT_FALSE(Frame().HasDevicePicture());
+    Photograph(L"mainframe_known_model_picture");
 }
 
 TEST_F(MainFrameTest, CollapsedCapacityBarAgreesWithTheFreeSpaceText) {
@@ -400,6 +484,32 @@ protected:
         return {rect.right - rect.left, rect.bottom - rect.top};
     }
 };
+
+// The web link comes from the application's profile file, never from a "Quillbay.ini" that the
+// Windows folder might hold.
+class MainFrameProfileTest : public MainFrameTest {
+protected:
+    void SetUp() override {
+        wchar_t folder[MAX_PATH] = {};
+        ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+        profileName_ = std::wstring(folder) + L"qb-mainframe-profile.ini";
+        ASSERT_TRUE(WritePrivateProfileStringW(L"ProgramData", L"TNURL", L"https://link.example/quillbay/",
+                                               profileName_.c_str()));
+        MainFrameTest::SetUp();
+    }
+    void TearDown() override {
+        MainFrameTest::TearDown();
+        DeleteFileW(profileName_.c_str());
+    }
+};
+
+TEST_F(MainFrameProfileTest, TheLinkIsTheProfilesTnurl) {
+    EXPECT_EQ(L"https://link.example/quillbay/", Frame().LinkAddress());
+}
+
+TEST_F(MainFrameTest, WithoutAProfileTheLinkIsTheMakersPage) {
+    EXPECT_EQ(L"http://www.tavrel.example/quillbay/", Frame().LinkAddress());
+}
 
 TEST_F(MainFrameAt120DpiTest, DrawsTheLargeSkinAndMapsThePointerToTheLayout) {
     EXPECT_EQ(250, WindowSize(hwnd_).cx);
