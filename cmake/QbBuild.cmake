@@ -5,6 +5,7 @@
 #   qb_fuzzer(NAME SOURCES ... [DEPENDS ...])          native build only
 #   qb_program(NAME [WIN32] SOURCES ... [DEPENDS ...])  Windows build only
 #   qb_module(NAME SOURCES ... [DEPENDS ...] [DEF file] [SUFFIX .ax])  a DLL, Windows build only
+#   qb_install(NAME [DESTINATION folder])       a shipped program or module, stripped when installed
 #   qb_script_test(NAME SERVER target CLSID {..} PROGID name SCRIPT file EVENTS n CLIENTS n)
 #       a JScript or VBScript client under cscript against a registered out-of-process server
 #
@@ -159,6 +160,32 @@ function(qb_module name)
   endif()
   target_include_directories(${name} PRIVATE ${QB_SOURCE_ROOT})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+endfunction()
+
+# What a user's machine gets: `cmake --install` lays the shipped programs and modules out as the
+# programs look for each other (the program folder, Resources\, UpdateChecker\). The installed
+# copies are stripped; the build's bin/ keeps them with their debug information. The target
+# `shipped` builds everything that is installed.
+if(NOT QB_NATIVE AND NOT TARGET shipped)
+  add_custom_target(shipped)
+endif()
+
+function(qb_install name)
+  cmake_parse_arguments(ARG "" "DESTINATION" "" ${ARGN})
+  if(QB_NATIVE)
+    return()
+  endif()
+  if(NOT ARG_DESTINATION)
+    set(ARG_DESTINATION .)
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION ${ARG_DESTINATION})
+  set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ARG_DESTINATION}/$<TARGET_FILE_NAME:${name}>")
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all \"${installed}\" RESULT_VARIABLE status)
+    if(status)
+      message(FATAL_ERROR \"stripping ${installed} failed: \${status}\")
+    endif()")
+  add_dependencies(shipped ${name})
 endfunction()
 
 # A benchmark program (not a test): prints its figures; scripts/bench.sh runs every one.
