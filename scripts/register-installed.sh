@@ -8,8 +8,8 @@
 set -euo pipefail
 prefix=${WINEPREFIX:?name the Wine prefix to register in: WINEPREFIX=<prefix>}
 source "$(dirname "$0")/env.sh"
-qb_enter_i386_emulation "$0" "$@"
 export WINEPREFIX=$prefix
+qb_enter_i386_emulation "$0" "$@"
 tree=${1:?usage: register-installed.sh <installed tree> [--autostart]}
 autostart=0
 [[ "${2:-}" == --autostart ]] && autostart=1
