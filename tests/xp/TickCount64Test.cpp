@@ -26,11 +26,18 @@ TEST(TickCount64Test, TheThirtyTwoBitCountIsCarriedAcrossItsWrap) {
 }
 
 TEST(TickCount64Test, CountsAsTheSystemDoesAndNeverGoesBack) {
-    // Under Wine and on Vista and later the system's own function answers.
-    const ULONGLONG before = TickCount64();
-    Sleep(50);
-    const ULONGLONG after = TickCount64();
-    EXPECT_GE(after, before + 40);
+    // Under Wine and on Vista and later the system's own function answers. It moves on in steps of
+    // its own resolution: read until it has, each reading at least the one before.
+    const ULONGLONG first = TickCount64();
+    ULONGLONG last = first;
+    const DWORD start = GetTickCount();
+    while (last == first && GetTickCount() - start < 10000) {
+        Sleep(5);
+        const ULONGLONG now = TickCount64();
+        ASSERT_GE(now, last);
+        last = now;
+    }
+    EXPECT_GT(last, first);
     // The same count as the 32-bit one: read just after, the system's is at most the pause ahead.
     const DWORD low = static_cast<DWORD>(TickCount64());
     const DWORD system = GetTickCount();
