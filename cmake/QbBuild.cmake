@@ -5,6 +5,7 @@
 #   qb_fuzzer(NAME SOURCES ... [DEPENDS ...])          native build only
 #   qb_program(NAME [WIN32] SOURCES ... [DEPENDS ...])  Windows build only
 #   qb_module(NAME SOURCES ... [DEPENDS ...] [DEF file] [SUFFIX .ax])  a DLL, Windows build only
+#   qb_install(NAME [DESTINATION folder])       a shipped program or module, stripped when installed
 #   qb_script_test(NAME SERVER target CLSID {..} PROGID name SCRIPT file EVENTS n CLIENTS n)
 #       a JScript or VBScript client under cscript against a registered out-of-process server
 #
@@ -22,7 +23,9 @@ if(QB_NATIVE)
   add_compile_options(${QB_WARNINGS} ${QB_SANITIZE} -g)
   add_link_options(${QB_SANITIZE})
 else()
-  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  # Windows XP is the oldest system the programs run on: the headers then offer nothing newer, and
+  # what a later system adds is loaded at run time (platform/xp/).
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
   add_compile_options(-Wall -Wextra -gdwarf-4)
   # Without a static runtime Wine fails to start the programs (exit 53 or c0000135).
   add_link_options(-static -static-libgcc -static-libstdc++)
@@ -39,10 +42,19 @@ function(qb_add_all_subdirectories root)
   endif()
   file(GLOB_RECURSE lists RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${root}/CMakeLists.txt)
   list(SORT lists)
+  # Tests, stand-ins and benchmarks run only under Wine, never on a user's XP machine: they may call
+  # what Windows 7 offers. A folder takes its definitions from here as it is added.
+  get_directory_property(shipped_definitions COMPILE_DEFINITIONS)
+  if(root MATCHES "^(tests|standins|bench)$")
+    set(definitions ${shipped_definitions})
+    list(TRANSFORM definitions REPLACE "^(_WIN32_WINNT|WINVER)=.*" "\\1=0x0601")
+    set_directory_properties(PROPERTIES COMPILE_DEFINITIONS "${definitions}")
+  endif()
   foreach(list ${lists})
     get_filename_component(dir ${list} DIRECTORY)
     add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
   endforeach()
+  set_directory_properties(PROPERTIES COMPILE_DEFINITIONS "${shipped_definitions}")
 endfunction()
 
 function(qb_setup_googletest)
@@ -150,7 +162,7 @@ function(qb_program name)
     target_link_options(${name} PRIVATE -municode)
   endif()
   target_include_directories(${name} PRIVATE ${QB_SOURCE_ROOT})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} qb_xp_imports)
 endfunction()
 
 function(qb_module name)
@@ -173,6 +185,36 @@ function(qb_module name)
   endif()
   target_include_directories(${name} PRIVATE ${QB_SOURCE_ROOT})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  # Modules with code start on XP too (platform/xp); resource-only ones link no code at all.
+  if(ARG_SOURCES MATCHES "\\.(c|cpp)(;|$)")
+    target_link_libraries(${name} PRIVATE qb_xp_imports)
+  endif()
+endfunction()
+
+# What a user's machine gets: `cmake --install` lays the shipped programs and modules out as the
+# programs look for each other (the program folder, Resources\, UpdateChecker\). The installed
+# copies are stripped; the build's bin/ keeps them with their debug information. The target
+# `shipped` builds everything that is installed.
+if(NOT QB_NATIVE AND NOT TARGET shipped)
+  add_custom_target(shipped)
+endif()
+
+function(qb_install name)
+  cmake_parse_arguments(ARG "" "DESTINATION" "" ${ARGN})
+  if(QB_NATIVE)
+    return()
+  endif()
+  if(NOT ARG_DESTINATION)
+    set(ARG_DESTINATION .)
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION ${ARG_DESTINATION})
+  set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ARG_DESTINATION}/$<TARGET_FILE_NAME:${name}>")
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all \"${installed}\" RESULT_VARIABLE status)
+    if(status)
+      message(FATAL_ERROR \"stripping ${installed} failed: \${status}\")
+    endif()")
+  add_dependencies(shipped ${name})
 endfunction()
 
 # A benchmark program (not a test): prints its figures; scripts/bench.sh runs every one.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shows the program at work: makes the demo prefix (a simulated MTP player holding a few songs, a
-# removable-drive player, the iTunes stand-in), starts Quillbay.exe in it on the user's display
+# removable-drive player, the iTunes stand-in), starts the installed Quillbay.exe
+# (<build>/installed, made by scripts/install-tree.sh or scripts/run.sh) in it on the user's display
 # ($DISPLAY) or, without one, on a private Xvfb, then drops the project's sample songs onto its
 # window the way the shell does (tests/tools/dropfiles) and waits until they are on the simulated
 # player. Screenshots go to <build>/demo-screenshots: right after the drop, while the window shows
@@ -14,14 +15,17 @@ close=0
 [[ "${1:-}" == --close ]] && close=1
 
 bin=$win_build/bin
-for program in Quillbay.exe QbDropFiles.exe; do
-  [[ -f "$bin/$program" ]] || { echo "build the programs first: $bin/$program is missing" >&2; exit 1; }
-done
+installed=$win_build/installed
+[[ -f "$installed/Quillbay.exe" ]] ||
+  { echo "install the programs first (scripts/install-tree.sh): $installed/Quillbay.exe is missing" >&2; exit 1; }
+[[ -f "$bin/QbDropFiles.exe" ]] ||
+  { echo "build the drop tool first: cmake --build $win_build --target QbDropFiles" >&2; exit 1; }
 prefix=${QB_DEMO_PREFIX:-$win_build/demo-prefix}
 shots=$win_build/demo-screenshots
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 
+echo "Making the demo prefix (scripts/make-demo-prefix.sh)"
 "$root/scripts/make-demo-prefix.sh" "$prefix"
 export WINEPREFIX=$prefix
 player=$WINEPREFIX/drive_c/QuillbayDemo/mtp-player
@@ -44,13 +48,14 @@ trap finish EXIT
 
 wineserver -p </dev/null >/dev/null 2>&1
 log=$shots/quillbay.log
-"$wine_loader" "$bin/Quillbay.exe" </dev/null >"$log" 2>&1 &
+echo "Starting $installed/Quillbay.exe; it finds the simulated MTP player"
+"$wine_loader" "$installed/Quillbay.exe" </dev/null >"$log" 2>&1 &
 quillbay_pid=$!
 
 marker=$(mktemp)
 mapfile -t drop < <(for song in "$songs"/*.mp3; do "$wine_loader" winepath -w "$song" 2>/dev/null; done)
 shot_win=$("$wine_loader" winepath -w "$shots/1-transfer.png" 2>/dev/null)
-echo "Dropping ${#drop[@]} songs onto the window"
+echo "Waiting for Quillbay's window, then dropping ${#drop[@]} songs onto it"
 dropped=0
 "$wine_loader" "$bin/QbDropFiles.exe" --wait 120 --shot "$shot_win" "${drop[@]}" </dev/null && dropped=1
 
@@ -58,9 +63,14 @@ dropped=0
 # simulated player keeps what it receives as numbered data files beside its own songs.
 deadline=$((SECONDS + 180))
 ((dropped)) || deadline=$SECONDS
-arrived=0
+((dropped)) && echo "Waiting (at most 180 s) for the songs to arrive on the simulated MTP player"
+arrived=0 shown=-1
 while ((SECONDS < deadline)); do
   arrived=$(find "$player" -type f -newer "$marker" | wc -l)
+  if ((arrived != shown)); then
+    echo "  $arrived of ${#drop[@]} songs on the player"
+    shown=$arrived
+  fi
   ((arrived >= ${#drop[@]})) && break
   sleep 1
 done

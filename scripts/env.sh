@@ -27,12 +27,28 @@ qb_enter_i386_emulation() {
   fi
 }
 
-# configure_and_build_windows [arch] [folder]: every program, library and test of one Windows target.
-configure_and_build_windows() {
+# configure_windows [arch] [folder]: the build folder of one Windows target.
+configure_windows() {
   local arch=${1:-$qb_arch} folder=${2:-$win_build}
   cmake -S "$root" -B "$folder" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+}
+
+# configure_and_build_windows [arch] [folder]: every program, library and test of one Windows target.
+configure_and_build_windows() {
+  local arch=${1:-$qb_arch} folder=${2:-$win_build}
+  configure_windows "$arch" "$folder"
   cmake --build "$folder" -j "$jobs"
+}
+
+# install_windows_tree [folder] [tree]: the shipped programs of a configured build, built and laid
+# out in the tree (default <folder>/installed) as a setup would install them, stripped.
+install_windows_tree() {
+  local folder=${1:-$win_build}
+  local tree=${2:-$folder/installed}
+  cmake --build "$folder" -j "$jobs" --target shipped
+  rm -rf "$tree"
+  cmake --install "$folder" --prefix "$tree" >/dev/null
 }
 
 # The 32-bit programs are what ships: they must build on every machine, also where a developer tests

@@ -7,6 +7,7 @@
 #include "library/util/DestinationName.h"
 #include "library/util/FileSystem.h"
 #include "library/util/TextConversion.h"
+#include "platform/xp/OrdinalCompare.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ bool IsBelowWizardCache(const std::wstring& path) {
         path.find(L'/') != std::wstring::npos) {
         return false;
     }
-    return CompareStringOrdinal(path.c_str(), int(cache.size()), cache.c_str(), int(cache.size()), TRUE) ==
-           CSTR_EQUAL;
+    return EqualsOrdinalIgnoringCase(path.c_str(), int(cache.size()), cache.c_str(), int(cache.size()));
 }
 
 std::wstring SafeComponent(std::wstring component) {

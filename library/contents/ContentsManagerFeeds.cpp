@@ -9,6 +9,7 @@
 #include "library/contents/PcastReader.h"
 #include "library/util/DestinationName.h"
 #include "library/util/FileSystem.h"
+#include "platform/xp/OrdinalCompare.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ std::unique_ptr<pcast::CChannel> ReadSubscription(const std::wstring& path) {
 // Only feed lists this program wrote may be deleted; a dropped one is the user's file.
 bool IsInFolder(const std::wstring& path, const std::wstring& folder) {
     return !folder.empty() && path.size() > folder.size() &&
-           CompareStringOrdinal(path.c_str(), int(folder.size()), folder.c_str(), int(folder.size()), TRUE) ==
-               CSTR_EQUAL &&
+           EqualsOrdinalIgnoringCase(path.c_str(), int(folder.size()), folder.c_str(), int(folder.size())) &&
            path.find(L'\\', folder.size()) == std::wstring::npos;
 }
 

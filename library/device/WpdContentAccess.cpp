@@ -2,6 +2,7 @@
 
 #include "library/device/WpdClassCache.h"
 #include "platform/wpd/PortableDevice.h"
+#include "platform/xp/OrdinalCompare.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ bool CWpdContentAccess::FindChild(const std::wstring& parentId, const std::wstri
     ForEachChild(parentId, 10, [&](const std::wstring& id) {
         std::wstring childName;
         if (!ReadString(id, WPD_OBJECT_ORIGINAL_FILE_NAME, &childName)) return true;
-        bool same = ignoreCase ? CompareStringOrdinal(childName.c_str(), -1, name.c_str(), -1, TRUE) == CSTR_EQUAL
+        bool same = ignoreCase ? EqualsOrdinalIgnoringCase(childName.c_str(), -1, name.c_str(), -1)
                                : childName == name;
         if (!same) return true;
         *childId = id;

@@ -5,6 +5,7 @@
 #include "library/content/TNContent.h"
 #include "library/media/decode/MediaTagObjects.h"
 #include "library/mood/MoodChannelExport.h"
+#include "platform/xp/OrdinalCompare.h"
 
 std::wstring CCarAudioMoodStep::TrackPathOnPlayer(const std::wstring& destination) {
     return !destination.empty() && destination.front() == L'\\' ? destination : L"\\" + destination;
@@ -13,7 +14,7 @@ std::wstring CCarAudioMoodStep::TrackPathOnPlayer(const std::wstring& destinatio
 std::wstring CCarAudioMoodStep::PathBelowDataFolder(const std::wstring& file, const std::wstring& dataFolder) {
     if (dataFolder.empty() || file.size() <= dataFolder.size()) return std::wstring();
     const std::wstring head = file.substr(0, dataFolder.size());
-    if (CompareStringOrdinal(head.c_str(), -1, dataFolder.c_str(), -1, TRUE) != CSTR_EQUAL) return std::wstring();
+    if (!EqualsOrdinalIgnoringCase(head.c_str(), -1, dataFolder.c_str(), -1)) return std::wstring();
     std::wstring relative = file.substr(dataFolder.size());
     // A data folder given without its trailing backslash leaves one in front.
     if (!relative.empty() && relative.front() == L'\\') relative.erase(0, 1);

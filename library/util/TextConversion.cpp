@@ -31,6 +31,23 @@ bool ConvertInto(Convert convert, std::basic_string<Char>* out) {
     return true;
 }
 
+// A lone half of a surrogate pair has no UTF-8 form. XP's WideCharToMultiByte lacks
+// WC_ERR_INVALID_CHARS (later systems refuse such text with it), so the text is checked here.
+bool HasUnpairedSurrogate(const wchar_t* text, int length) {
+    for (int i = 0; i < length; ++i) {
+        const wchar_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                ++i;
+                continue;
+            }
+            return true;
+        }
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool Utf8ToWide(const char* utf8, std::wstring* out) {
@@ -71,10 +88,10 @@ bool WideToUtf8(const wchar_t* wide, std::string* out) {
         out->clear();
         return true;
     }
+    if (HasUnpairedSurrogate(wide, length)) return false;
     return ConvertInto<char>(
         [&](char* buffer, int capacity) {
-            return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, buffer, capacity, nullptr,
-                                       nullptr);
+            return WideCharToMultiByte(CP_UTF8, 0, wide, length, buffer, capacity, nullptr, nullptr);
         },
         out);
 }

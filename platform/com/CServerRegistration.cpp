@@ -4,6 +4,7 @@
 #include "library/util/ScopedWin.h"
 
 #include <oleauto.h>
+#include <shlwapi.h>
 
 namespace {
 
@@ -25,7 +26,8 @@ HRESULT SetClassesValue(const std::wstring& subKey, const wchar_t* name, const w
 
 HRESULT DeleteClassesTree(const std::wstring& subKey) {
     std::wstring path = kClassesRoot + subKey;
-    LONG error = RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
+    // SHDeleteKeyW, not RegDeleteTreeW: the programs run on XP, which lacks the latter.
+    LONG error = SHDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
     if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND) return S_OK;
     return HRESULT_FROM_WIN32(error);
 }

@@ -1,5 +1,7 @@
 #include "platform/dshow/ClassFactory.h"
 
+#include <shlwapi.h>
+
 #include <new>
 #include <string>
 
@@ -94,7 +96,8 @@ HRESULT RegisterInprocServer(REFCLSID clsid, const wchar_t* name, HMODULE module
 }
 
 HRESULT UnregisterInprocServer(REFCLSID clsid) {
-    const LONG status = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClsidKey(clsid).c_str());
+    // SHDeleteKeyW, not RegDeleteTreeW: the filters run on XP, which lacks the latter.
+    const LONG status = SHDeleteKeyW(HKEY_CLASSES_ROOT, ClsidKey(clsid).c_str());
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(status);
 }
 

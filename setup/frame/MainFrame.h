@@ -33,7 +33,7 @@ public:
         // The main program's single-instance mutex.
         std::wstring mainProgramMutexName = L"Quillbay";
         // Caption of the frame's message boxes.
-        std::wstring appName = L"HalvixSetup2";
+        std::wstring appName = L"HalvixSetup";
         // Shows a start-up failure; a message box on the frame unless set.
         std::function<void(HWND frame, const std::wstring& text)> reportError;
     };

@@ -3,6 +3,7 @@
 #include "library/device/QBTreeNode.h"
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
+#include "platform/xp/OrdinalCompare.h"
 #include "setup/manager/DeviceFormatMasks.h"
 #include "setup/wizard/ISetupListener.h"
 #include "setup/wizard/SetupCodes.h"
@@ -146,8 +147,8 @@ void CSetupCommonManager::AddAnalysedFile(const std::wstring& cachePath) {
     size_t prefix = cache.size();
     const std::wstring musicFolder = transfer_.GetMusicFolder();
     if (!musicFolder.empty() && cachePath.size() > prefix + musicFolder.size() &&
-        CompareStringOrdinal(cachePath.c_str() + prefix, static_cast<int>(musicFolder.size()), musicFolder.c_str(),
-                             static_cast<int>(musicFolder.size()), TRUE) == CSTR_EQUAL) {
+        EqualsOrdinalIgnoringCase(cachePath.c_str() + prefix, static_cast<int>(musicFolder.size()),
+                                  musicFolder.c_str(), static_cast<int>(musicFolder.size()))) {
         prefix += musicFolder.size();
     }
     contents_.AddTransferRequest(kRefreshRequestKind, cachePath, static_cast<int32_t>(prefix));

@@ -43,8 +43,15 @@ TEST(TextConversionTest, InvalidInputFailsAndLeavesOutputUnchanged) {
         EXPECT_EQ(L"kept", wide);
     }
     std::string narrow = "kept";
-    EXPECT_FALSE(WideToUtf8(L"lone \xD800 surrogate", &narrow));
-    EXPECT_EQ("kept", narrow);
+    for (const wchar_t* bad : {L"lone \xD800 surrogate", L"lone \xDC00 low half", L"swapped \xDC00\xD800",
+                               L"high half at the end \xDBFF"}) {
+        EXPECT_FALSE(WideToUtf8(bad, &narrow));
+        EXPECT_EQ("kept", narrow);
+    }
+    // A whole pair is one character: U+1F3B5.
+    EXPECT_TRUE(WideToUtf8(L"\xD83C\xDFB5", &narrow));
+    EXPECT_EQ("\xF0\x9F\x8E\xB5", narrow);
+    narrow = "kept";
 
     std::wstring wide = L"kept";
     EXPECT_FALSE(Utf8ToWide(static_cast<const char*>(nullptr), &wide));

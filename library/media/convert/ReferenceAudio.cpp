@@ -129,13 +129,14 @@ HRESULT CQBCONVMovie::PlayReference() {
     hr = control->Run();
     if (FAILED(hr)) return endWith(hr);
     // Until the detector decides, the reference ends or fails, or the time limit passes.
-    const ULONGLONG deadline = GetTickCount64() + referenceTimeLimitMs_;
+    // Elapsed time as a difference of 32-bit counts stays right across the count's wrap.
+    const DWORD started = GetTickCount();
     OAFilterState state = State_Running;
     do {
         const HRESULT stateResult = control->GetState(kReferencePollMs, &state);
         HRESULT verdict = S_FALSE;
         result->GetResult(&verdict);
-        if (verdict != S_FALSE || FAILED(stateResult) || GraphEnded(events.Get()) || GetTickCount64() >= deadline) {
+        if (verdict != S_FALSE || FAILED(stateResult) || GraphEnded(events.Get()) || GetTickCount() - started >= referenceTimeLimitMs_) {
             control->Stop();
             control->GetState(kReferencePollMs, &state);
             break;

@@ -5,7 +5,9 @@
 // and drags the files there through OLE drag and drop; a window that has not accepted them
 // within --give-up seconds (20) is given up. With --shot, the window is photographed right after
 // the drop, while it works on the files. Exit code 0 when the window took the files, 1 when it
-// refused them, 2 on a usage error or when no such window showed up.
+// refused them, 2 on a usage error or when no such window showed up, 3 when the drag failed
+// (another window covers the drop point, the window registered no drop target, or OLE failed).
+
 #include <windows.h>
 #include <ole2.h>
 
@@ -107,12 +109,26 @@ int wmain(int argc, wchar_t** argv) {
     POINT point = options.at;
     ClientToScreen(window, &point);
     SetCursorPos(point.x, point.y);
+    // A drag that cannot reach the window's drop target fails; only the target itself can refuse.
+    HWND under = WindowFromPoint(point);
+    if (under != window && !IsChild(window, under)) {
+        fwprintf(stderr, L"the drag failed: another window covers the drop point (%ld,%ld)\n",
+                 static_cast<long>(point.x), static_cast<long>(point.y));
+        OleUninitialize();
+        return 3;
+    }
+    if (GetPropW(under, L"OleDropTargetInterface") == nullptr && GetPropW(window, L"OleDropTargetInterface") == nullptr) {
+        fwprintf(stderr, L"the drag failed: the window takes no drops (it registered no drop target)\n");
+        OleUninitialize();
+        return 3;
+    }
 
     auto* data = new CFileDropData(options.files);
     auto* source = new CScriptedDropSource(3, options.giveUpMs);
     DWORD effect = DROPEFFECT_NONE;
     const HRESULT result = DoDragDrop(data, source, DROPEFFECT_COPY, &effect);
     const bool taken = result == DRAGDROP_S_DROP && (effect & DROPEFFECT_COPY);
+    const bool everAccepted = source->TargetEverAccepted();
     data->Release();
     source->Release();
 
@@ -127,9 +143,17 @@ int wmain(int argc, wchar_t** argv) {
                 fwprintf(stderr, L"the window could not be photographed\n");
             }
         }
+    } else if (FAILED(result)) {
+        // The drag itself did not work: nothing reached the window.
+        fwprintf(stderr, L"the drag failed (0x%08lx): OLE could not carry the files to the window\n",
+                 static_cast<unsigned long>(result));
+        code = 3;
+    } else if (everAccepted) {
+        fwprintf(stderr, L"the window refused the files at the drop (0x%08lx, effect %lu)\n",
+                 static_cast<unsigned long>(result), static_cast<unsigned long>(effect));
     } else {
-        fwprintf(stderr, L"the window refused the files (0x%08lx, effect %lu)\n", static_cast<unsigned long>(result),
-                 static_cast<unsigned long>(effect));
+        fwprintf(stderr, L"the window refused the files: it never offered to take them (0x%08lx)\n",
+                 static_cast<unsigned long>(result));
     }
     OleUninitialize();
     return code;

@@ -39,5 +39,6 @@ HRESULT STDMETHODCALLTYPE CScriptedDropSource::QueryContinueDrag(BOOL escapePres
 HRESULT STDMETHODCALLTYPE CScriptedDropSource::GiveFeedback(DWORD effect) {
     // A target that stops accepting on the way starts the count again.
     acceptedSteps_ = (effect & DROPEFFECT_COPY) ? acceptedSteps_ + 1 : 0;
+    if (acceptedSteps_ > 0) everAccepted_ = true;
     return DRAGDROP_S_USEDEFAULTCURSORS;
 }

@@ -13,6 +13,8 @@ public:
     CScriptedDropSource(int acceptedSteps, DWORD timeoutMs);
 
     bool TargetAccepted() const { return acceptedSteps_ > 0; }
+    // Whether the target offered to take the files at any point of the drag.
+    bool TargetEverAccepted() const { return everAccepted_; }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -31,4 +33,5 @@ private:
     const DWORD timeoutMs_;
     const DWORD start_;
     int acceptedSteps_ = 0;
+    bool everAccepted_ = false;
 };

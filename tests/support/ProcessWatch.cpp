@@ -1,0 +1,85 @@
+#include "tests/support/ProcessWatch.h"
+
+#include <tlhelp32.h>
+#include <winternl.h>
+
+#include <algorithm>
+
+#include "library/util/ScopedWin.h"
+
+namespace {
+
+using QueryInformationProcessFn = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+
+bool ReadFrom(HANDLE process, const void* address, void* into, size_t size) {
+    SIZE_T read = 0;
+    return ReadProcessMemory(process, address, into, size, &read) && read == size;
+}
+
+}  // namespace
+
+std::vector<DWORD> ProcessesNamed(const std::wstring& fileName) {
+    std::vector<DWORD> ids;
+    CScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.IsValid()) return ids;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+        if (_wcsicmp(entry.szExeFile, fileName.c_str()) == 0) ids.push_back(entry.th32ProcessID);
+    }
+    return ids;
+}
+
+DWORD WaitForNewProcess(const std::wstring& fileName, const std::vector<DWORD>& before, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    do {
+        for (DWORD id : ProcessesNamed(fileName)) {
+            if (std::find(before.begin(), before.end(), id) == before.end()) return id;
+        }
+        Sleep(20);
+    } while (GetTickCount() - start < timeoutMs);
+    return 0;
+}
+
+std::wstring ProcessCommandLine(DWORD processId) {
+    const auto query = reinterpret_cast<QueryInformationProcessFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    CScopedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+    if (query == nullptr || !process.IsValid()) return std::wstring();
+    PROCESS_BASIC_INFORMATION basic = {};
+    if (query(process.Get(), ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0) return std::wstring();
+    PEB peb = {};
+    RTL_USER_PROCESS_PARAMETERS parameters = {};
+    if (!ReadFrom(process.Get(), basic.PebBaseAddress, &peb, sizeof(peb)) ||
+        !ReadFrom(process.Get(), peb.ProcessParameters, &parameters, sizeof(parameters))) {
+        return std::wstring();
+    }
+    std::wstring commandLine(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
+    if (!commandLine.empty() &&
+        !ReadFrom(process.Get(), parameters.CommandLine.Buffer, &commandLine[0], parameters.CommandLine.Length)) {
+        return std::wstring();
+    }
+    return commandLine;
+}
+
+std::wstring WaitForCommandLine(DWORD processId, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        std::wstring commandLine = ProcessCommandLine(processId);
+        if (!commandLine.empty() || GetTickCount() - start >= timeoutMs) return commandLine;
+        Sleep(20);
+    }
+}
+
+std::wstring ArgumentsOf(const std::wstring& commandLine) {
+    size_t at = 0;
+    if (!commandLine.empty() && commandLine[0] == L'"') {
+        at = commandLine.find(L'"', 1);
+        at = at == std::wstring::npos ? commandLine.size() : at + 1;
+    } else {
+        at = commandLine.find(L' ');
+        if (at == std::wstring::npos) at = commandLine.size();
+    }
+    while (at < commandLine.size() && commandLine[at] == L' ') ++at;
+    return commandLine.substr(at);
+}

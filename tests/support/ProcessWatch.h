@@ -1,0 +1,26 @@
+#pragma once
+// Programs that another program started: found by their file name, with the command line each
+// was given, so a test sees what the real programs start without a stand-in launcher.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Ids of the running processes whose program file has that name ("Ostrim.exe"), any case.
+std::vector<DWORD> ProcessesNamed(const std::wstring& fileName);
+
+// Waits until a process of that name runs that is not among `before`; its id, or 0.
+DWORD WaitForNewProcess(const std::wstring& fileName, const std::vector<DWORD>& before, DWORD timeoutMs);
+
+// The command line the process was started with, read from its process parameters; empty when it
+// cannot be read (the process ended, or the reader lacks the rights).
+std::wstring ProcessCommandLine(DWORD processId);
+
+// The same, waiting until the process has set it up (a process found right after its creation
+// has not yet); empty when the time ran out.
+std::wstring WaitForCommandLine(DWORD processId, DWORD timeoutMs);
+
+// The command line without the program: what follows the (possibly quoted) first word, blanks
+// after it dropped.
+std::wstring ArgumentsOf(const std::wstring& commandLine);
