@@ -6,7 +6,7 @@
 
 #include "app/coordinator/AutomationEventText.h"
 #include "app/coordinator/QBCommonManagerInternal.h"
-#include "library/contents/UiThreadWait.h"
+#include "library/util/UiThreadWait.h"
 #include "library/util/ModuleFolder.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"

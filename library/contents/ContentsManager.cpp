@@ -3,7 +3,7 @@
 #include <objbase.h>
 #include <process.h>
 
-#include "library/contents/UiThreadWait.h"
+#include "library/util/UiThreadWait.h"
 #include "library/util/DataFolders.h"
 
 void CContentsManager::CReportList::Append(const std::wstring& entry) {

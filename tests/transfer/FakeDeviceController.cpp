@@ -63,6 +63,7 @@ HRESULT CFakeDeviceController::WriteContent(std::wstring destination, CTNContent
 }
 
 BOOL CFakeDeviceController::DeleteContent(const std::wstring& path) {
+    if (deleteMs != 0) Sleep(deleteMs);
     CScopedLock lock(lock_);
     deleted.push_back(path);
     return DeleteFileW((root_ + path).c_str());

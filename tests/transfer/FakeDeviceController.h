@@ -37,6 +37,8 @@ public:
     HANDLE holdTree = nullptr;
     // Set when a tree build starts.
     HANDLE treeEntered = nullptr;
+    // Each delete takes this long, as a real player's does.
+    DWORD deleteMs = 0;
 
     // What the test reads.
     std::vector<std::wstring> writes;
