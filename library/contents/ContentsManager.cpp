@@ -311,6 +311,7 @@ void CContentsManager::RequestThread() {
             if (requests_.empty()) continue;
             request = std::move(requests_.front());
             requests_.pop_front();
+            requestCancelled_ = false;
         }
         Dispatch(request);
     }
@@ -383,6 +384,10 @@ void CContentsManager::DispatchITunes(const Request& request) {
         }
         return;
     }
+    // A cancel from before this request is forgotten; one that came while the request was being
+    // taken (before the client existed, perhaps) still holds.
+    client_->ClearCancel();
+    if (requestCancelled_) client_->Cancel();
     int32_t handedOn = 0;
     switch (request.kind) {
     case 4: {
@@ -472,6 +477,7 @@ void CContentsManager::Reset() {
     {
         CScopedLock lock(requestLock_);
         requests_.clear();
+        requestCancelled_ = true;
     }
     // The client guards its cancel flag itself; taking the client lock here would wait for
     // the enumeration this cancel is meant to end.

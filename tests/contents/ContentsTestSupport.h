@@ -95,6 +95,7 @@ public:
     int32_t CountPodcasts() override { return 0; }
     bool ReadPodcasts(int32_t, const ItemSink&) override { return true; }
     void Cancel() override { SetEvent(cancel_); }
+    void ClearCancel() override { ResetEvent(cancel_); }
 
     bool connects = true;
     bool blockInEnumerate = false;
