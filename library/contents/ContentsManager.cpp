@@ -59,7 +59,9 @@ void CContentsManager::StopWorker(Worker& worker) {
     }
     if (worker.wake) SetEvent(worker.wake);
     if (worker.thread) {
-        WaitForSingleObject(worker.thread, joinTimeout_);
+        // The worker uses this object's events and locks to its last step, so it is waited for
+        // to the end: its walk is cancelled already, and its messages to this thread answered.
+        WaitPumpingSentMessages(worker.thread);
         CloseHandle(worker.thread);
         worker.thread = nullptr;
     }
@@ -76,6 +78,11 @@ CContentsManager::~CContentsManager() {
         WaitPumpingSentMessages(scanThread_);
         CloseHandle(scanThread_);
         scanThread_ = nullptr;
+    }
+    {
+        CScopedLock lock(requestLock_);
+        requests_.clear();
+        requestCancelled_ = true;
     }
     if (IITunesLibraryClient* client = clientForCancel_.load()) client->Cancel();
     StopWorker(requestWorker_);

@@ -221,5 +221,4 @@ private:
     CCriticalSection scanLock_;
 
     CReportList lists_[5];
-    uint32_t joinTimeout_ = 3000;
 };
