@@ -228,7 +228,9 @@ private:
     // The free space while a file is written, asked of the player as each file starts.
     int32_t FreeSpaceKibDuringWrite(uint32_t written);
     void ResetStageCounters();
-    void CheckEndOfTransfer();
+    // Ends the run once everything accepted has finished. itemFinished: called because an item
+    // finished, whose count a run that has ended already took (a run is ended only once).
+    void CheckEndOfTransfer(bool itemFinished);
     void OpenRun(RunOpening opening, const RunRequest& request);
     // Empties every queue, ends every stage's item in work and zeroes the counters.
     void StopStages();
@@ -252,7 +254,9 @@ private:
     HMODULE resourceModule_ = nullptr;
     bool kinds_[kKindCount] = {};
     LONG invokeCount_ = 0;
-    int32_t dialogKind_ = 0;
+    // The kinds the automation dialogs open with, each written and read under lock_.
+    int32_t deleteDialogKind_ = 0;
+    int32_t syncDialogKind_ = 0;
     HANDLE deleteDialogThread_ = nullptr;
     HANDLE settingsThread_ = nullptr;
     HWND volatile deleteDialog_ = nullptr;
@@ -261,6 +265,8 @@ private:
     std::wstring deviceText_;
     std::wstring syncPresetText_;
     CCriticalSection lock_;
+    // Held while the end of a run is decided and claimed: the stages' threads check at once.
+    CCriticalSection endCheckLock_;
     bool lookupTimerStarted_ = false;
 
     IAutomationEvents* events_ = nullptr;

@@ -134,7 +134,7 @@ void CQBCommonManager::OpenDeleteDialog(int32_t mediaId) {
     }
     CScopedLock lock(lock_);
     if (deleteDialogOpen_) return;
-    dialogKind_ = kind;
+    deleteDialogKind_ = kind;
     PostInt(IAutomationEvents::kDeleteDialog, 0);
     StartDialogThread(&deleteDialogThread_, &deleteDialogOpen_, DeleteThreadEntry);
 }
@@ -143,7 +143,7 @@ void CQBCommonManager::OpenSyncDialog(int32_t mediaId) {
     const int32_t kind = mediaId == 1 ? 0 : mediaId == 3 ? 2 : mediaId == 4 ? 3 : 6;
     CScopedLock lock(lock_);
     if (syncOpen_) return;
-    dialogKind_ = kind;
+    syncDialogKind_ = kind;
     PostInt(IAutomationEvents::kSyncDialog, 0);
     StartDialogThread(&syncThread_, &syncOpen_, SyncThreadEntry);
 }
@@ -177,7 +177,12 @@ unsigned __stdcall CQBCommonManager::SettingsThreadEntry(void* self) {
 
 unsigned __stdcall CQBCommonManager::DeleteThreadEntry(void* self) {
     CQBCommonManager* coordinator = static_cast<CQBCommonManager*>(self);
-    coordinator->OpenDeleteDialogNow(coordinator->dialogKind_);
+    int32_t kind = 0;
+    {
+        CScopedLock lock(coordinator->lock_);
+        kind = coordinator->deleteDialogKind_;
+    }
+    coordinator->OpenDeleteDialogNow(kind);
     coordinator->deleteDialogOpen_ = false;
     coordinator->PostInt(IAutomationEvents::kDeleteDialog, 1);
     return 0;
@@ -185,7 +190,12 @@ unsigned __stdcall CQBCommonManager::DeleteThreadEntry(void* self) {
 
 unsigned __stdcall CQBCommonManager::SyncThreadEntry(void* self) {
     CQBCommonManager* coordinator = static_cast<CQBCommonManager*>(self);
-    coordinator->OpenSyncSelectDialog(coordinator->dialogKind_);
+    int32_t kind = 0;
+    {
+        CScopedLock lock(coordinator->lock_);
+        kind = coordinator->syncDialogKind_;
+    }
+    coordinator->OpenSyncSelectDialog(kind);
     coordinator->syncOpen_ = false;
     coordinator->PostText(IAutomationEvents::kUpdateSyncFolder, coordinator->syncPresetText_);
     coordinator->PostInt(IAutomationEvents::kSyncDialog, 1);
