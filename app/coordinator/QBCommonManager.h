@@ -113,6 +113,7 @@ public:
     static HRESULT LoadDefaultCapabilityXml(BYTE* buffer, DWORD* size);
     // Dialogs.
     void OpenSettingsSheet(bool forAutomation);
+    // Does nothing while a delete dialog is shown already.
     void OpenDeleteDialogNow(int32_t kind);
     void OpenSyncSelectDialog(int32_t kind);
 
@@ -287,6 +288,9 @@ private:
     HANDLE syncThread_ = nullptr;
     // Each dialog opens once at a time: a second open while it is up is ignored.
     std::atomic<bool> deleteDialogOpen_{false};
+    // A delete dialog is shown, from the main window or from automation: there is one dialog
+    // slot and one tree/delete thread, so a second one is refused.
+    std::atomic<bool> deleteDialogShown_{false};
     std::atomic<bool> settingsOpen_{false};
     std::atomic<bool> syncOpen_{false};
     // The player's free space when the file being written started.

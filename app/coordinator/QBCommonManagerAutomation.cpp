@@ -133,7 +133,7 @@ void CQBCommonManager::OpenDeleteDialog(int32_t mediaId) {
     default: return;
     }
     CScopedLock lock(lock_);
-    if (deleteDialogOpen_) return;
+    if (deleteDialogOpen_ || deleteDialogShown_) return;
     deleteDialogKind_ = kind;
     PostInt(IAutomationEvents::kDeleteDialog, 0);
     StartDialogThread(&deleteDialogThread_, &deleteDialogOpen_, DeleteThreadEntry);
@@ -224,6 +224,7 @@ void CQBCommonManager::OpenSettingsSheet(bool forAutomation) {
 
 void CQBCommonManager::OpenDeleteDialogNow(int32_t kind) {
     if (resourceModule_ == nullptr || dialogs_ == nullptr) return;
+    if (deleteDialogShown_.exchange(true)) return;
     SetFrameBusy(0);
     // The tree is built by the active controller; without a player the dialog shows no tree.
     const bool withPlayer = transfer_.GetActiveControllerType() != CTransferManager::kNoController;
@@ -236,6 +237,7 @@ void CQBCommonManager::OpenDeleteDialogNow(int32_t kind) {
     }
     if (deleted) transfer_.RequestEnumeration();
     SetFrameBusy(1);
+    deleteDialogShown_ = false;
 }
 
 void CQBCommonManager::OpenSyncSelectDialog(int32_t kind) {

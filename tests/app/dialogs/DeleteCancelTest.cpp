@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cwchar>
 #include <memory>
 #include <random>
 #include <string>
@@ -189,4 +190,53 @@ TEST_F(DeleteCancelTest, CancelAtAnyMomentLeavesTheWindowAnsweringAndTheTreeRigh
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_QB_DELETE_CLOSE, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_QB_DELETE_CLOSE)));
     ASSERT_TRUE(ui.Join(kWaitMs));
+}
+
+static BOOL CALLBACK CountDialogs(HWND window, LPARAM count) {
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && wcscmp(className, L"#32770") == 0) {
+        ++*reinterpret_cast<int*>(count);
+    }
+    return TRUE;
+}
+
+TEST_F(DeleteCancelTest, ASecondDeleteDialogIsRefusedWhileOneIsOpen) {
+    FillPlayer(0);
+    CUiTestThread ui;
+    ASSERT_TRUE(ui.Start([this] {
+        UseLanguage(0x0409);
+        coordinator_->OpenDeleteDialogNow(0);
+    }));
+    const HWND dialog = WaitForThreadWindow(ui.ThreadId(), L"#32770", L"Quillbay", kWaitMs);
+    ASSERT_NE(dialog, nullptr);
+    const HWND tree = GetDlgItem(dialog, IDC_QB_DELETE_TREE);
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageW(tree, TVM_GETCOUNT, 0, 0) == kFiles + 1; }, kWaitMs));
+    // A script asks for one, and the main window's button is pressed again on another thread.
+    coordinator_->OpenDeleteDialog(1);
+    CUiTestThread second;
+    ASSERT_TRUE(second.Start([this] { coordinator_->OpenDeleteDialogNow(2); }));
+    EXPECT_TRUE(second.Join(kWaitMs)) << "the second open returns at once";
+    Sleep(500);
+    int dialogs = 0;
+    EnumWindows(CountDialogs, reinterpret_cast<LPARAM>(&dialogs));
+    EXPECT_EQ(1, dialogs);
+    EXPECT_TRUE(Photograph(dialog, L"delete_second_refused"));
+    // The first keeps its tree and closes as ever.
+    EXPECT_EQ(kFiles + 1, SendMessageW(tree, TVM_GETCOUNT, 0, 0));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_QB_DELETE_CLOSE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_QB_DELETE_CLOSE)));
+    ASSERT_TRUE(ui.Join(kWaitMs));
+    // Once it has closed a new one opens.
+    CUiTestThread third;
+    ASSERT_TRUE(third.Start([this] {
+        UseLanguage(0x0409);
+        coordinator_->OpenDeleteDialogNow(0);
+    }));
+    const HWND next = WaitForThreadWindow(third.ThreadId(), L"#32770", L"Quillbay", kWaitMs);
+    ASSERT_NE(next, nullptr);
+    PostMessageW(next, CQBDeleteDlg::CloseMessage().Id(), 0, 0);
+    ASSERT_TRUE(third.Join(kWaitMs));
 }
