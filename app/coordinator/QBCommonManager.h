@@ -241,7 +241,8 @@ private:
     void CloseOpenDialogs();
     void WaitDialogThreads();
     // Starts a dialog's thread; `open` stays set until the dialog has closed.
-    void StartDialogThread(HANDLE* handle, std::atomic<bool>* open, unsigned(__stdcall* entry)(void*));
+    void StartDialogThread(HANDLE* handle, std::atomic<bool>* open, unsigned(__stdcall* entry)(void*),
+                           unsigned* threadId = nullptr);
     std::wstring SyncPresetText();
 
     CContentsManager contents_;
@@ -260,6 +261,7 @@ private:
     int32_t syncDialogKind_ = 0;
     HANDLE deleteDialogThread_ = nullptr;
     HANDLE settingsThread_ = nullptr;
+    unsigned settingsThreadId_ = 0;
     HWND volatile deleteDialog_ = nullptr;
     HWND volatile syncDialog_ = nullptr;
     std::wstring runReport_;

@@ -43,6 +43,14 @@ void WriteAnalysisMode(int32_t mode) {
     WriteSettingDword(settings::kAnalysisMode, mode == 1 ? 1 : mode == 2 ? 2 : 0);
 }
 
+// How often the shut-down asks an automation settings sheet to close while its thread runs.
+constexpr DWORD kSheetCloseRetryMs = 200;
+
+BOOL CALLBACK CloseShownWindow(HWND window, LPARAM) {
+    if (IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
 }  // namespace
 
 void CQBCommonManager::OnInvoke(int32_t* result) {
@@ -152,10 +160,11 @@ void CQBCommonManager::OpenSettingDialog() {
     CScopedLock lock(lock_);
     if (settingsOpen_) return;
     PostInt(IAutomationEvents::kSettingDialog, 0);
-    StartDialogThread(&settingsThread_, &settingsOpen_, SettingsThreadEntry);
+    StartDialogThread(&settingsThread_, &settingsOpen_, SettingsThreadEntry, &settingsThreadId_);
 }
 
-void CQBCommonManager::StartDialogThread(HANDLE* handle, std::atomic<bool>* open, unsigned(__stdcall* entry)(void*)) {
+void CQBCommonManager::StartDialogThread(HANDLE* handle, std::atomic<bool>* open, unsigned(__stdcall* entry)(void*),
+                                         unsigned* threadId) {
     // The previous thread of this dialog has closed its dialog and is at most returning.
     if (*handle != nullptr) {
         WaitForSingleObject(*handle, INFINITE);
@@ -163,7 +172,7 @@ void CQBCommonManager::StartDialogThread(HANDLE* handle, std::atomic<bool>* open
         *handle = nullptr;
     }
     *open = true;
-    *handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, entry, this, 0, nullptr));
+    *handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, entry, this, 0, threadId));
     if (*handle == nullptr) *open = false;
 }
 
@@ -285,7 +294,15 @@ void CQBCommonManager::WaitDialogThreads() {
             *handle = nullptr;
         }
         if (thread == nullptr) continue;
-        WaitPumpingSentMessages(thread);
+        if (handle == &settingsThread_) {
+            // Nobody may ever close a sheet automation opened: it is closed here, again until its
+            // thread ends, since it may not have been shown yet.
+            while (!WaitPumpingSentMessages(thread, kSheetCloseRetryMs)) {
+                EnumThreadWindows(settingsThreadId_, &CloseShownWindow, 0);
+            }
+        } else {
+            WaitPumpingSentMessages(thread);
+        }
         CloseHandle(thread);
     }
 }

@@ -240,3 +240,30 @@ TEST_F(DeleteCancelTest, ASecondDeleteDialogIsRefusedWhileOneIsOpen) {
     PostMessageW(next, CQBDeleteDlg::CloseMessage().Id(), 0, 0);
     ASSERT_TRUE(third.Join(kWaitMs));
 }
+
+TEST_F(DeleteCancelTest, ShutDownClosesASettingsSheetThatAutomationOpened) {
+    coordinator_->OpenSettingDialog();
+    HWND sheet = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            EnumWindows(
+                [](HWND window, LPARAM found) CALLBACK -> BOOL {
+                    int one = 0;
+                    CountDialogs(window, reinterpret_cast<LPARAM>(&one));
+                    if (one == 0) return TRUE;
+                    *reinterpret_cast<HWND*>(found) = window;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&sheet));
+            return sheet != nullptr;
+        },
+        kWaitMs));
+    // Once its thread has painted it.
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(sheet, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerMs, &answer);
+    RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_TRUE(Photograph(sheet, L"settings_for_automation"));
+    // Nobody closes it; the shut-down must, or the program never ends.
+    coordinator_->Shutdown();
+    EXPECT_FALSE(IsWindow(sheet));
+}
