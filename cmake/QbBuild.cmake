@@ -1,7 +1,8 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
 #   qb_library(NAME [PLATFORM_FREE] SOURCES ... [DEPENDS ...])
-#   qb_test(NAME [PLATFORM_FREE] SOURCES ... [DEPENDS ...] [RESOURCES file...])
+#   qb_test(NAME [PLATFORM_FREE] SOURCES ... [DEPENDS ...] [RESOURCES file...] [RUNNER command...])
+#       RUNNER: the command that runs the Windows test program, in place of run_wine_test.sh
 #   qb_fuzzer(NAME SOURCES ... [DEPENDS ...])          native build only
 #   qb_program(NAME [WIN32] SOURCES ... [DEPENDS ...])  Windows build only
 #   qb_module(NAME SOURCES ... [DEPENDS ...] [DEF file] [SUFFIX .ax])  a DLL, Windows build only
@@ -94,7 +95,7 @@ function(qb_wine_test_environment name)
 endfunction()
 
 function(qb_test name)
-  cmake_parse_arguments(ARG "PLATFORM_FREE" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "PLATFORM_FREE" "TIMEOUT" "SOURCES;DEPENDS;LABELS;RUNNER" ${ARGN})
   if(QB_NATIVE AND NOT ARG_PLATFORM_FREE)
     return()
   endif()
@@ -106,6 +107,8 @@ function(qb_test name)
   # One ctest entry per program: discovering every case separately costs a Wine start each.
   if(QB_NATIVE)
     add_test(NAME ${name} COMMAND ${name})
+  elseif(ARG_RUNNER)
+    add_test(NAME ${name} COMMAND ${ARG_RUNNER})
   else()
     add_test(NAME ${name} COMMAND bash ${QB_SOURCE_ROOT}/cmake/run_wine_test.sh ${QB_WINE} $<TARGET_FILE:${name}>)
   endif()

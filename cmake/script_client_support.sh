@@ -11,9 +11,10 @@ fail() {
   echo "FAILED: $*" >&2
   exit 1
 }
-reg_has() { "$loader" reg query "$1" </dev/null >/dev/null 2>&1; }
-# A value the check expects was once read as missing right after the server had written it, on a
-# loaded machine: a value that reads as empty is read once more before the check trusts that.
+# A key or value the check expects was now and then read as missing right after the server had
+# written it, on a loaded machine under emulation: a reading of "missing" is taken once more
+# before the check trusts it.
+reg_has() { "$loader" reg query "$1" </dev/null >/dev/null 2>&1 || "$loader" reg query "$1" </dev/null >/dev/null 2>&1; }
 reg_sz() {
   local value attempt
   for attempt in 1 2; do

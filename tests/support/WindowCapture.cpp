@@ -52,6 +52,28 @@ bool CopyWindowPixels(HWND hwnd, int width, int height, std::vector<uint32_t>& p
 }  // namespace
 
 bool CWindowCapture::Capture(HWND hwnd) {
+    // On the tests' shared display a window that has just been shown or raised is now and then
+    // still unpainted on the screen, or under another test program's window, when it is first
+    // copied: a picture that looks blank is taken again for a while before it counts.
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (!CaptureOnce(hwnd)) return false;
+        if (!LooksBlank()) return true;
+        Sleep(200);
+        // The window may belong to this thread: what it has been sent meanwhile is handled.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));
+                break;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return true;
+}
+
+bool CWindowCapture::CaptureOnce(HWND hwnd) {
     width_ = height_ = 0;
     pixels_.clear();
     textAreas_.clear();

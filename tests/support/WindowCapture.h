@@ -13,7 +13,7 @@ class CWindowCapture {
 public:
     // Repaints the window, raises it above the others and copies its client area from the screen
     // (tab strips, message texts and hover states as the user sees them) into a 32-bit picture;
-    // false when nothing was captured.
+    // a picture that looks blank is taken again for a few seconds. False when nothing was captured.
     bool Capture(HWND hwnd);
 
     int Width() const { return width_; }
@@ -30,6 +30,7 @@ public:
     bool SavePng(const std::wstring& path) const;
 
 private:
+    bool CaptureOnce(HWND hwnd);
     bool IsPlain(const RECT& area) const;
 
     int width_ = 0;

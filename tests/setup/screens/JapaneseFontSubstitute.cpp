@@ -1,7 +1,7 @@
 // Gives Wine the face Japanese dialogs ask for ("MS UI Gothic"), as a Japanese system has it:
-// "set" maps it to the installed IPA font, "clear" removes the mapping. Wine reads the mapping
-// when a process starts, so it is set by this program before the screens' tests run. Where the
-// face exists (Windows) nothing is written.
+// "set" maps it to the installed IPA font. Wine reads the mapping when a process starts, so it is
+// set by this program before the screens' tests run. Where the face exists (Windows) nothing is
+// written.
 #include <windows.h>
 
 #include <cwchar>
@@ -44,9 +44,6 @@ int wmain(int argc, wchar_t** argv) {
         if (!FaceInstalled(kFace)) {
             status = RegSetValueExW(key, kFace, 0, REG_SZ, reinterpret_cast<const BYTE*>(kStandIn), sizeof(kStandIn));
         }
-    } else if (wcscmp(argv[1], L"clear") == 0) {
-        status = RegDeleteValueW(key, kFace);
-        if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
     } else {
         status = ERROR_INVALID_PARAMETER;
     }
