@@ -9,13 +9,13 @@
 #include "library/analysis/AnalysisMerge.h"
 #include "library/analysis/VexalChecker.h"
 #include "library/media/decode/AudioFormatProbe.h"
+#include "platform/dshow/MediaType.h"
 
 namespace {
 
 // The stage's own message that completes the song in work; its parameter is 1 for success.
 constexpr uint32_t kCompleteSongMessage = 1;
 constexpr DWORD kBufferWaitMs = 5000;
-constexpr size_t kWaveFormatBytes = 20;
 
 }  // namespace
 
@@ -204,13 +204,12 @@ void CAnalysisManager::OnMediaType(const AM_MEDIA_TYPE* type) {
     if (!IsAccepting()) return;
     CScopedComPtr<IMusicAnalysisEngine> engine(TakeEngine());
     if (!engine) return;
-    // Only a real WAVEFORMATEX block is read.
-    if (!type || !IsEqualGUID(type->formattype, FORMAT_WaveFormatEx) || !type->pbFormat || type->cbFormat < 16) {
+    // Only a wave format block long enough for the channels, rate and sample size is read.
+    WAVEFORMATEX format = {};
+    if (!type || type->cbFormat < 16 || !CopyWaveFormatBlock(*type, &format)) {
         Finish(false);
         return;
     }
-    WAVEFORMATEX format = {};
-    std::memcpy(&format, type->pbFormat, type->cbFormat < kWaveFormatBytes ? type->cbFormat : sizeof(format));
     const HRESULT hr = engine->SetAudioFormat(format.nChannels, static_cast<LONG>(format.nSamplesPerSec),
                                               format.wBitsPerSample);
     SetEvent(bufferFree_);
