@@ -3,6 +3,7 @@
 #include "library/content/TNContent.h"
 #include "tests/device/DriveTestSupport.h"
 #include "tests/device/HostileDestinations.h"
+#include "library/util/ScopedWin.h"
 
 namespace {
 
@@ -60,30 +61,60 @@ TEST_F(DriveCopyTest, AnEmptyFileGivesOneReportAndAnEmptyTarget) {
 TEST_F(DriveCopyTest, StoppingMidCopyKeepsThePlayersPreviousFile) {
     CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
     const std::wstring target = root_ + L"MUSIC\\song.mp3";
+    // What a pulled cable leaves: the intact song under its backup name, and beside it the start
+    // of the new one (or nothing, when the restore after the failure did not happen either).
     struct Case {
         const char* what;
-        bool staleBackup;
-        bool replaceExisting;
+        const char* targetBytes;
+        const char* backupBytes;
+        const char* kept;
     };
-    for (const Case& c : {Case{"plain replace", false, true},
-                          Case{"stale backup left by an earlier run", true, true}}) {
+    for (const Case& c : {Case{"plain replace", "previous", nullptr, "previous"},
+                          Case{"partial file beside the backup", "prev", "previous", "previous"},
+                          Case{"backup alone", nullptr, "previous", "previous"}}) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(WriteBytes(target, "previous"));
-        if (c.staleBackup) {
-            ASSERT_TRUE(WriteBytes(target + L".dat", "stale"));
-        }
+        DeleteFileW(target.c_str());
+        if (c.targetBytes) ASSERT_TRUE(WriteBytes(target, c.targetBytes));
+        if (c.backupBytes) ASSERT_TRUE(WriteBytes(target + L".dat", c.backupBytes));
         listener_ = CRecordingListener();
         controller_.SetTransferring(true);
         listener_.controller = &controller_;
         listener_.stopAfterReports = 2;  // the start report and the first block
-        auto song = Song(Pattern(4 * kBlock, 'x'), c.replaceExisting);
+        auto song = Song(Pattern(4 * kBlock, 'x'), true);
 
         EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()),
                   CDeviceControllerBase::kWriteStopped);
-        EXPECT_EQ(ReadBytes(target), "previous");
+        EXPECT_EQ(ReadBytes(target), c.kept);
         EXPECT_EQ(listener_.progress.size(), 2u);
         EXPECT_FALSE(Exists(target + L".dat"));
     }
+}
+
+TEST_F(DriveCopyTest, ABackupThatCannotGoFailsTheWriteAndStillWinsAtTheRetry) {
+    CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
+    const std::wstring target = root_ + L"MUSIC\\song.mp3";
+    ASSERT_TRUE(WriteBytes(target, "previous"));
+    // Once the copy runs, something else holds the backup open without leave to delete it.
+    CScopedHandle holder;
+    listener_.onReport = [&](size_t reports) {
+        if (reports != 1) return;
+        holder.Reset(CreateFileW((target + L".dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    };
+    auto song = Song(Pattern(kBlock + 5, 'n'), true);
+    EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), E_FAIL);
+    ASSERT_TRUE(holder.IsValid());
+    holder.Reset();
+    EXPECT_EQ(ReadBytes(target + L".dat"), "previous");
+
+    listener_ = CRecordingListener();
+    controller_.SetTransferring(true);
+    listener_.controller = &controller_;
+    listener_.stopAfterReports = 2;
+    auto retry = Song(Pattern(4 * kBlock, 'r'), true);
+    EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", retry.get()), CDeviceControllerBase::kWriteStopped);
+    EXPECT_TRUE(ReadBytes(target) == "previous") << "the backup is the intact copy";
+    EXPECT_FALSE(Exists(target + L".dat"));
 }
 
 TEST_F(DriveCopyTest, ReplacingOverAStaleBackupSucceedsAndLeavesNoBackup) {
