@@ -298,6 +298,7 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
                                      const std::wstring& fileName, CTNContent* content) {
     const bool progress = content->kind != kKindCarAudioMarker;
     std::wstring replacedId, replacedName;
+    const std::wstring deviceId = GetDeviceId();
     if (content->replaceExisting) {
         replacedId = content->deviceObjectId;
         // The object to replace is where this write goes, whatever the record's own path says.
@@ -369,14 +370,45 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
         CreatePlaylistIfComplete(access, content->playlistKey, content->playlistName);
     }
     if (!replacedId.empty()) {
-        if (hr == S_OK) {
-            access.Delete(replacedId);
-        } else {
-            access.Rename(replacedId, replacedName);
+        const bool replaced = hr == S_OK;
+        const HRESULT settled = replaced ? access.Delete(replacedId) : access.Rename(replacedId, replacedName);
+        if (FAILED(settled)) {
+            CScopedLock lock(stateLock_);
+            pendingBackups_.push_back(PendingBackup{deviceId, replacedId, replacedName, replaced});
         }
     }
     if (hr == S_FALSE || hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return kWriteStopped;
     return hr;
+}
+
+void CMTPDeviceController::SettleBackups(CWpdContentAccess& access, const std::wstring& deviceId) {
+    std::vector<PendingBackup> backups;
+    {
+        CScopedLock lock(stateLock_);
+        auto others = std::stable_partition(pendingBackups_.begin(), pendingBackups_.end(),
+                                            [&](const PendingBackup& backup) { return backup.deviceId == deviceId; });
+        backups.assign(pendingBackups_.begin(), others);
+        pendingBackups_.erase(pendingBackups_.begin(), others);
+    }
+    std::vector<PendingBackup> unsettled;
+    for (const PendingBackup& backup : backups) {
+        // Renamed or removed meanwhile (another program, the player's own menu): no longer ours.
+        std::wstring name, parent;
+        if (!access.ReadString(backup.objectId, WPD_OBJECT_ORIGINAL_FILE_NAME, &name) ||
+            name != backup.objectId + L".dat" || !access.ReadString(backup.objectId, WPD_OBJECT_PARENT_ID, &parent)) {
+            continue;
+        }
+        std::wstring holder;
+        HRESULT hr = S_OK;
+        if (!access.FindChild(parent, backup.originalName, false, &holder)) {
+            hr = access.Rename(backup.objectId, backup.originalName);
+        } else if (backup.replaced) {
+            hr = access.Delete(backup.objectId);
+        }
+        if (FAILED(hr)) unsettled.push_back(backup);
+    }
+    CScopedLock lock(stateLock_);
+    pendingBackups_.insert(pendingBackups_.end(), unsettled.begin(), unsettled.end());
 }
 
 HRESULT CMTPDeviceController::CopyBlocks(const BlockReader& read, const BlockWriter& write, DWORD bufferSize,
