@@ -128,6 +128,9 @@ HRESULT CMSCDeviceController::CopyFileInBlocks(const std::wstring& source,
                 listener_->OnWriteProgress(static_cast<uint32_t>(written), total);
             }
         }
+        // A player pulled out right after "done" must not hold a short file: the bytes the
+        // system still keeps go to the drive before the write counts as finished.
+        if (result == S_OK && !driveFacts_.FlushToDrive(output.Get())) result = WriteFailure(GetLastError());
     }
 
     if (result != S_OK) {

@@ -129,6 +129,32 @@ TEST_F(DriveCopyTest, ReplacingOverAStaleBackupSucceedsAndLeavesNoBackup) {
     EXPECT_FALSE(Exists(target + L".dat"));
 }
 
+TEST_F(DriveCopyTest, AWriteIsDoneOnlyOnceTheWholeFileIsFlushedToTheDrive) {
+    CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
+    const std::wstring target = root_ + L"MUSIC\\song.mp3";
+    const std::string bytes = Pattern(2 * kBlock + 77, 'f');
+    struct Case {
+        const char* what;
+        DWORD flushError;
+        HRESULT expected;
+    };
+    for (const Case& c : {Case{"flush works", 0, S_OK},
+                          Case{"drive gone at the flush", ERROR_DEVICE_NOT_CONNECTED, E_FAIL},
+                          Case{"drive full at the flush", ERROR_DISK_FULL, HRESULT_FROM_WIN32(ERROR_DISK_FULL)}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(target, "previous"));
+        const size_t flushesBefore = facts_.FlushedLengths().size();
+        facts_.FailFlushes(c.flushError);
+        auto song = Song(bytes, true);
+        EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), c.expected);
+        facts_.FailFlushes(0);
+        ASSERT_EQ(facts_.FlushedLengths().size(), flushesBefore + 1);
+        EXPECT_EQ(facts_.FlushedLengths().back(), bytes.size()) << "flushed after the last block";
+        EXPECT_TRUE(ReadBytes(target) == (c.expected == S_OK ? bytes : std::string("previous")));
+        EXPECT_FALSE(Exists(target + L".dat"));
+    }
+}
+
 TEST_F(DriveCopyTest, AMissingSourceFailsWithoutTouchingTheTarget) {
     CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
     const std::wstring target = root_ + L"MUSIC\\song.mp3";
