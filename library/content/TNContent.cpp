@@ -27,3 +27,13 @@ void CTNContent::SetByteArray(CTNByteArray* array) {
 bool CTNContent::RenewId() {
     return CreateGuidString(&id);
 }
+
+std::wstring CTNContent::PlayerRelativePath() const {
+    static const wchar_t kM4aEnding[] = L"m4a";
+    const size_t endingLength = 3;
+    if (kind != kSong || fileType != 2 || relativePath.size() < endingLength ||
+        relativePath.compare(relativePath.size() - endingLength, endingLength, kM4aEnding) != 0) {
+        return relativePath;
+    }
+    return relativePath.substr(0, relativePath.size() - endingLength) + L"mp4";
+}

@@ -46,6 +46,9 @@ public:
     void SetByteArray(CTNByteArray* array);
     // Gives the record a fresh GUID text; false when none could be made.
     bool RenewId();
+    // The path below its kind's folder that the player holds the item under: a song's m4a goes
+    // to the player as an mp4 (the data-insert stage rewrites it in the movie layout).
+    std::wstring PlayerRelativePath() const;
 
     uint32_t kind;
     uint32_t fileType = 0;
