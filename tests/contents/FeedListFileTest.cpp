@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "library/capability/XmlDocument.h"
 #include "library/contents/FeedListFile.h"
+#include "library/util/ScopedCom.h"
 #include "library/util/TextConversion.h"
 #include "tests/contents/ContentsTestSupport.h"
 
@@ -70,6 +72,37 @@ TEST(FeedListFile, DroppedAddressesGiveGoldenFilesNamedByTheirDigest) {
         EXPECT_EQ(Golden(feed.xmlUrl), ReadBytes(arrivals[0].sourcePath));
     }
     RemoveTree(folder);
+}
+
+TEST(FeedListFile, SymbolsInTheFieldsStillGiveAListAnXmlParserReads) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    const std::wstring folder = MakeTempFolder(L"symbols");
+    const std::wstring title = L"\u2660 \u2205";
+    const std::wstring description = L"\u2209 \u2295 \u2297 \u22C5 \u2308\u2309 \u230A\u230B \u2329\u232A "
+                                     L"\u2217 \u223C \u2284 \u2663 \u2665 \u2666";
+    const std::wstring address = L"http://example.com/\u2660?a=1&b=\u2205";
+    bool written = false;
+    const std::wstring path = WriteFeedListFile(folder + L"\\", title, description, address, &written);
+    ASSERT_TRUE(written);
+    std::wstring text;
+    ASSERT_TRUE(Utf8ToWide(ReadBytes(path), &text));
+    {
+        CScopedComPtr<IXMLDOMDocument2> document;
+        ASSERT_EQ(S_OK, LoadXmlDocument(text.c_str(), document.Receive())) << "not well-formed XML";
+        CScopedComPtr<IXMLDOMNode> outline;
+        ASSERT_EQ(S_OK, SelectXmlNode(document.Get(), L"/opml/body/outline", outline.Receive()));
+        const struct {
+            const wchar_t* attribute;
+            const std::wstring& value;
+        } fields[] = {{L"title", title}, {L"description", description}, {L"xmlUrl", address}};
+        for (const auto& field : fields) {
+            CScopedBstr value;
+            ASSERT_EQ(S_OK, GetXmlAttributeText(outline.Get(), field.attribute, value.Receive()));
+            EXPECT_EQ(field.value, std::wstring(value.Get())) << field.attribute;
+        }
+    }
+    RemoveTree(folder);
+    CoUninitialize();
 }
 
 TEST(FeedListFile, NameOfTheEmptyAddressIsTheEmptyDigest) {
