@@ -299,21 +299,22 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
     const bool progress = content->kind != kKindCarAudioMarker;
     std::wstring replacedId, replacedName;
     const std::wstring deviceId = GetDeviceId();
-    if (content->replaceExisting) {
-        replacedId = content->deviceObjectId;
-        // The object to replace is where this write goes, whatever the record's own path says.
-        if (replacedId.empty()) access.FindChild(parentId, fileName, false, &replacedId);
-        if (!replacedId.empty()) {
-            // A folder is never the object to replace: renamed aside it would stay renamed.
-            GUID type = GUID_NULL;
-            if (!access.ReadGuid(replacedId, WPD_OBJECT_CONTENT_TYPE, &type) ||
-                IsEqualGUID(type, WPD_CONTENT_TYPE_FOLDER) || IsEqualGUID(type, WPD_CONTENT_TYPE_FUNCTIONAL_OBJECT)) {
-                return E_FAIL;
-            }
-            if (!access.ReadString(replacedId, WPD_OBJECT_ORIGINAL_FILE_NAME, &replacedName)) return E_FAIL;
-            HRESULT hr = access.Rename(replacedId, replacedId + L".dat");
-            if (FAILED(hr)) return hr;
+    // An object already under the name is replaced whatever the mode, as on mass storage: a player
+    // would otherwise hold two objects of one name (a record whose replace flag a later stage
+    // cleared still reaches here).
+    if (content->replaceExisting) replacedId = content->deviceObjectId;
+    // The object to replace is where this write goes, whatever the record's own path says.
+    if (replacedId.empty()) access.FindChild(parentId, fileName, false, &replacedId);
+    if (!replacedId.empty()) {
+        // A folder is never the object to replace: renamed aside it would stay renamed.
+        GUID type = GUID_NULL;
+        if (!access.ReadGuid(replacedId, WPD_OBJECT_CONTENT_TYPE, &type) ||
+            IsEqualGUID(type, WPD_CONTENT_TYPE_FOLDER) || IsEqualGUID(type, WPD_CONTENT_TYPE_FUNCTIONAL_OBJECT)) {
+            return E_FAIL;
         }
+        if (!access.ReadString(replacedId, WPD_OBJECT_ORIGINAL_FILE_NAME, &replacedName)) return E_FAIL;
+        HRESULT hr = access.Rename(replacedId, replacedId + L".dat");
+        if (FAILED(hr)) return hr;
     }
 
     const std::wstring sourcePath =

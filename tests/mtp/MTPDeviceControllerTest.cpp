@@ -688,3 +688,22 @@ TEST_F(MtpControllerTest, APlayerPulledOutMidReplaceGetsItsSongBackWhenPluggedIn
     ASSERT_EQ(1u, after.size());
     EXPECT_EQ(std::string(600000, 'n'), Data(after[0]));
 }
+
+TEST_F(MtpControllerTest, AWriteOverAnExistingNameReplacesItInEveryMode) {
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    // A scripted write whose replace flag the mood-data check cleared arrives in the plain mode.
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        const std::string bytes = replace ? "second contents" : "first contents";
+        auto original = Song(L"song.mp3", "old contents");
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+        auto again = Song(L"song.mp3", bytes);
+        again->replaceExisting = replace ? 1 : 0;
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", again.get()));
+        const std::vector<std::wstring> left = Children(ObjectAt(L"MUSIC"));
+        ASSERT_EQ(1u, left.size()) << "one object per name";
+        EXPECT_EQ(L"song.mp3", Text(left[0], WPD_OBJECT_ORIGINAL_FILE_NAME));
+        EXPECT_EQ(bytes, Data(left[0]));
+    }
+}
