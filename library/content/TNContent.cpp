@@ -16,6 +16,13 @@ CTNContent::~CTNContent() {
         artworkPath.clear();
     }
     if (!lookupCoverPath.empty()) DeleteFileW(lookupCoverPath.c_str());
+    // Already gone after a transfer; still there when the run ended before it.
+    if (ownsWorkingCopy && !tempPath.empty()) DeleteFileW(tempPath.c_str());
+}
+
+void CTNContent::SetWorkingCopy(const std::wstring& path) {
+    tempPath = path;
+    ownsWorkingCopy = true;
 }
 
 void CTNContent::SetByteArray(CTNByteArray* array) {

@@ -112,7 +112,7 @@ int32_t CDataInsertManager::WriteDataFiles(CTNContent* content, int32_t variant)
     }
     if (result != 0) return result;
 
-    content->tempPath = workingCopy;
+    content->SetWorkingCopy(workingCopy);
     // The source keeps its own name: the sync lists record the file on this computer.
     content->relativePath = content->PlayerRelativePath();
     return 0;

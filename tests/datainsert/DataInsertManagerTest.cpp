@@ -119,6 +119,12 @@ TEST_F(DataInsertManagerTest, NothingToInsert) {
     EXPECT_EQ(before, ReadBytes(source));
     // The copy keeps the source's item list with its cover.
     EXPECT_TRUE(HasCoverArt(m4a->tempPath, 2));
+    // A record dropped before the transfer (a cancelled run) takes its working copy with it; the
+    // source stays.
+    const std::wstring copy = m4a->tempPath;
+    m4a.reset();
+    EXPECT_FALSE(FileExists(copy));
+    EXPECT_EQ(before, ReadBytes(source));
 }
 
 // A write that fails half way (the editor loaded, the target folder gone) leaves no copy, keeps

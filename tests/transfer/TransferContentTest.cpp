@@ -281,12 +281,20 @@ TEST_F(TransferTest, CancelStopsTheWriteKeepsNoPartialFileAndTheNextRunWorks) {
 
     manager_->PostContent(Content(CTNContent::kSong, L"big.mp3", std::string(64 * 1024, 'x')).release());
     manager_->PostContent(Content(CTNContent::kSong, L"queued.mp3").release());
+    // A song whose data-insert working copy was made before the cancel: the copy goes with the run.
+    auto prepared = Content(CTNContent::kSong, L"prepared.mp3", std::string(64 * 1024, 'w'), /*temp=*/true);
+    const std::wstring workingCopy = prepared->tempPath;
+    prepared->SetWorkingCopy(workingCopy);
+    ASSERT_TRUE(FileThere(workingCopy));
+    manager_->PostContent(prepared.release());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started.Get(), 10000));
     manager_->CancelTransfer();
     SetEvent(hold.Get());
     WaitIdle();
     EXPECT_FALSE(FileThere(mtp_.Full(L"MUSIC\\big.mp3")));
     EXPECT_FALSE(FileThere(mtp_.Full(L"MUSIC\\queued.mp3")));
+    EXPECT_FALSE(FileThere(mtp_.Full(L"MUSIC\\prepared.mp3")));
+    EXPECT_FALSE(FileThere(workingCopy)) << "working copy left in the data folder";
     EXPECT_EQ("old", Read(mtp_.Full(L"MUSIC\\existing.mp3")));
     EXPECT_TRUE(manager_->GetFailedList().empty());
     EXPECT_NE(mtp_.calls.end(), std::find(mtp_.calls.begin(), mtp_.calls.end(), L"ClearPending"));
