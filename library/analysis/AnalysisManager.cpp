@@ -305,7 +305,8 @@ void CAnalysisManager::AttachResult(CTNContent* content) {
     const HRESULT hr = content->byteArray ? MergeAnalysisData(content->byteArray, payload, &clean)
                                           : CleanAnalysisPayload(payload, &clean);
     delete payload;
-    if (SUCCEEDED(hr) && clean) content->SetByteArray(clean);
+    if (hr == S_OK && clean) content->SetByteArray(clean);
+    if (hr == S_FALSE) content->SetByteArray(nullptr);
 }
 
 void CAnalysisManager::CompleteSong(bool success, bool onStageThread) {
