@@ -16,6 +16,7 @@ public:
     UINT GetRootDriveType(const std::wstring&) override { return DRIVE_REMOVABLE; }
     bool IsUsbVolume(HANDLE, const std::wstring&) override { return true; }
     void ReadUsbIdentity(HANDLE, const std::wstring&, std::wstring* id) override { *id = L"bench_0000_"; }
+    BOOL FlushToDrive(HANDLE file) override { return FlushFileBuffers(file); }
 };
 
 }  // namespace bench

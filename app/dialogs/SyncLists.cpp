@@ -31,6 +31,10 @@ bool EncodeLine(const std::wstring& path, std::string* line) {
     return true;
 }
 
+// No path is longer than the system allows (32,767 UTF-16 units, at most three UTF-8 bytes each): a
+// longer line (a file of NUL bytes, as power loss leaves) is no path and is dropped, not held.
+constexpr size_t kMaxLineBytes = 32767 * 3;
+
 bool WriteAll(HANDLE file, const std::string& bytes) {
     DWORD written = 0;
     return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -47,10 +51,13 @@ void ParseListBytes(const std::string& bytes, std::vector<std::wstring>* paths) 
     for (;;) {
         const size_t end = bytes.find("\r\n", lineStart);
         if (end == std::string::npos) return;
-        const std::string line = bytes.substr(lineStart, end - lineStart);
+        const size_t length = end - lineStart;
+        const size_t start = lineStart;
         lineStart = end + 2;
+        if (length == 0 || length > kMaxLineBytes) continue;
+        const std::string line = bytes.substr(start, length);
         std::wstring path;
-        if (line.empty() || line.find('\0') != std::string::npos) continue;
+        if (line.find('\0') != std::string::npos) continue;
         if (Utf8ToWide(line, &path) && !path.empty()) paths->push_back(path);
     }
 }
@@ -65,18 +72,33 @@ bool ReadListFile(const std::wstring& file, std::vector<std::wstring>* paths) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     }
-    std::string bytes;
+    // The start of a line whose end is not read yet; once it is longer than any path it is dropped
+    // (`overlong`) and only its last byte, which may begin the line break, is kept.
+    std::string pending;
+    bool overlong = false;
     char chunk[64 * 1024];
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(handle.Get(), chunk, sizeof(chunk), &read, nullptr)) return false;
         if (read == 0) break;
-        bytes.append(chunk, read);
+        // Only the new bytes (and a CR just before them) are searched: a file without breaks is
+        // read in time linear in its length.
+        const size_t searchFrom = pending.empty() ? 0 : pending.size() - 1;
+        pending.append(chunk, read);
+        size_t lastBreak = std::string::npos;
+        for (size_t at = pending.find("\r\n", searchFrom); at != std::string::npos; at = pending.find("\r\n", at + 2)) {
+            lastBreak = at;
+        }
         // Parse what is complete so far, so a huge list never sits in memory twice.
-        const size_t lastBreak = bytes.rfind("\r\n");
         if (lastBreak != std::string::npos) {
-            ParseListBytes(bytes.substr(0, lastBreak + 2), paths);
-            bytes.erase(0, lastBreak + 2);
+            const size_t firstLine = overlong ? pending.find("\r\n") + 2 : 0;
+            overlong = false;
+            if (firstLine < lastBreak + 2) ParseListBytes(pending.substr(firstLine, lastBreak + 2 - firstLine), paths);
+            pending.erase(0, lastBreak + 2);
+        }
+        if (pending.size() > kMaxLineBytes) {
+            overlong = true;
+            pending.erase(0, pending.size() - 1);
         }
     }
     return true;

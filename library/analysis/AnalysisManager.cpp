@@ -9,6 +9,7 @@
 #include "library/analysis/AnalysisMerge.h"
 #include "library/analysis/VexalChecker.h"
 #include "library/media/decode/AudioFormatProbe.h"
+#include "platform/dshow/MediaType.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ constexpr uint32_t kCompleteSongMessage = 1;
 constexpr DWORD kBufferWaitMs = 5000;
 // How often the decoder's thread looks for a cancel while it waits for the engine.
 constexpr DWORD kCancelPollMs = 20;
-constexpr size_t kWaveFormatBytes = 20;
 
 }  // namespace
 
@@ -207,13 +207,12 @@ void CAnalysisManager::OnMediaType(const AM_MEDIA_TYPE* type) {
     if (!IsAccepting()) return;
     CScopedComPtr<IMusicAnalysisEngine> engine(TakeEngine());
     if (!engine) return;
-    // Only a real WAVEFORMATEX block is read.
-    if (!type || !IsEqualGUID(type->formattype, FORMAT_WaveFormatEx) || !type->pbFormat || type->cbFormat < 16) {
+    // Only a wave format block long enough for the channels, rate and sample size is read.
+    WAVEFORMATEX format = {};
+    if (!type || type->cbFormat < 16 || !CopyWaveFormatBlock(*type, &format)) {
         Finish(false);
         return;
     }
-    WAVEFORMATEX format = {};
-    std::memcpy(&format, type->pbFormat, type->cbFormat < kWaveFormatBytes ? type->cbFormat : sizeof(format));
     const HRESULT hr = engine->SetAudioFormat(format.nChannels, static_cast<LONG>(format.nSamplesPerSec),
                                               format.wBitsPerSample);
     SetEvent(bufferFree_);
@@ -325,7 +324,8 @@ void CAnalysisManager::AttachResult(CTNContent* content) {
     const HRESULT hr = content->byteArray ? MergeAnalysisData(content->byteArray, payload, &clean)
                                           : CleanAnalysisPayload(payload, &clean);
     delete payload;
-    if (SUCCEEDED(hr) && clean) content->SetByteArray(clean);
+    if (hr == S_OK && clean) content->SetByteArray(clean);
+    if (hr == S_FALSE) content->SetByteArray(nullptr);
 }
 
 void CAnalysisManager::CompleteSong(bool success, bool onStageThread) {

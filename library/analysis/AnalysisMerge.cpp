@@ -12,6 +12,8 @@ HRESULT CleanAnalysisPayload(const CTNByteArray* payload, CTNByteArray** clean) 
     std::vector<uint8_t> kept(payload->length);
     uint32_t written = 0;
     const int32_t total = StripMoodRecords(payload->length, payload->length, payload->data, kept.data(), &written);
+    // Only the engine's private records: nothing of it travels with the song.
+    if (total == 0) return S_FALSE;
     const bool useStripped = total > 0 && static_cast<uint32_t>(total) == written;
     const uint8_t* bytes = useStripped ? kept.data() : payload->data;
     const uint32_t length = useStripped ? written : payload->length;

@@ -46,6 +46,12 @@ public:
     void SetByteArray(CTNByteArray* array);
     // Gives the record a fresh GUID text; false when none could be made.
     bool RenewId();
+    // Makes the file the record's own working copy: it is deleted with the record, so a run
+    // cancelled before the transfer leaves no full-size copies in the data folder.
+    void SetWorkingCopy(const std::wstring& path);
+    // The path below its kind's folder that the player holds the item under: a song's m4a goes
+    // to the player as an mp4 (the data-insert stage rewrites it in the movie layout).
+    std::wstring PlayerRelativePath() const;
 
     uint32_t kind;
     uint32_t fileType = 0;
@@ -53,6 +59,8 @@ public:
     uint8_t originFlag;
     std::wstring sourcePath;
     std::wstring tempPath;
+    // Set by SetWorkingCopy: tempPath is a copy this record made and owns.
+    bool ownsWorkingCopy = false;
     std::wstring relativePath;
     std::wstring id;
     int32_t pictureData = 0;

@@ -42,7 +42,9 @@ bool Strike(std::vector<std::wstring>* list, const std::wstring& path) {
 }  // namespace
 
 int CContentsManager::MatchSyncScan(const std::wstring& path, int scanKind) {
-    const wchar_t* name = path.c_str();
+    // The predicates split whole paths in MAX_PATH buffers; the name alone keeps deep files typed.
+    const std::wstring fileName = GetFileNameFromPath(path);
+    const wchar_t* name = fileName.c_str();
     bool audio = IsAudioExtension(name);
     bool video = IsVideoExtension(name);
     if (Is3gpFile(name) || IsMp4File(name)) {

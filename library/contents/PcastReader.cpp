@@ -51,8 +51,10 @@ HRESULT ReadPcastChannel(IXMLDOMNode* node, pcast::CChannel** channel) {
 }
 
 HRESULT ParsePcastChannel(const uint8_t* bytes, int32_t count, pcast::CChannel** channel) {
+    // The out is cleared first, whatever else is wrong: a caller never takes a stale pointer for a
+    // channel.
+    if (channel) *channel = nullptr;
     if (!bytes || count < 1 || !channel) return E_POINTER;
-    *channel = nullptr;
     if (count > kMaxPcastBytes) return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 
     std::string utf8(reinterpret_cast<const char*>(bytes), size_t(count));

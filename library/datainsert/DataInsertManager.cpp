@@ -36,15 +36,6 @@ bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
     return ok;
 }
 
-bool EndsWith(const std::wstring& text, const wchar_t* ending) {
-    const size_t length = wcslen(ending);
-    return text.size() >= length && text.compare(text.size() - length, length, ending) == 0;
-}
-
-void ReplaceM4aEnding(std::wstring* path) {
-    if (EndsWith(*path, L"m4a")) path->replace(path->size() - 3, 3, L"mp4");
-}
-
 // The lookup identifier as the variant stores it: ASF keeps UTF-16 with its terminating zero,
 // the others 8-bit text.
 std::string LookupIdBytes(const std::wstring& lookupId, int32_t variant) {
@@ -121,11 +112,9 @@ int32_t CDataInsertManager::WriteDataFiles(CTNContent* content, int32_t variant)
     }
     if (result != 0) return result;
 
-    content->tempPath = workingCopy;
-    if (code == 2) {
-        ReplaceM4aEnding(&content->sourcePath);
-        ReplaceM4aEnding(&content->relativePath);
-    }
+    content->SetWorkingCopy(workingCopy);
+    // The source keeps its own name: the sync lists record the file on this computer.
+    content->relativePath = content->PlayerRelativePath();
     return 0;
 }
 

@@ -6,7 +6,8 @@
 
 // The facts about drives that the mass-storage controller takes from the storage stack rather
 // than from the file system: which drive letters exist, their drive types, whether a volume sits on the USB bus, and
-// the USB identity behind it. Tests give a simulated bus through this interface.
+// the USB identity behind it, and the flush of a written file to the drive. Tests give a simulated
+// bus through this interface.
 class IDriveFacts {
 public:
     virtual ~IDriveFacts() = default;
@@ -19,6 +20,8 @@ public:
     // Fills the id from the USB device behind the open volume; leaves it unchanged when unknown.
     virtual void ReadUsbIdentity(HANDLE volume, const std::wstring& root,
                                  std::wstring* deviceId) = 0;
+    // Writes what the system still holds of the open file out to the drive (FlushFileBuffers).
+    virtual BOOL FlushToDrive(HANDLE file) = 0;
 };
 
 // The real facts: GetLogicalDrives, the storage device property and the USB identity walk.
@@ -28,4 +31,5 @@ public:
     UINT GetRootDriveType(const std::wstring& root) override;
     bool IsUsbVolume(HANDLE volume, const std::wstring& root) override;
     void ReadUsbIdentity(HANDLE volume, const std::wstring& root, std::wstring* deviceId) override;
+    BOOL FlushToDrive(HANDLE file) override;
 };

@@ -178,8 +178,9 @@ DWORD CMSCDeviceController::GetCapabilityFileSize() {
     CScopedHandle file(CreateFileW((root_ + kCapabilityFileName).c_str(), GENERIC_READ,
                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER size = {};
-    if (!file.IsValid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > MAXDWORD) return 0;
-    return static_cast<DWORD>(size.QuadPart);
+    if (!file.IsValid() || !GetFileSizeEx(file.Get(), &size)) return 0;
+    // A size beyond 32 bits is no "no document": it stays too large to be read, and is refused.
+    return size.QuadPart > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size.QuadPart);
 }
 
 void CMSCDeviceController::ReadCapabilityFile(void* buffer, DWORD* size) {

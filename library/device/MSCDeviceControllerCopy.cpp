@@ -69,17 +69,16 @@ HRESULT CMSCDeviceController::CopyFileInBlocks(const std::wstring& source,
         return E_FAIL;
     }
     // An existing file is moved aside first, whatever the replace mode, and comes back if the
-    // copy does not finish: a write never destroys a file it did not create. A backup left over
-    // from an earlier, interrupted run is stale: it goes, and if it cannot go (or the move
-    // fails) the target is left untouched.
+    // copy does not finish: a write never destroys a file it did not create. A finished write
+    // removes its backup, so a backup found here is the copy known intact, and what stands under
+    // the name beside it is what an interrupted write (a pulled cable) left: the backup wins.
     const std::wstring backup = target + kBackupSuffix;
-    bool backedUp = false;
-    if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
-        if (FolderExists(backup)) return E_FAIL;
-        if (PathExists(backup)) {
-            SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (!DeleteFileW(backup.c_str())) return E_FAIL;
-        }
+    if (FolderExists(backup)) return E_FAIL;
+    bool backedUp = PathExists(backup);
+    if (backedUp && targetAttributes != INVALID_FILE_ATTRIBUTES) {
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!DeleteFileW(target.c_str())) return E_FAIL;
+    } else if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
         if (!MoveFileW(target.c_str(), backup.c_str())) return E_FAIL;
         backedUp = true;
     }
@@ -129,6 +128,9 @@ HRESULT CMSCDeviceController::CopyFileInBlocks(const std::wstring& source,
                 listener_->OnWriteProgress(static_cast<uint32_t>(written), total);
             }
         }
+        // A player pulled out right after "done" must not hold a short file: the bytes the
+        // system still keeps go to the drive before the write counts as finished.
+        if (result == S_OK && !driveFacts_.FlushToDrive(output.Get())) result = WriteFailure(GetLastError());
     }
 
     if (result != S_OK) {
@@ -136,9 +138,11 @@ HRESULT CMSCDeviceController::CopyFileInBlocks(const std::wstring& source,
         if (backedUp) MoveFileW(backup.c_str(), target.c_str());
         return result;
     }
+    // Only once the new file is complete does the previous one go. A backup that stays would
+    // win over the new file at the next write: the write is not reported as done.
     if (backedUp) {
         SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(backup.c_str());
+        if (!DeleteFileW(backup.c_str())) return E_FAIL;
     }
     if (hide) SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN);
     return S_OK;

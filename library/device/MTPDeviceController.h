@@ -89,6 +89,15 @@ private:
         int32_t expectedCount;
         int32_t memberIndex;
     };
+    // A replaced object left under its backup name because the player went away before the write
+    // could settle it: `replaced` when the new copy was complete (the backup is then to go), else
+    // the backup is the song and is to get its name back.
+    struct PendingBackup {
+        std::wstring deviceId;
+        std::wstring objectId;
+        std::wstring originalName;
+        bool replaced;
+    };
     enum : size_t { kFolderCount = 6 };
 
     bool OpenAndTest(IPortableDeviceManager* manager, const std::wstring& id, bool leaveOpen, PlayerProbe* probe,
@@ -124,6 +133,10 @@ private:
     // finish leaves no local file.
     HRESULT CopyObjectToFile(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& localPath,
                              bool progress);
+    // Settles, on a new connection to the player and before anything is written, the backups its
+    // earlier writes could not: a backup whose name is free gets it back, one whose new copy is
+    // in place goes.
+    void SettleBackups(CWpdContentAccess& access, const std::wstring& deviceId);
     void AddPendingMember(const std::wstring& objectId, CTNContent* content);
     void CreatePlaylistIfComplete(CWpdContentAccess& access, const std::wstring& playlistKey,
                                   const std::wstring& playlistName);
@@ -154,6 +167,7 @@ private:
     std::wstring capabilityId_;
     std::wstring iconId_;
     std::vector<PendingMember> pending_;
+    std::vector<PendingBackup> pendingBackups_;
     // Folder paths of earlier writes and their object ids, so that a run of writes into one folder
     // does not walk the player's tree for each file. Emptied with the connection; a write begun on
     // an older connection (another generation) adds nothing.

@@ -298,21 +298,23 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
                                      const std::wstring& fileName, CTNContent* content) {
     const bool progress = content->kind != kKindCarAudioMarker;
     std::wstring replacedId, replacedName;
-    if (content->replaceExisting) {
-        replacedId = content->deviceObjectId;
-        // The object to replace is where this write goes, whatever the record's own path says.
-        if (replacedId.empty()) access.FindChild(parentId, fileName, false, &replacedId);
-        if (!replacedId.empty()) {
-            // A folder is never the object to replace: renamed aside it would stay renamed.
-            GUID type = GUID_NULL;
-            if (!access.ReadGuid(replacedId, WPD_OBJECT_CONTENT_TYPE, &type) ||
-                IsEqualGUID(type, WPD_CONTENT_TYPE_FOLDER) || IsEqualGUID(type, WPD_CONTENT_TYPE_FUNCTIONAL_OBJECT)) {
-                return E_FAIL;
-            }
-            if (!access.ReadString(replacedId, WPD_OBJECT_ORIGINAL_FILE_NAME, &replacedName)) return E_FAIL;
-            HRESULT hr = access.Rename(replacedId, replacedId + L".dat");
-            if (FAILED(hr)) return hr;
+    const std::wstring deviceId = GetDeviceId();
+    // An object already under the name is replaced whatever the mode, as on mass storage: a player
+    // would otherwise hold two objects of one name (a record whose replace flag a later stage
+    // cleared still reaches here).
+    if (content->replaceExisting) replacedId = content->deviceObjectId;
+    // The object to replace is where this write goes, whatever the record's own path says.
+    if (replacedId.empty()) access.FindChild(parentId, fileName, false, &replacedId);
+    if (!replacedId.empty()) {
+        // A folder is never the object to replace: renamed aside it would stay renamed.
+        GUID type = GUID_NULL;
+        if (!access.ReadGuid(replacedId, WPD_OBJECT_CONTENT_TYPE, &type) ||
+            IsEqualGUID(type, WPD_CONTENT_TYPE_FOLDER) || IsEqualGUID(type, WPD_CONTENT_TYPE_FUNCTIONAL_OBJECT)) {
+            return E_FAIL;
         }
+        if (!access.ReadString(replacedId, WPD_OBJECT_ORIGINAL_FILE_NAME, &replacedName)) return E_FAIL;
+        HRESULT hr = access.Rename(replacedId, replacedId + L".dat");
+        if (FAILED(hr)) return hr;
     }
 
     const std::wstring sourcePath =
@@ -369,14 +371,45 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
         CreatePlaylistIfComplete(access, content->playlistKey, content->playlistName);
     }
     if (!replacedId.empty()) {
-        if (hr == S_OK) {
-            access.Delete(replacedId);
-        } else {
-            access.Rename(replacedId, replacedName);
+        const bool replaced = hr == S_OK;
+        const HRESULT settled = replaced ? access.Delete(replacedId) : access.Rename(replacedId, replacedName);
+        if (FAILED(settled)) {
+            CScopedLock lock(stateLock_);
+            pendingBackups_.push_back(PendingBackup{deviceId, replacedId, replacedName, replaced});
         }
     }
     if (hr == S_FALSE || hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return kWriteStopped;
     return hr;
+}
+
+void CMTPDeviceController::SettleBackups(CWpdContentAccess& access, const std::wstring& deviceId) {
+    std::vector<PendingBackup> backups;
+    {
+        CScopedLock lock(stateLock_);
+        auto others = std::stable_partition(pendingBackups_.begin(), pendingBackups_.end(),
+                                            [&](const PendingBackup& backup) { return backup.deviceId == deviceId; });
+        backups.assign(pendingBackups_.begin(), others);
+        pendingBackups_.erase(pendingBackups_.begin(), others);
+    }
+    std::vector<PendingBackup> unsettled;
+    for (const PendingBackup& backup : backups) {
+        // Renamed or removed meanwhile (another program, the player's own menu): no longer ours.
+        std::wstring name, parent;
+        if (!access.ReadString(backup.objectId, WPD_OBJECT_ORIGINAL_FILE_NAME, &name) ||
+            name != backup.objectId + L".dat" || !access.ReadString(backup.objectId, WPD_OBJECT_PARENT_ID, &parent)) {
+            continue;
+        }
+        std::wstring holder;
+        HRESULT hr = S_OK;
+        if (!access.FindChild(parent, backup.originalName, false, &holder)) {
+            hr = access.Rename(backup.objectId, backup.originalName);
+        } else if (backup.replaced) {
+            hr = access.Delete(backup.objectId);
+        }
+        if (FAILED(hr)) unsettled.push_back(backup);
+    }
+    CScopedLock lock(stateLock_);
+    pendingBackups_.insert(pendingBackups_.end(), unsettled.begin(), unsettled.end());
 }
 
 HRESULT CMTPDeviceController::CopyBlocks(const BlockReader& read, const BlockWriter& write, DWORD bufferSize,

@@ -37,3 +37,5 @@ bool CWin32DriveFacts::IsUsbVolume(HANDLE volume, const std::wstring&) {
 void CWin32DriveFacts::ReadUsbIdentity(HANDLE volume, const std::wstring&, std::wstring* deviceId) {
     GetVolumeUsbIdentity(volume, deviceId);
 }
+
+BOOL CWin32DriveFacts::FlushToDrive(HANDLE file) { return FlushFileBuffers(file); }

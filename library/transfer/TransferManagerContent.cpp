@@ -54,7 +54,7 @@ std::wstring CTransferManager::BuildDestinationPath(const CTNContent* content) c
         case CTNContent::kFeedFile: folder = &folders_[kFeedsFolder]; break;
         default: return std::wstring();
     }
-    return *folder + content->relativePath;
+    return *folder + content->PlayerRelativePath();
 }
 
 bool CTransferManager::ExistsOnDevice(const CTNContent* content, std::wstring* found) {

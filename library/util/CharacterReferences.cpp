@@ -32,17 +32,15 @@ struct SpecialReference {
     const wchar_t* reference;
 };
 
-// Readers of our podcast lists expect these in their Windows-1252 numbers or by name.
+// Readers of our podcast lists expect these in their Windows-1252 numbers. (Named references
+// would be shorter for some, but XML defines none beyond the five of its own: a list holding one
+// does not parse.)
 const SpecialReference kSpecialReferences[] = {
     {0x20AC, L"&#128;"},  {0x2030, L"&#137;"},  {0x201E, L"&#132;"},  {0x2026, L"&#133;"},
     {0x2020, L"&#134;"},  {0x2021, L"&#135;"},  {0x2039, L"&#139;"},  {0x203A, L"&#155;"},
     {0x2022, L"&#149;"},  {0x2122, L"&#153;"},  {0x0192, L"&#131;"},  {0x0160, L"&#138;"},
     {0x0152, L"&#140;"},  {0x017D, L"&#142;"},  {0x0161, L"&#154;"},  {0x0153, L"&#156;"},
-    {0x017E, L"&#158;"},  {0x0178, L"&#159;"},  {0x2205, L"&empty;"}, {0x2209, L"&notin;"},
-    {0x2217, L"&lowast;"}, {0x223C, L"&sim;"},  {0x2284, L"&nsub;"},  {0x2295, L"&oplus;"},
-    {0x2297, L"&otimes;"}, {0x22C5, L"&sdot;"}, {0x2308, L"&lceil;"}, {0x2309, L"&rceil;"},
-    {0x230A, L"&lfloor;"}, {0x230B, L"&rfloor;"}, {0x2329, L"&lang;"}, {0x232A, L"&rang;"},
-    {0x2660, L"&spades;"}, {0x2663, L"&clubs;"}, {0x2665, L"&hearts;"}, {0x2666, L"&diams;"},
+    {0x017E, L"&#158;"},  {0x0178, L"&#159;"},
 };
 
 bool IsCovered(wchar_t c) {

@@ -61,6 +61,14 @@ bool MediaTypeMatchesPartial(const AM_MEDIA_TYPE& full, const AM_MEDIA_TYPE& par
     return true;
 }
 
+bool CopyWaveFormatBlock(const AM_MEDIA_TYPE& type, WAVEFORMATEX* format) {
+    if (format == nullptr || !IsEqualGUID(type.formattype, FORMAT_WaveFormatEx) || type.pbFormat == nullptr) {
+        return false;
+    }
+    std::memcpy(format, type.pbFormat, type.cbFormat < sizeof(*format) ? type.cbFormat : sizeof(*format));
+    return true;
+}
+
 CMediaType::CMediaType() : AM_MEDIA_TYPE{} { lSampleSize = 1; bFixedSizeSamples = TRUE; }
 
 CMediaType::CMediaType(const CMediaType& other) : AM_MEDIA_TYPE{} { Set(other); }

@@ -2,6 +2,7 @@
 // AM_MEDIA_TYPE records: freeing, copying and an owning wrapper.
 
 #include <windows.h>
+#include <mmreg.h>
 #include "platform/dshow/DShow.h"
 
 // Frees the format block and the pUnk reference of a record (not the record itself).
@@ -16,6 +17,10 @@ void DeleteMediaTypeRecord(AM_MEDIA_TYPE* type);
 bool IsMediaTypeFullySpecified(const AM_MEDIA_TYPE& type);
 // Whether a full type matches a partly given one (GUID_NULL fields match anything).
 bool MediaTypeMatchesPartial(const AM_MEDIA_TYPE& full, const AM_MEDIA_TYPE& partial);
+// The leading bytes of a FORMAT_WaveFormatEx block into format, never more than a WAVEFORMATEX
+// holds (a block may be shorter, or longer than the record is in this build); false, with format
+// untouched, for any other block.
+bool CopyWaveFormatBlock(const AM_MEDIA_TYPE& type, WAVEFORMATEX* format);
 
 class CMediaType : public AM_MEDIA_TYPE {
 public:

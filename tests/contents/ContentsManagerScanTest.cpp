@@ -93,6 +93,35 @@ TEST_F(SyncScanTest, EmptyScanEndsTheRun) {
     EXPECT_EQ(1, fixture.coordinator.finishedChecks.load());
 }
 
+TEST(SyncScanWalk, ASongInAFolderNestedPastMaxPathIsFoundOnceAndKnownAfterwards) {
+    const std::wstring root = MakeTempFolder(L"deep");
+    std::wstring folder = root;
+    while (folder.size() < 300) {
+        folder += L"\\a nested folder of the library";
+        ASSERT_TRUE(CreateDirectoryW(AddLongPathPrefix(folder).c_str(), nullptr));
+    }
+    const std::wstring song = folder + L"\\song.mp3";
+    ASSERT_TRUE(WriteEmptyFile(song));
+    ContentsFixture fixture;
+    SyncListener listener;
+    fixture.manager.SetListener(&listener);
+    fixture.manager.SetScanningForWalk(true);
+    std::vector<std::wstring> previous;
+    std::vector<std::wstring> found;
+    fixture.manager.ScanFolder(root, &found, true, &previous, 0);
+    EXPECT_EQ(std::vector<std::wstring>{song}, found);
+    EXPECT_TRUE(fixture.manager.GetReportListA().empty());
+    EXPECT_TRUE(listener.Added().empty()) << "a song is not put on the sync list unsent";
+    // Once sent it is on the previous sync list: the next scan passes over it.
+    previous = {song};
+    found.clear();
+    fixture.manager.ScanFolder(root, &found, true, &previous, 0);
+    EXPECT_TRUE(found.empty());
+    EXPECT_TRUE(previous.empty());
+    fixture.manager.SetListener(nullptr);
+    RemoveTree(root);
+}
+
 TEST(SyncScanMatch, AnswersByExtensionAndScanKind) {
     struct Case {
         const wchar_t* path;
@@ -103,6 +132,16 @@ TEST(SyncScanMatch, AnswersByExtensionAndScanKind) {
         {L"C:\\a.avi", 0, 1}, {L"C:\\a.jpg", 1, 0}, {L"C:\\a.jpg", 0, 1}, {L"C:\\a.txt", 0, 2},
         {L"C:\\noext", 3, 2}, {L"C:\\missing.mp4", 0, 1},
     };
+    // Past MAX_PATH the extension still counts.
+    std::wstring deep = L"C:";
+    while (deep.size() < 300) deep += L"\\nested";
+    const std::wstring deepSong = deep + L"\\a.mp3", deepClip = deep + L"\\a.wmv", deepPhoto = deep + L"\\a.jpg";
+    const Case deepCases[] = {{deepSong.c_str(), 0, 0}, {deepClip.c_str(), 2, 0}, {deepPhoto.c_str(), 1, 0},
+                              {deepSong.c_str(), 2, 1}};
+    for (const Case& c : deepCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.answer, CContentsManager::MatchSyncScan(c.path, c.kind));
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(c.answer, CContentsManager::MatchSyncScan(c.path, c.kind));

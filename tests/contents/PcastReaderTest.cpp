@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 #include "library/contents/PcastReader.h"
@@ -138,10 +139,16 @@ TEST(PcastReader, RefusedDocumentsGiveNoChannel) {
 TEST(PcastReader, BadArgumentsArePointerErrors) {
     ComApartment com;
     const uint8_t byte = '<';
-    pcast::CChannel* channel = nullptr;
+    pcast::CChannel* const stale = reinterpret_cast<pcast::CChannel*>(1);
+    pcast::CChannel* channel = stale;
     EXPECT_EQ(E_POINTER, ParsePcastChannel(nullptr, 10, &channel));
+    EXPECT_EQ(nullptr, channel) << "the out is cleared";
+    channel = stale;
     EXPECT_EQ(E_POINTER, ParsePcastChannel(&byte, 0, &channel));
+    EXPECT_EQ(nullptr, channel);
+    channel = stale;
     EXPECT_EQ(E_POINTER, ParsePcastChannel(&byte, -5, &channel));
+    EXPECT_EQ(nullptr, channel);
     EXPECT_EQ(E_POINTER, ParsePcastChannel(&byte, 1, nullptr));
     EXPECT_EQ(E_POINTER, ReadPcastChannel(nullptr, &channel));
     EXPECT_EQ(nullptr, channel);
@@ -171,6 +178,37 @@ TEST(PcastReader, FiftyMegabytesAreRefusedBeforeDecoding) {
     const Parsed read = Parse(largest);
     ASSERT_NE(nullptr, read.channel);
     EXPECT_EQ(size_t(kMaxPcastBytes) - 64, read.channel->title.size());
+}
+
+// Bounded randomized run: mutations of a real document with a fixed seed, so a failure repeats. A
+// crash or a hang ends the program; a channel handed out with a failure, or a success without
+// one, fails the test.
+TEST(PcastReader, MutatedDocumentsNeverHandOutAChannelWithAFailure) {
+    ComApartment com;
+    const char kTokens[][12] = {"<", ">", "</", "/>", "&", "&amp;", "&#0;", "\"", "<!DOCTYPE", "]]>", "<channel>", "\xC3"};
+    std::mt19937 random(20261211);
+    for (int input = 0; input < 3000; ++input) {
+        std::string bytes = kFull;
+        const int edits = 1 + static_cast<int>(random() % 6);
+        for (int edit = 0; edit < edits && !bytes.empty(); ++edit) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 5) {
+                case 0: bytes[at] = static_cast<char>(random()); break;
+                case 1: bytes.insert(at, kTokens[random() % (sizeof(kTokens) / sizeof(kTokens[0]))]); break;
+                case 2: bytes.erase(at, 1 + random() % 32); break;
+                case 3: bytes.insert(at, bytes.substr(at, 1 + random() % 128)); break;
+                default: bytes.resize(at); break;
+            }
+        }
+        const Parsed parsed = Parse(bytes);
+        if (FAILED(parsed.hr)) {
+            ASSERT_EQ(nullptr, parsed.channel) << "input " << input;
+        } else if (parsed.hr == S_OK) {
+            ASSERT_NE(nullptr, parsed.channel) << "input " << input;
+        } else {
+            ASSERT_EQ(S_FALSE, parsed.hr) << "input " << input;
+        }
+    }
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ const FixtureCase kCases[] = {
 };
 
 // The working copy carries payload, cover and the CD-lookup identifier (not the record's own
-// identifier); the source keeps every byte; the m4a record now names an mp4.
+// identifier); the source keeps every byte and its name; the m4a goes to the player as an mp4.
 TEST_F(DataInsertManagerTest, WorkingCopyCarriesPayloadCoverAndLookupId) {
     CreateDirectoryW(L"datainsert_copies", nullptr);
     for (const FixtureCase& c : kCases) {
@@ -92,12 +92,9 @@ TEST_F(DataInsertManagerTest, WorkingCopyCarriesPayloadCoverAndLookupId) {
         EXPECT_EQ(L"STANDIN-LOOKUP-0042", lookupId);
         EXPECT_TRUE(HasCoverArt(song->tempPath, readAs));
 
-        if (c.mediaType == 2) {
-            EXPECT_EQ(originalSource.substr(0, originalSource.size() - 3) + L"mp4", song->sourcePath);
-            EXPECT_EQ(L"Music\\source-tagged.mp4", song->relativePath);
-        } else {
-            EXPECT_EQ(originalSource, song->sourcePath);
-        }
+        // The sync lists name the source: it must still be the file on this computer.
+        EXPECT_EQ(originalSource, song->sourcePath);
+        if (c.mediaType == 2) EXPECT_EQ(L"Music\\source-tagged.mp4", song->relativePath);
         // Left for the native cross-check with the Debian tag tools and ffmpeg.
         CopyFileW(song->tempPath.c_str(), (std::wstring(L"datainsert_copies\\") + c.exportName).c_str(), FALSE);
         CopyFileW(MediaFixture(c.fixture).c_str(),
@@ -122,6 +119,12 @@ TEST_F(DataInsertManagerTest, NothingToInsert) {
     EXPECT_EQ(before, ReadBytes(source));
     // The copy keeps the source's item list with its cover.
     EXPECT_TRUE(HasCoverArt(m4a->tempPath, 2));
+    // A record dropped before the transfer (a cancelled run) takes its working copy with it; the
+    // source stays.
+    const std::wstring copy = m4a->tempPath;
+    m4a.reset();
+    EXPECT_FALSE(FileExists(copy));
+    EXPECT_EQ(before, ReadBytes(source));
 }
 
 // A write that fails half way (the editor loaded, the target folder gone) leaves no copy, keeps

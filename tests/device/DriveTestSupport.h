@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ public:
         if (controller && stopAfterReports > 0 && progress.size() == stopAfterReports) {
             controller->SetTransferring(false);
         }
+        if (onReport) onReport(progress.size());
     }
     void OnMoodChannelStep(const wchar_t* destination) override { steps.push_back(destination); }
     void OnMoodChannelDone(const wchar_t* destination) override { dones.push_back(destination); }
@@ -55,6 +57,8 @@ public:
     // When set, the transferring flag is cleared once this many progress reports came in.
     CDeviceControllerBase* controller = nullptr;
     size_t stopAfterReports = 0;
+    // Called after each progress report with the number of reports so far.
+    std::function<void(size_t)> onReport;
 };
 
 // Gives each test the mapped drives, emptied, shown to the controller through simulated facts.

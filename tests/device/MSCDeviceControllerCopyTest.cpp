@@ -3,6 +3,7 @@
 #include "library/content/TNContent.h"
 #include "tests/device/DriveTestSupport.h"
 #include "tests/device/HostileDestinations.h"
+#include "library/util/ScopedWin.h"
 
 namespace {
 
@@ -60,30 +61,60 @@ TEST_F(DriveCopyTest, AnEmptyFileGivesOneReportAndAnEmptyTarget) {
 TEST_F(DriveCopyTest, StoppingMidCopyKeepsThePlayersPreviousFile) {
     CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
     const std::wstring target = root_ + L"MUSIC\\song.mp3";
+    // What a pulled cable leaves: the intact song under its backup name, and beside it the start
+    // of the new one (or nothing, when the restore after the failure did not happen either).
     struct Case {
         const char* what;
-        bool staleBackup;
-        bool replaceExisting;
+        const char* targetBytes;
+        const char* backupBytes;
+        const char* kept;
     };
-    for (const Case& c : {Case{"plain replace", false, true},
-                          Case{"stale backup left by an earlier run", true, true}}) {
+    for (const Case& c : {Case{"plain replace", "previous", nullptr, "previous"},
+                          Case{"partial file beside the backup", "prev", "previous", "previous"},
+                          Case{"backup alone", nullptr, "previous", "previous"}}) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(WriteBytes(target, "previous"));
-        if (c.staleBackup) {
-            ASSERT_TRUE(WriteBytes(target + L".dat", "stale"));
-        }
+        DeleteFileW(target.c_str());
+        if (c.targetBytes) ASSERT_TRUE(WriteBytes(target, c.targetBytes));
+        if (c.backupBytes) ASSERT_TRUE(WriteBytes(target + L".dat", c.backupBytes));
         listener_ = CRecordingListener();
         controller_.SetTransferring(true);
         listener_.controller = &controller_;
         listener_.stopAfterReports = 2;  // the start report and the first block
-        auto song = Song(Pattern(4 * kBlock, 'x'), c.replaceExisting);
+        auto song = Song(Pattern(4 * kBlock, 'x'), true);
 
         EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()),
                   CDeviceControllerBase::kWriteStopped);
-        EXPECT_EQ(ReadBytes(target), "previous");
+        EXPECT_EQ(ReadBytes(target), c.kept);
         EXPECT_EQ(listener_.progress.size(), 2u);
         EXPECT_FALSE(Exists(target + L".dat"));
     }
+}
+
+TEST_F(DriveCopyTest, ABackupThatCannotGoFailsTheWriteAndStillWinsAtTheRetry) {
+    CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
+    const std::wstring target = root_ + L"MUSIC\\song.mp3";
+    ASSERT_TRUE(WriteBytes(target, "previous"));
+    // Once the copy runs, something else holds the backup open without leave to delete it.
+    CScopedHandle holder;
+    listener_.onReport = [&](size_t reports) {
+        if (reports != 1) return;
+        holder.Reset(CreateFileW((target + L".dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    };
+    auto song = Song(Pattern(kBlock + 5, 'n'), true);
+    EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), E_FAIL);
+    ASSERT_TRUE(holder.IsValid());
+    holder.Reset();
+    EXPECT_EQ(ReadBytes(target + L".dat"), "previous");
+
+    listener_ = CRecordingListener();
+    controller_.SetTransferring(true);
+    listener_.controller = &controller_;
+    listener_.stopAfterReports = 2;
+    auto retry = Song(Pattern(4 * kBlock, 'r'), true);
+    EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", retry.get()), CDeviceControllerBase::kWriteStopped);
+    EXPECT_TRUE(ReadBytes(target) == "previous") << "the backup is the intact copy";
+    EXPECT_FALSE(Exists(target + L".dat"));
 }
 
 TEST_F(DriveCopyTest, ReplacingOverAStaleBackupSucceedsAndLeavesNoBackup) {
@@ -96,6 +127,32 @@ TEST_F(DriveCopyTest, ReplacingOverAStaleBackupSucceedsAndLeavesNoBackup) {
     EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), S_OK);
     EXPECT_EQ(ReadBytes(target), bytes);
     EXPECT_FALSE(Exists(target + L".dat"));
+}
+
+TEST_F(DriveCopyTest, AWriteIsDoneOnlyOnceTheWholeFileIsFlushedToTheDrive) {
+    CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
+    const std::wstring target = root_ + L"MUSIC\\song.mp3";
+    const std::string bytes = Pattern(2 * kBlock + 77, 'f');
+    struct Case {
+        const char* what;
+        DWORD flushError;
+        HRESULT expected;
+    };
+    for (const Case& c : {Case{"flush works", 0, S_OK},
+                          Case{"drive gone at the flush", ERROR_DEVICE_NOT_CONNECTED, E_FAIL},
+                          Case{"drive full at the flush", ERROR_DISK_FULL, HRESULT_FROM_WIN32(ERROR_DISK_FULL)}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(target, "previous"));
+        const size_t flushesBefore = facts_.FlushedLengths().size();
+        facts_.FailFlushes(c.flushError);
+        auto song = Song(bytes, true);
+        EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), c.expected);
+        facts_.FailFlushes(0);
+        ASSERT_EQ(facts_.FlushedLengths().size(), flushesBefore + 1);
+        EXPECT_EQ(facts_.FlushedLengths().back(), bytes.size()) << "flushed after the last block";
+        EXPECT_TRUE(ReadBytes(target) == (c.expected == S_OK ? bytes : std::string("previous")));
+        EXPECT_FALSE(Exists(target + L".dat"));
+    }
 }
 
 TEST_F(DriveCopyTest, AMissingSourceFailsWithoutTouchingTheTarget) {

@@ -154,6 +154,21 @@ TEST_F(DriveFindTest, CapabilityDocumentIsReadWholeOrNotAtAll) {
     controller.ReadCapabilityFile(&buffer[0], &tooSmall);
     EXPECT_EQ(tooSmall, 0u);
 
+    // A document of 4 GiB or more is too large to read, never "no document" (sparse files: nothing
+    // is written).
+    for (const LONGLONG hugeSize : {0x100000000LL, 0x100000000LL + 10, 0x7FFFFFFFFFLL}) {
+        SCOPED_TRACE(hugeSize);
+        HANDLE huge = CreateFileW((RootOf(Letter(0)) + L"capability_00.xml").c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(huge, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER end;
+        end.QuadPart = hugeSize;
+        const bool extended = SetFilePointerEx(huge, end, nullptr, FILE_BEGIN) && SetEndOfFile(huge);
+        CloseHandle(huge);
+        ASSERT_TRUE(extended);
+        EXPECT_EQ(controller.GetCapabilityFileSize(), MAXDWORD);
+    }
+
     DeleteFileW((RootOf(Letter(0)) + L"capability_00.xml").c_str());
     EXPECT_FALSE(controller.HasCapabilityFile());
     EXPECT_EQ(controller.GetCapabilityFileSize(), 0u);

@@ -13,3 +13,14 @@ void CSimulatedDriveFacts::ReadUsbIdentity(HANDLE, const std::wstring& root,
     auto found = ids_.find(static_cast<wchar_t>(towupper(root[0])));
     if (found != ids_.end() && !found->second.empty()) *deviceId = found->second;
 }
+
+BOOL CSimulatedDriveFacts::FlushToDrive(HANDLE file) {
+    LARGE_INTEGER length = {};
+    GetFileSizeEx(file, &length);
+    flushedLengths_.push_back(static_cast<uint64_t>(length.QuadPart));
+    if (flushError_ != 0) {
+        SetLastError(flushError_);
+        return FALSE;
+    }
+    return FlushFileBuffers(file);
+}

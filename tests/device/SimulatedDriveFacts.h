@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "library/device/DriveFacts.h"
 
@@ -19,11 +20,16 @@ public:
         ids_[static_cast<wchar_t>(towupper(letter))] = deviceId;
     }
     int VolumeQueries() const { return volumeQueries_; }
+    // The length of each file at the moment it was flushed, in flush order.
+    const std::vector<uint64_t>& FlushedLengths() const { return flushedLengths_; }
+    // The next flushes fail with this error (0: they work again).
+    void FailFlushes(DWORD error) { flushError_ = error; }
 
     DWORD GetLogicalDriveMask() override { return GetLogicalDrives() & visible_; }
     UINT GetRootDriveType(const std::wstring& root) override { return GetDriveTypeW(root.c_str()); }
     bool IsUsbVolume(HANDLE volume, const std::wstring& root) override;
     void ReadUsbIdentity(HANDLE volume, const std::wstring& root, std::wstring* deviceId) override;
+    BOOL FlushToDrive(HANDLE file) override;
 
 private:
     static DWORD Bit(wchar_t letter) { return 1u << (towupper(letter) - L'A'); }
@@ -32,4 +38,6 @@ private:
     DWORD usb_ = 0;
     std::map<wchar_t, std::wstring> ids_;
     int volumeQueries_ = 0;
+    std::vector<uint64_t> flushedLengths_;
+    DWORD flushError_ = 0;
 };

@@ -655,3 +655,55 @@ TEST_F(MtpControllerTest, WritesDoNotFollowFoldersRenamedSinceTheLastWrite) {
 }
 
 }  // namespace
+
+TEST_F(MtpControllerTest, APlayerPulledOutMidReplaceGetsItsSongBackWhenPluggedIn) {
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    auto original = Song(L"song.mp3", "old contents");
+    ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+    const std::wstring oldId = ObjectAt(L"MUSIC\\song.mp3");
+
+    auto replacement = Song(L"new.mp3", std::string(600000, 'n'));
+    replacement->replaceExisting = 1;
+    listener_.onProgress = [&](uint32_t written, uint32_t) {
+        if (written > 0) standin_.Detach(L"dev1");
+    };
+    EXPECT_NE(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
+    listener_.onProgress = nullptr;
+    EXPECT_EQ(0, controller_.FindDevice());
+
+    // Plugged back in: the song is under its own name, byte for byte, and alone in its folder.
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    reader_.Reset();
+    const std::vector<std::wstring> left = Children(ObjectAt(L"MUSIC"));
+    ASSERT_EQ(1u, left.size());
+    EXPECT_EQ(oldId, left[0]);
+    EXPECT_EQ(L"song.mp3", Text(oldId, WPD_OBJECT_ORIGINAL_FILE_NAME));
+    EXPECT_EQ("old contents", Data(oldId));
+
+    // The write done again now replaces it as usual.
+    ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
+    const std::vector<std::wstring> after = Children(ObjectAt(L"MUSIC"));
+    ASSERT_EQ(1u, after.size());
+    EXPECT_EQ(std::string(600000, 'n'), Data(after[0]));
+}
+
+TEST_F(MtpControllerTest, AWriteOverAnExistingNameReplacesItInEveryMode) {
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    // A scripted write whose replace flag the mood-data check cleared arrives in the plain mode.
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        const std::string bytes = replace ? "second contents" : "first contents";
+        auto original = Song(L"song.mp3", "old contents");
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+        auto again = Song(L"song.mp3", bytes);
+        again->replaceExisting = replace ? 1 : 0;
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", again.get()));
+        const std::vector<std::wstring> left = Children(ObjectAt(L"MUSIC"));
+        ASSERT_EQ(1u, left.size()) << "one object per name";
+        EXPECT_EQ(L"song.mp3", Text(left[0], WPD_OBJECT_ORIGINAL_FILE_NAME));
+        EXPECT_EQ(bytes, Data(left[0]));
+    }
+}

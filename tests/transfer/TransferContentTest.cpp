@@ -56,6 +56,36 @@ TEST_F(TransferTest, EveryKindLandsInItsFolder) {
     EXPECT_EQ(listener_.progress[1].second, listener_.progress[1].first);
 }
 
+TEST_F(TransferTest, AnM4aSongIsLookedForUnderTheMp4NameThePlayerHoldsItUnder) {
+    SetUpPlayer(StandardCapability(/*feedFormat=*/true));
+    struct Case {
+        uint32_t kind;
+        uint32_t fileType;
+        std::wstring relative;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {CTNContent::kSong, 2, L"Artist\\a.m4a", L"MUSIC\\Artist\\a.mp4"},
+        // Already renamed by the data-insert stage: stays as it is.
+        {CTNContent::kSong, 2, L"Artist\\b.mp4", L"MUSIC\\Artist\\b.mp4"},
+        // Only songs are rewritten; other kinds and types keep their names.
+        {CTNContent::kAudioEpisode, 2, L"Show\\e.m4a", L"FEEDS\\AUDIO\\Show\\e.m4a"},
+        {CTNContent::kSong, 0, L"Artist\\c.m4a", L"MUSIC\\Artist\\c.m4a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relative);
+        auto content = Content(c.kind, c.relative);
+        content->fileType = c.fileType;
+        EXPECT_EQ(c.expected, manager_->BuildDestinationPath(content.get()));
+        EXPECT_FALSE(manager_->ExistsOnDevice(content.get()));
+        ASSERT_TRUE(CreateFolderTree(mtp_.Full(c.expected.substr(0, c.expected.rfind(L'\\')))));
+        HANDLE file = CreateFileW(mtp_.Full(c.expected).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        CloseHandle(file);
+        EXPECT_TRUE(manager_->ExistsOnDevice(content.get())) << "already on the player";
+    }
+}
+
 TEST_F(TransferTest, EpisodesWithoutFeedFormatsGoToTheMediaFoldersAndAreListed) {
     SetUpPlayer(StandardCapability(/*feedFormat=*/false));
     Push(Content(CTNContent::kAudioEpisode, L"Show\\e.mp3"));
@@ -251,12 +281,20 @@ TEST_F(TransferTest, CancelStopsTheWriteKeepsNoPartialFileAndTheNextRunWorks) {
 
     manager_->PostContent(Content(CTNContent::kSong, L"big.mp3", std::string(64 * 1024, 'x')).release());
     manager_->PostContent(Content(CTNContent::kSong, L"queued.mp3").release());
+    // A song whose data-insert working copy was made before the cancel: the copy goes with the run.
+    auto prepared = Content(CTNContent::kSong, L"prepared.mp3", std::string(64 * 1024, 'w'), /*temp=*/true);
+    const std::wstring workingCopy = prepared->tempPath;
+    prepared->SetWorkingCopy(workingCopy);
+    ASSERT_TRUE(FileThere(workingCopy));
+    manager_->PostContent(prepared.release());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started.Get(), 10000));
     manager_->CancelTransfer();
     SetEvent(hold.Get());
     WaitIdle();
     EXPECT_FALSE(FileThere(mtp_.Full(L"MUSIC\\big.mp3")));
     EXPECT_FALSE(FileThere(mtp_.Full(L"MUSIC\\queued.mp3")));
+    EXPECT_FALSE(FileThere(mtp_.Full(L"MUSIC\\prepared.mp3")));
+    EXPECT_FALSE(FileThere(workingCopy)) << "working copy left in the data folder";
     EXPECT_EQ("old", Read(mtp_.Full(L"MUSIC\\existing.mp3")));
     EXPECT_TRUE(manager_->GetFailedList().empty());
     EXPECT_NE(mtp_.calls.end(), std::find(mtp_.calls.begin(), mtp_.calls.end(), L"ClearPending"));

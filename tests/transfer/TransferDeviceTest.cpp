@@ -353,8 +353,11 @@ TEST_F(TransferTest, HostileCapabilityDocumentsCostLittleAndNeverEndTheProgram) 
         DWORD claimedSize;
     };
     const Case cases[] = {
+        // The references stand in an element's text, where a parser that takes the declaration
+        // expands each of them.
         {"one big entity referenced many times",
-         entity + standard.substr(body, standard.find("</Devices>") - body) + "<!--" + references + "--></Devices>", 0},
+         entity + standard.substr(body, standard.find("</Devices>") - body) + "<Note>" + references + "</Note></Devices>",
+         0},
         {"100000 attributes", standard.substr(0, body) + "<Devices" + attributes + standard.substr(body + 8), 0},
         {"300 MB", standard, 300u << 20},
         {"a size that wraps", standard, 0xFFFFFFFFu},

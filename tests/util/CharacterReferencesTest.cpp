@@ -41,11 +41,7 @@ TEST(CharacterReferencesTest, EveryBmpCharacterIsEncodedExactlyWhenTheTableCover
         {0x2020, L"&#134;"},   {0x2021, L"&#135;"},  {0x2039, L"&#139;"},   {0x203A, L"&#155;"},
         {0x2022, L"&#149;"},   {0x2122, L"&#153;"},  {0x0192, L"&#131;"},   {0x0160, L"&#138;"},
         {0x0152, L"&#140;"},   {0x017D, L"&#142;"},  {0x0161, L"&#154;"},   {0x0153, L"&#156;"},
-        {0x017E, L"&#158;"},   {0x0178, L"&#159;"},  {0x2205, L"&empty;"},  {0x2209, L"&notin;"},
-        {0x2217, L"&lowast;"}, {0x223C, L"&sim;"},   {0x2284, L"&nsub;"},   {0x2295, L"&oplus;"},
-        {0x2297, L"&otimes;"}, {0x22C5, L"&sdot;"},  {0x2308, L"&lceil;"},  {0x2309, L"&rceil;"},
-        {0x230A, L"&lfloor;"}, {0x230B, L"&rfloor;"}, {0x2329, L"&lang;"},  {0x232A, L"&rang;"},
-        {0x2660, L"&spades;"}, {0x2663, L"&clubs;"}, {0x2665, L"&hearts;"}, {0x2666, L"&diams;"},
+        {0x017E, L"&#158;"},   {0x0178, L"&#159;"},
     };
     const std::set<unsigned> covered = CoveredCharacters();
     ASSERT_EQ(371u, covered.size());
@@ -71,6 +67,15 @@ TEST(CharacterReferencesTest, TextsAreEncodedCharacterByCharacterWithoutReencodi
     EXPECT_EQ(L"&#913;&#383;&#256;&#912;&#138;", Encode(L"\u0391\u017F\u0100\u0390\u0160"));
     EXPECT_EQ(L"&#38;amp; &#38;#128;", Encode(L"&amp; &#128;"));
     EXPECT_EQ(L"", Encode(L""));
+}
+
+TEST(CharacterReferencesTest, NoReferenceIsNamedBeyondTheOnesXmlDefines) {
+    for (unsigned code = 1; code <= 0xFFFF; ++code) {
+        const std::wstring result = Encode(std::wstring(1, static_cast<wchar_t>(code)));
+        if (result.size() < 2 || result[0] != L'&') continue;
+        EXPECT_EQ(L'#', result[1]) << "U+" << std::hex << code << " as a named reference";
+    }
+    EXPECT_EQ(L"&#9824; &#8709;", Encode(L"\u2660 \u2205"));
 }
 
 TEST(CharacterReferencesTest, ApproximatelyEqualIsWrittenAsItsOwnCodePoint) {

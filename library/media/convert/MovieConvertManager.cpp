@@ -150,7 +150,7 @@ void CMovieConvertManager::ConvertContent(CTNContent* content) {
             // Cancelled while it converted: the movie is dropped, so is its output.
             if (hr == S_OK && !IsAccepting()) hr = S_FALSE;
             if (hr == S_OK) {
-                content->tempPath = output;
+                content->SetWorkingCopy(output);
                 content->fileType = kWmvFileType;
                 content->relativePath = ConvertedRelativePath(content->relativePath);
                 content->skip = 0;

@@ -2,7 +2,6 @@
 
 #include <dshow.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -45,16 +44,15 @@ HRESULT ProbeDecoderInput(const wchar_t* path, int32_t sourceKind, WAVEFORMATEX*
         AM_MEDIA_TYPE type{};
         hr = graph->GetInputMediaType(&type);
         if (SUCCEEDED(hr)) {
-            if (IsEqualGUID(type.formattype, FORMAT_WaveFormatEx) && type.pbFormat != nullptr) {
-                std::memcpy(format, type.pbFormat, std::min<size_t>(type.cbFormat, kWaveFormatBytes));
-            } else if (IsEqualGUID(type.majortype, MEDIATYPE_Stream) &&
-                       IsEqualGUID(type.subtype, MEDIASUBTYPE_MPEG1Audio)) {
+            const bool waveFormat = CopyWaveFormatBlock(type, format);
+            if (!waveFormat && IsEqualGUID(type.majortype, MEDIATYPE_Stream) &&
+                IsEqualGUID(type.subtype, MEDIASUBTYPE_MPEG1Audio)) {
                 // Where one filter parses and decodes the stream (Wine's), the decoder's input is
                 // the bare byte stream; the stream splitter still tells the compressed format a
                 // separate layer-3 decoder is handed, as on Windows.
                 hr = GetSplitterAudioFormat(path, format);
                 if (FAILED(hr)) std::memset(format, 0, kWaveFormatBytes);
-            } else {
+            } else if (!waveFormat) {
                 hr = E_FAIL;
             }
         }

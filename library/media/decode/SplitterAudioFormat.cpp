@@ -2,7 +2,6 @@
 
 #include <dshow.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "library/util/ScopedCom.h"
@@ -35,11 +34,7 @@ HRESULT CopyConnectionWaveFormat(IPin* input, WAVEFORMATEX* format) {
     AM_MEDIA_TYPE type{};
     HRESULT hr = input->ConnectionMediaType(&type);
     if (FAILED(hr)) return hr;
-    hr = E_FAIL;
-    if (IsEqualGUID(type.formattype, FORMAT_WaveFormatEx) && type.pbFormat != nullptr) {
-        std::memcpy(format, type.pbFormat, std::min<size_t>(type.cbFormat, sizeof(WAVEFORMATEX)));
-        hr = S_OK;
-    }
+    hr = CopyWaveFormatBlock(type, format) ? S_OK : E_FAIL;
     FreeMediaTypeContents(type);
     return hr;
 }

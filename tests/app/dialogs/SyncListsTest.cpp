@@ -107,6 +107,31 @@ TEST_F(SyncListsTest, LinesLongerThanOneReadChunkSurviveTheChunkEdges) {
     EXPECT_EQ(paths, expected);
 }
 
+TEST_F(SyncListsTest, LinesLongerThanAnyPathAreDroppedAndTheRestIsRead) {
+    const std::string nulls(32u << 20, '\0');
+    const std::string tooLong(32767 * 3 + 10, 'a');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::wstring> expected;
+    };
+    const Case cases[] = {
+        {"32 MiB of NUL bytes, as power loss leaves", nulls, {}},
+        {"NUL bytes, then a line", nulls + "\r\nC:\\after.mp3\r\n", {L"C:\\after.mp3"}},
+        {"a line longer than any path between two paths",
+         "C:\\before.mp3\r\n" + tooLong + "\r\nC:\\after.mp3\r\n", {L"C:\\before.mp3", L"C:\\after.mp3"}},
+        // The break of the long line falls across a read chunk's edge.
+        {"a long line ending at a chunk edge", std::string(3 * 64 * 1024 - 1, 'b') + "\r\nC:\\x.mp3\r\n", {L"C:\\x.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Write(GetSyncFileListFile(0), c.bytes));
+        std::vector<std::wstring> paths;
+        ASSERT_TRUE(ReadSyncFileList(0, &paths));
+        EXPECT_TRUE(paths == c.expected) << paths.size() << " paths";
+    }
+}
+
 TEST_F(SyncListsTest, MissingListReadsEmptyAndIsNotCreated) {
     std::vector<std::wstring> paths{L"stale"};
     EXPECT_TRUE(ReadSyncPathList(0, &paths));

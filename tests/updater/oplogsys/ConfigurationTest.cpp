@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/updater/oplogsys/LogTestSupport.h"
 #include "updater/oplogsys/DebugOutputLogFactory.h"
 #include "updater/oplogsys/FileIO.h"
@@ -142,6 +144,37 @@ TEST_F(ConfigurationTest, BrokenOrHostileFilesLeaveTheDefaults) {
         CScopedComPtr<CLogSysInfoFromXML> info = Read(document);
         EXPECT_TRUE(FactoryIs<opLogSys::Null::COutputLogSystemFactory>(info.Get())) << document.substr(0, 40);
         EXPECT_TRUE(Entries(info.Get()).empty()) << document.substr(0, 40);
+    }
+}
+
+// Bounded randomized run: mutations of a real configuration with a fixed seed, so a failure
+// repeats. A crash or a hang ends the program; every file must give one of the three channels and
+// no more filters than it names.
+TEST_F(ConfigurationTest, MutatedFilesGiveAKnownChannelAndTheirOwnFilters) {
+    const std::string fixture = kFileConfiguration;
+    const char kTokens[][12] = {"<", ">", "</", "/>", "&", "&amp;", "&#0;", "\"", "<!DOCTYPE", "<FILTER ", "\xC3", "\xFF\xFE"};
+    std::mt19937 random(20261211);
+    for (int input = 0; input < 1500; ++input) {
+        std::string bytes = fixture;
+        const int edits = 1 + static_cast<int>(random() % 6);
+        for (int edit = 0; edit < edits && !bytes.empty(); ++edit) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 5) {
+                case 0: bytes[at] = static_cast<char>(random()); break;
+                case 1: bytes.insert(at, kTokens[random() % (sizeof(kTokens) / sizeof(kTokens[0]))]); break;
+                case 2: bytes.erase(at, 1 + random() % 32); break;
+                case 3: bytes.insert(at, bytes.substr(at, 1 + random() % 128)); break;
+                default: bytes.resize(at); break;
+            }
+        }
+        CScopedComPtr<CLogSysInfoFromXML> info = Read(bytes);
+        const bool known = FactoryIs<opLogSys::Null::COutputLogSystemFactory>(info.Get()) ||
+                           FactoryIs<opLogSys::Ods::COutputLogSystemFactory>(info.Get()) ||
+                           FactoryIs<opLogSys::File::COutputLogSystemFactory>(info.Get());
+        ASSERT_TRUE(known) << "input " << input;
+        size_t named = 0;
+        for (size_t at = bytes.find("FILTER"); at != std::string::npos; at = bytes.find("FILTER", at + 1)) ++named;
+        ASSERT_LE(Entries(info.Get()).size(), named) << "input " << input;
     }
 }
 
