@@ -172,11 +172,11 @@ void CQBCommonManager::UpdateProgress(int32_t value) {
 
 void CQBCommonManager::NotifyItemDone() {
     transfer_.CountFinishedElsewhere();
-    CheckEndOfTransfer(true);
+    CheckEndOfTransfer();
 }
 
 void CQBCommonManager::CheckTransferFinished() {
-    CheckEndOfTransfer(false);
+    CheckEndOfTransfer();
 }
 
 void CQBCommonManager::OnAnalysisNotice(CTNContent* content) {

@@ -6,7 +6,7 @@
 
 #include "app/coordinator/AutomationEventText.h"
 #include "app/coordinator/QBCommonManagerInternal.h"
-#include "library/util/UiThreadWait.h"
+#include "library/contents/UiThreadWait.h"
 #include "library/util/ModuleFolder.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"
@@ -41,14 +41,6 @@ bool SwitchOn(const std::wstring& flags, size_t position) {
 
 void WriteAnalysisMode(int32_t mode) {
     WriteSettingDword(settings::kAnalysisMode, mode == 1 ? 1 : mode == 2 ? 2 : 0);
-}
-
-// How often the shut-down asks an automation settings sheet to close while its thread runs.
-constexpr DWORD kSheetCloseRetryMs = 200;
-
-BOOL CALLBACK CloseShownWindow(HWND window, LPARAM) {
-    if (IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
-    return TRUE;
 }
 
 }  // namespace
@@ -141,8 +133,8 @@ void CQBCommonManager::OpenDeleteDialog(int32_t mediaId) {
     default: return;
     }
     CScopedLock lock(lock_);
-    if (deleteDialogOpen_ || deleteDialogShown_) return;
-    deleteDialogKind_ = kind;
+    if (deleteDialogOpen_) return;
+    dialogKind_ = kind;
     PostInt(IAutomationEvents::kDeleteDialog, 0);
     StartDialogThread(&deleteDialogThread_, &deleteDialogOpen_, DeleteThreadEntry);
 }
@@ -151,7 +143,7 @@ void CQBCommonManager::OpenSyncDialog(int32_t mediaId) {
     const int32_t kind = mediaId == 1 ? 0 : mediaId == 3 ? 2 : mediaId == 4 ? 3 : 6;
     CScopedLock lock(lock_);
     if (syncOpen_) return;
-    syncDialogKind_ = kind;
+    dialogKind_ = kind;
     PostInt(IAutomationEvents::kSyncDialog, 0);
     StartDialogThread(&syncThread_, &syncOpen_, SyncThreadEntry);
 }
@@ -160,11 +152,10 @@ void CQBCommonManager::OpenSettingDialog() {
     CScopedLock lock(lock_);
     if (settingsOpen_) return;
     PostInt(IAutomationEvents::kSettingDialog, 0);
-    StartDialogThread(&settingsThread_, &settingsOpen_, SettingsThreadEntry, &settingsThreadId_);
+    StartDialogThread(&settingsThread_, &settingsOpen_, SettingsThreadEntry);
 }
 
-void CQBCommonManager::StartDialogThread(HANDLE* handle, std::atomic<bool>* open, unsigned(__stdcall* entry)(void*),
-                                         unsigned* threadId) {
+void CQBCommonManager::StartDialogThread(HANDLE* handle, std::atomic<bool>* open, unsigned(__stdcall* entry)(void*)) {
     // The previous thread of this dialog has closed its dialog and is at most returning.
     if (*handle != nullptr) {
         WaitForSingleObject(*handle, INFINITE);
@@ -172,7 +163,7 @@ void CQBCommonManager::StartDialogThread(HANDLE* handle, std::atomic<bool>* open
         *handle = nullptr;
     }
     *open = true;
-    *handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, entry, this, 0, threadId));
+    *handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, entry, this, 0, nullptr));
     if (*handle == nullptr) *open = false;
 }
 
@@ -186,12 +177,7 @@ unsigned __stdcall CQBCommonManager::SettingsThreadEntry(void* self) {
 
 unsigned __stdcall CQBCommonManager::DeleteThreadEntry(void* self) {
     CQBCommonManager* coordinator = static_cast<CQBCommonManager*>(self);
-    int32_t kind = 0;
-    {
-        CScopedLock lock(coordinator->lock_);
-        kind = coordinator->deleteDialogKind_;
-    }
-    coordinator->OpenDeleteDialogNow(kind);
+    coordinator->OpenDeleteDialogNow(coordinator->dialogKind_);
     coordinator->deleteDialogOpen_ = false;
     coordinator->PostInt(IAutomationEvents::kDeleteDialog, 1);
     return 0;
@@ -199,12 +185,7 @@ unsigned __stdcall CQBCommonManager::DeleteThreadEntry(void* self) {
 
 unsigned __stdcall CQBCommonManager::SyncThreadEntry(void* self) {
     CQBCommonManager* coordinator = static_cast<CQBCommonManager*>(self);
-    int32_t kind = 0;
-    {
-        CScopedLock lock(coordinator->lock_);
-        kind = coordinator->syncDialogKind_;
-    }
-    coordinator->OpenSyncSelectDialog(kind);
+    coordinator->OpenSyncSelectDialog(coordinator->dialogKind_);
     coordinator->syncOpen_ = false;
     coordinator->PostText(IAutomationEvents::kUpdateSyncFolder, coordinator->syncPresetText_);
     coordinator->PostInt(IAutomationEvents::kSyncDialog, 1);
@@ -233,7 +214,6 @@ void CQBCommonManager::OpenSettingsSheet(bool forAutomation) {
 
 void CQBCommonManager::OpenDeleteDialogNow(int32_t kind) {
     if (resourceModule_ == nullptr || dialogs_ == nullptr) return;
-    if (deleteDialogShown_.exchange(true)) return;
     SetFrameBusy(0);
     // The tree is built by the active controller; without a player the dialog shows no tree.
     const bool withPlayer = transfer_.GetActiveControllerType() != CTransferManager::kNoController;
@@ -246,7 +226,6 @@ void CQBCommonManager::OpenDeleteDialogNow(int32_t kind) {
     }
     if (deleted) transfer_.RequestEnumeration();
     SetFrameBusy(1);
-    deleteDialogShown_ = false;
 }
 
 void CQBCommonManager::OpenSyncSelectDialog(int32_t kind) {
@@ -294,15 +273,7 @@ void CQBCommonManager::WaitDialogThreads() {
             *handle = nullptr;
         }
         if (thread == nullptr) continue;
-        if (handle == &settingsThread_) {
-            // Nobody may ever close a sheet automation opened: it is closed here, again until its
-            // thread ends, since it may not have been shown yet.
-            while (!WaitPumpingSentMessages(thread, kSheetCloseRetryMs)) {
-                EnumThreadWindows(settingsThreadId_, &CloseShownWindow, 0);
-            }
-        } else {
-            WaitPumpingSentMessages(thread);
-        }
+        WaitPumpingSentMessages(thread);
         CloseHandle(thread);
     }
 }

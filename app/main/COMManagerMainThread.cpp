@@ -35,8 +35,6 @@ Argument ArgumentOf(uint32_t kind) {
 
 const wchar_t* Flag(bool on) { return on ? L"1" : L"0"; }
 
-constexpr DWORD kStopWaitMs = 5000;
-
 }  // namespace
 
 int CCOMManager::CMainThread::CEventParams::GetInt() const {
@@ -63,9 +61,7 @@ int CCOMManager::CMainThread::Start() {
 }
 
 void CCOMManager::CMainThread::Stop() {
-    // The thread may be inside a script's callback that never returns: the program's exit waits
-    // for it a while, never for good.
-    CThreadBase::Stop(kStopWaitMs);
+    CThreadBase::Stop();
     started_ = false;
     CScopedLock guard(pendingLock_);
     stopped_ = true;

@@ -41,7 +41,7 @@ size_t CThreadBase::PendingMessageCount() {
     return messages_.Count();
 }
 
-HRESULT CThreadBase::Stop(DWORD timeoutMs) {
+HRESULT CThreadBase::Stop() {
     {
         CScopedLock lock(dispatchLock_);
         messages_.Clear();
@@ -49,7 +49,7 @@ HRESULT CThreadBase::Stop(DWORD timeoutMs) {
     if (thread_ != nullptr) {
         stopRequested_ = true;
         SetEvent(events_[kStopEvent]);
-        if (WaitForSingleObject(thread_, timeoutMs) != WAIT_OBJECT_0) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+        WaitForSingleObject(thread_, INFINITE);
         CloseHandle(thread_);
         thread_ = nullptr;
     }

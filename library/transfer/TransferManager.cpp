@@ -37,9 +37,7 @@ CTransferManager::~CTransferManager() {
     if (refreshThread_ != nullptr || writeThread_ != nullptr) {
         active_->AbortTreeOperation();
         active_->Cancel();
-    }
-    // The threads use this object to their end.
-    while (!WaitRefreshThreads()) {
+        WaitRefreshThreads();
     }
     StopWrites();
     CRunnableTNContentHandler::Stop();

@@ -10,7 +10,6 @@
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
 #include "library/util/Settings.h"
-#include "library/util/UiThreadWait.h"
 
 namespace {
 // The thread message that asks the device thread for an enumeration.
@@ -97,9 +96,7 @@ void CTransferManager::RunDeviceThread() {
 void CTransferManager::StopTreeOrDeleteThread() {
     if (treeOrDeleteThread_ == nullptr) return;
     active_->AbortTreeOperation();
-    // The thread reports to the delete dialog with messages sent to the window thread, which is
-    // often the one waiting here: keep answering them.
-    WaitPumpingSentMessages(treeOrDeleteThread_);
+    WaitForSingleObject(treeOrDeleteThread_, INFINITE);
     CloseHandle(treeOrDeleteThread_);
     treeOrDeleteThread_ = nullptr;
 }

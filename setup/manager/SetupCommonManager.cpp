@@ -130,8 +130,9 @@ bool CSetupCommonManager::PlayerHoldsSongs() {
 bool CSetupCommonManager::StartRefreshThread() {
     if (!songsPresent_) return false;
     if (CDeviceControllerBase* active = transfer_.ActiveController()) active->BeginTreeOperation();
-    refreshRunning_ = transfer_.StartRefreshThread();
-    return refreshRunning_;
+    refreshRunning_ = true;
+    transfer_.StartRefreshThread();
+    return true;
 }
 
 void CSetupCommonManager::StartWriteThread() {
