@@ -22,3 +22,20 @@ make_scratch_prefix() {
   ln -s ../drive_c "$prefix/dosdevices/c:"
   ln -s / "$prefix/dosdevices/z:"
 }
+
+# use_private_display: a scratch prefix's windows belong to a wineserver of their own, which cannot
+# raise them above the shared prefix's windows on the shared display; they get a display of their
+# own, so no other test program's window lies over their pictures. end_private_display stops it.
+use_private_display() {
+  local fifo display
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" </dev/null >/dev/null 2>&1 &
+  private_display_pid=$!
+  read -r display <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=":$display"
+}
+end_private_display() {
+  [[ -n "${private_display_pid:-}" ]] && kill "$private_display_pid" 2>/dev/null || true
+}

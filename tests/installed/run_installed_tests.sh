@@ -12,9 +12,10 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 # Beside the shared prefix, on the same file system, so its system files can be hard-linked.
 scratch=$(mktemp -d "$(dirname "$shared")/installed.XXXXXX")
 prefix=$scratch/prefix
-trap 'WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+trap 'WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true; end_private_display; rm -rf "$scratch"' EXIT
 source "$root/cmake/scratch_wine_prefix.sh"
 make_scratch_prefix "$shared" "$prefix"
+use_private_display
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 wineserver -p </dev/null >/dev/null 2>&1

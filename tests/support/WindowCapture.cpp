@@ -49,15 +49,49 @@ bool CopyWindowPixels(HWND hwnd, int width, int height, std::vector<uint32_t>& p
     return copied;
 }
 
+// True when a grid of points over the client area shows this window (or one of its own children)
+// on the screen, not another test program's window on the shared display.
+bool ShownOnTop(HWND hwnd, int width, int height) {
+    const HWND root = GetAncestor(hwnd, GA_ROOT);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            POINT point{(2 * column + 1) * width / 6, (2 * row + 1) * height / 6};
+            ClientToScreen(hwnd, &point);
+            const HWND shown = WindowFromPoint(point);
+            if (shown == nullptr || GetAncestor(shown, GA_ROOT) != root) return false;
+        }
+    }
+    return true;
+}
+
+bool HasVisibleChild(HWND hwnd) {
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child)) return true;
+    }
+    return false;
+}
+
+// Raises the window until no other window covers it, for a while at most.
+void RaiseAboveOthers(HWND hwnd, int width, int height) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        if (ShownOnTop(hwnd, width, height)) return;
+        Sleep(50);
+    }
+}
+
 }  // namespace
 
 bool CWindowCapture::Capture(HWND hwnd) {
-    // On the tests' shared display a window that has just been shown or raised is now and then
-    // still unpainted on the screen, or under another test program's window, when it is first
-    // copied: a picture that looks blank is taken again for a while before it counts.
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        if (!CaptureOnce(hwnd)) return false;
-        if (!LooksBlank()) return true;
+    // On the tests' shared display a window that has just been shown is now and then still
+    // unpainted on the screen when it is first copied: a picture of one colour where child windows
+    // should show is taken again for a while. A window that stays so keeps its first picture; one
+    // with nothing on it is taken once, as is one that shows anything at all (another picture could
+    // show another test program's window over it).
+    if (!CaptureOnce(hwnd)) return false;
+    if (!HasVisibleChild(hwnd) || DistinctColours() > 1) return true;
+    const CWindowCapture first = *this;
+    for (int attempt = 0; attempt < 15; ++attempt) {
         Sleep(200);
         // The window may belong to this thread: what it has been sent meanwhile is handled.
         MSG message;
@@ -69,7 +103,10 @@ bool CWindowCapture::Capture(HWND hwnd) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+        if (!CaptureOnce(hwnd)) break;
+        if (!LooksBlank()) return true;
     }
+    *this = first;
     return true;
 }
 
@@ -82,7 +119,7 @@ bool CWindowCapture::CaptureOnce(HWND hwnd) {
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0) return false;
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    RaiseAboveOthers(hwnd, width, height);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     if (!CopyWindowPixels(hwnd, width, height, pixels_)) return false;
     // The screen shows a change a little after the window has painted it: take the picture once

@@ -9,9 +9,10 @@ loader=$1 shared=$2 exe=$3
 # Beside the shared prefix, on the same file system, so its system files can be hard-linked.
 scratch=$(mktemp -d "$(dirname "$shared")/high-dpi.XXXXXX")
 prefix=$scratch/prefix
-trap 'WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+trap 'WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true; end_private_display; rm -rf "$scratch"' EXIT
 source "$(dirname "$0")/../../../cmake/scratch_wine_prefix.sh"
 make_scratch_prefix "$shared" "$prefix"
+use_private_display
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$loader" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f </dev/null >/dev/null 2>&1

@@ -13,9 +13,10 @@ data=$here/../../data
 # Beside the shared prefix, on the same file system, so its system files can be hard-linked.
 scratch=$(mktemp -d "$(dirname "$shared")/program-sync.XXXXXX")
 prefix=$scratch/prefix
-trap 'WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+trap 'WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true; end_private_display; rm -rf "$scratch"' EXIT
 source "$here/../../../cmake/scratch_wine_prefix.sh"
 make_scratch_prefix "$shared" "$prefix"
+use_private_display
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 fail() {
   echo "FAILED: $*" >&2

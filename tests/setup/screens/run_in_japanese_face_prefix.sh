@@ -9,9 +9,10 @@ loader=$1 shared=$2 mapper=$3 exe=$4
 # Beside the shared prefix, on the same file system, so its system files can be hard-linked.
 scratch=$(mktemp -d "$(dirname "$shared")/japanese-face.XXXXXX")
 prefix=$scratch/prefix
-trap 'WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+trap 'WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true; end_private_display; rm -rf "$scratch"' EXIT
 source "$(dirname "$0")/../../../cmake/scratch_wine_prefix.sh"
 make_scratch_prefix "$shared" "$prefix"
+use_private_display
 
 export WINEPREFIX=$prefix
 "$loader" "$mapper" set </dev/null
