@@ -1,17 +1,71 @@
 #!/usr/bin/env bash
-# Runs one Windows test program under Wine. Wine's X11 driver ends a process at an X protocol
-# error it does not expect ("X Error of failed request"); on the tests' busy shared display that
-# now and then ends a window test through no fault of the program. Such a run is repeated once,
-# and says so; every other failure stands.
+# Runs one Windows test program under Wine.
+# - Wine's X11 driver ends a process at an X protocol error it does not expect ("X Error of failed
+#   request"); on the tests' busy shared display that now and then ends a window test through no
+#   fault of the program. Such a run is repeated once, and says so.
+# - Under i386 emulation a Wine process now and then hangs in its own exit, or is killed there by
+#   the Wine server, after the test program has printed googletest's closing lines. There those
+#   lines decide: a program still running a minute after them is ended, and says so.
+# Every other failure stands.
 #   run_wine_test.sh <wine loader> <program> [arguments]
+output=$(mktemp)
 errors=$(mktemp)
-trap 'rm -f "$errors"' EXIT
-"$@" 2> >(tee "$errors" >&2)
-status=$?
-wait $! 2>/dev/null
+trap 'rm -f "$output" "$errors"' EXIT
+emulated=0
+[[ "${QB_I386_EMULATION:-}" == inside ]] && emulated=1
+# How long a program may take to end after its closing lines, under emulation.
+exit_grace_seconds=60
+
+# 0 when googletest's closing lines say every test passed, 1 when they name a failure, 2 when the
+# program has not printed them.
+verdict() {
+  grep -q '^\[==========\] .* ran\.' "$output" || return 2
+  grep -q '^\[  FAILED  \]' "$output" && return 1
+  grep -q '^\[  PASSED  \]' "$output" && return 0
+  return 2
+}
+
+run() {
+  : >"$output"
+  : >"$errors"
+  "$@" >"$output" 2>"$errors" </dev/null &
+  local program=$!
+  tail -n +1 -f --pid="$program" "$output" &
+  local out_tail=$!
+  tail -n +1 -f --pid="$program" "$errors" >&2 &
+  local err_tail=$!
+  local since_verdict=0 ended_by_us=0
+  while kill -0 "$program" 2>/dev/null; do
+    sleep 1
+    if ((emulated)); then
+      verdict
+      if (($? != 2)); then
+        since_verdict=$((since_verdict + 1))
+        if ((since_verdict >= exit_grace_seconds)); then
+          echo "The program printed its results but had not ended after ${exit_grace_seconds} s; ended it" >&2
+          kill -KILL "$program" 2>/dev/null
+          ended_by_us=1
+          break
+        fi
+      fi
+    fi
+  done
+  wait "$program"
+  status=$?
+  wait "$out_tail" "$err_tail" 2>/dev/null
+  if ((emulated && status != 0)); then
+    verdict
+    local said=$?
+    if ((said == 0)) && { ((ended_by_us)) || ((status == 137)); }; then
+      ((ended_by_us)) || echo "Wine killed the program in its exit after all its tests passed" >&2
+      status=0
+    fi
+  fi
+}
+
+run "$@"
 if ((status != 0)) && grep -q "X Error of failed request" "$errors"; then
   echo "Wine ended the program at an X error; running it once more" >&2
-  "$@"
-  status=$?
+  run "$@"
 fi
 exit $status

@@ -64,13 +64,6 @@ bool ShownOnTop(HWND hwnd, int width, int height) {
     return true;
 }
 
-bool HasVisibleChild(HWND hwnd) {
-    for (HWND child = GetWindow(hwnd, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (IsWindowVisible(child)) return true;
-    }
-    return false;
-}
-
 // Raises the window until no other window covers it, for a while at most.
 void RaiseAboveOthers(HWND hwnd, int width, int height) {
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -84,14 +77,11 @@ void RaiseAboveOthers(HWND hwnd, int width, int height) {
 
 bool CWindowCapture::Capture(HWND hwnd) {
     // On the tests' shared display a window that has just been shown is now and then still
-    // unpainted on the screen when it is first copied: a picture of one colour where child windows
-    // should show is taken again for a while. A window that stays so keeps its first picture; one
-    // with nothing on it is taken once, as is one that shows anything at all (another picture could
-    // show another test program's window over it).
-    if (!CaptureOnce(hwnd)) return false;
-    if (!HasVisibleChild(hwnd) || DistinctColours() > 1) return true;
-    const CWindowCapture first = *this;
-    for (int attempt = 0; attempt < 15; ++attempt) {
+    // unpainted on the screen when it is first copied, a label or button without its text: a
+    // picture that looks blank is taken again for a while before it counts.
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (!CaptureOnce(hwnd)) return false;
+        if (!LooksBlank()) return true;
         Sleep(200);
         // The window may belong to this thread: what it has been sent meanwhile is handled.
         MSG message;
@@ -103,10 +93,7 @@ bool CWindowCapture::Capture(HWND hwnd) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        if (!CaptureOnce(hwnd)) break;
-        if (!LooksBlank()) return true;
     }
-    *this = first;
     return true;
 }
 

@@ -21,7 +21,7 @@ ffmpeg -v error -y -f lavfi -i "testsrc2=size=640x480:rate=10" -f lavfi -i "sine
   -t 3 -c:v mjpeg -q:v 5 -c:a pcm_s16le -ac 2 "$work/clip.avi"
 
 (cd "$work/app" && WINEDEBUG="${QB_E2E_WINEDEBUG:--all}" HOME="$work/home" QB_E2E_MOVIE="$(win "$work/clip.avi")" QB_E2E_KEEP="$(win "$work/kept")" \
-  timeout 900 "$wine_loader" coordinator_e2e_tests.exe \
+  timeout 900 bash "$root/cmake/run_wine_test.sh" "$wine_loader" coordinator_e2e_tests.exe \
   --gtest_filter=CoordinatorConversionEndToEndTest.AMovieIsConvertedOnTheWayToThePlayer </dev/null)
 
 file="$work/kept/clip.wmv"
