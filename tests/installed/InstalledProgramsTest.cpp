@@ -62,6 +62,16 @@ std::wstring ProgramOf(const std::wstring& commandLine) {
 
 bool SamePath(const std::wstring& left, const std::wstring& right) { return _wcsicmp(left.c_str(), right.c_str()) == 0; }
 
+// The started process runs the installed program with these arguments. Its program comes from
+// the system; its arguments only where another process's command line can be read.
+void ExpectStartedAs(DWORD processId, const std::wstring& program, const std::wstring& arguments) {
+    EXPECT_TRUE(SamePath(program, ProcessImagePath(processId))) << ProcessImagePath(processId);
+    if (!OtherCommandLinesReadable()) return;
+    const std::wstring commandLine = WaitForCommandLine(processId, kWaitMs);
+    EXPECT_TRUE(SamePath(program, ProgramOf(commandLine))) << commandLine;
+    EXPECT_EQ(arguments, ArgumentsOf(commandLine));
+}
+
 void SetDword(HKEY root, const wchar_t* key, const wchar_t* name, DWORD value) {
     CScopedRegKey opened;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, opened.Receive(), nullptr));
@@ -238,12 +248,10 @@ TEST_F(InstalledProgramsTest, ManualUpdateCheckStartsTheInstalledCheckerWhichRun
 
     CStartedProcess ostrim(WaitForNewProcess(L"Ostrim.exe", before, kWaitMs));
     ASSERT_NE(0u, ostrim.Id()) << "no update checker started";
-    const std::wstring commandLine = WaitForCommandLine(ostrim.Id(), kWaitMs);
-    EXPECT_TRUE(SamePath(Installed(L"UpdateChecker\\Ostrim.exe"), ProgramOf(commandLine))) << commandLine;
-    EXPECT_EQ(std::wstring(L"/M MANUAL /B 120,45,200,266 /C PA001 /S TNFW /N \"TORNELLE\" /E 0.00 /F UPDATE "
-                           L"/C PP001 /S QV /N \"Quillbay\" /E ") +
-                  TEXT(QB_VERSION_TEXT) L" /F UPDATE",
-              ArgumentsOf(commandLine));
+    ExpectStartedAs(ostrim.Id(), Installed(L"UpdateChecker\\Ostrim.exe"),
+                    std::wstring(L"/M MANUAL /B 120,45,200,266 /C PA001 /S TNFW /N \"TORNELLE\" /E 0.00 /F UPDATE "
+                                 L"/C PP001 /S QV /N \"Quillbay\" /E ") +
+                        TEXT(QB_VERSION_TEXT) L" /F UPDATE");
 
     // The player group asks the firmware library, which finds no player: its message comes from the
     // checker's language module. Without the library the group would fail otherwise.
@@ -284,7 +292,7 @@ TEST_F(InstalledProgramsTest, AutomaticStartRegistersTheInstalledDetectorWhichSt
     CStartedProcess detector(WaitForNewProcess(L"QuillbayDetector.exe", detectorsBefore, kWaitMs));
     ASSERT_NE(0u, detector.Id()) << "OK with automatic start started no detector";
     EXPECT_TRUE(SamePath(Installed(L"QuillbayDetector.exe"), ReadText(HKEY_LOCAL_MACHINE, kRunKey, L"QuillbayDetector.exe")));
-    EXPECT_TRUE(SamePath(Installed(L"QuillbayDetector.exe"), ProgramOf(WaitForCommandLine(detector.Id(), kWaitMs))));
+    EXPECT_TRUE(SamePath(Installed(L"QuillbayDetector.exe"), ProcessImagePath(detector.Id())));
     HWND detectorWindow = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (detectorWindow = FindWindowW(nullptr, L"QuillbayDetector")) != nullptr; },
                           kWaitMs));
@@ -298,9 +306,7 @@ TEST_F(InstalledProgramsTest, AutomaticStartRegistersTheInstalledDetectorWhichSt
     SendMessageTimeoutW(detectorWindow, WM_DEVICECHANGE, 7, 0, SMTO_NORMAL, kWaitMs, &ignored);
     CStartedProcess started(WaitForNewProcess(L"Quillbay.exe", quillbaysBefore, kWaitMs));
     ASSERT_NE(0u, started.Id()) << "the detector started no Quillbay";
-    const std::wstring commandLine = WaitForCommandLine(started.Id(), kWaitMs);
-    EXPECT_TRUE(SamePath(Installed(L"Quillbay.exe"), ProgramOf(commandLine))) << commandLine;
-    EXPECT_EQ(L"-s", ArgumentsOf(commandLine));
+    ExpectStartedAs(started.Id(), Installed(L"Quillbay.exe"), L"-s");
     HWND startedFrame = WaitForProcessWindow(started.Id(), kFrameClass, L"Quillbay", kWaitMs);
     ASSERT_NE(nullptr, startedFrame) << "the started Quillbay shows no window";
     PostMessageW(startedFrame, WM_CLOSE, 0, 0);
@@ -338,9 +344,7 @@ TEST_F(InstalledProgramsTest, RefreshPageStartsTheInstalledWizardBesideTheRunnin
 
     CStartedProcess wizard(WaitForNewProcess(L"HalvixSetup.exe", before, kWaitMs));
     ASSERT_NE(0u, wizard.Id()) << "no wizard started";
-    const std::wstring commandLine = WaitForCommandLine(wizard.Id(), kWaitMs);
-    EXPECT_TRUE(SamePath(Installed(L"HalvixSetup.exe"), ProgramOf(commandLine))) << commandLine;
-    EXPECT_EQ(L"-WithoutMutexCheck", ArgumentsOf(commandLine));
+    ExpectStartedAs(wizard.Id(), Installed(L"HalvixSetup.exe"), L"-WithoutMutexCheck");
     HWND wizardFrame = WaitForProcessWindow(wizard.Id(), L"HalvixSetupFrame", L"Halvix Setup ", kWaitMs);
     ASSERT_NE(nullptr, wizardFrame) << "the wizard's window did not appear";
     // Started beside the running program, the wizard opens on its first screen, not on the one

@@ -71,6 +71,21 @@ std::wstring WaitForCommandLine(DWORD processId, DWORD timeoutMs) {
     }
 }
 
+std::wstring ProcessImagePath(DWORD processId) {
+    CScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process.IsValid()) return std::wstring();
+    wchar_t path[MAX_PATH * 4] = {};
+    DWORD size = MAX_PATH * 4;
+    if (!QueryFullProcessImageNameW(process.Get(), 0, path, &size)) return std::wstring();
+    return std::wstring(path, size);
+}
+
+bool OtherCommandLinesReadable() {
+    wchar_t emulation[16] = {};
+    GetEnvironmentVariableW(L"QB_I386_EMULATION", emulation, 16);
+    return wcscmp(emulation, L"inside") != 0;
+}
+
 std::wstring ArgumentsOf(const std::wstring& commandLine) {
     size_t at = 0;
     if (!commandLine.empty() && commandLine[0] == L'"') {

@@ -21,6 +21,13 @@ std::wstring ProcessCommandLine(DWORD processId);
 // has not yet); empty when the time ran out.
 std::wstring WaitForCommandLine(DWORD processId, DWORD timeoutMs);
 
+// The program file the process runs, as the system names it; empty when it cannot be asked.
+std::wstring ProcessImagePath(DWORD processId);
+
+// Whether another process's command line can be read here. Under i386 emulation (qemu-user) Wine
+// cannot read another process's memory, where the command line is kept.
+bool OtherCommandLinesReadable();
+
 // The command line without the program: what follows the (possibly quoted) first word, blanks
 // after it dropped.
 std::wstring ArgumentsOf(const std::wstring& commandLine);
