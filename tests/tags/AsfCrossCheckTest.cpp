@@ -175,3 +175,61 @@ TEST(AsfCrossCheck, EightBitLookupIdKeepsTheFileReadable) {
         EXPECT_EQ(tagtest::RunToolOk(exif + source + "'"), tagtest::RunToolOk(exif + out + "'"));
     }
 }
+
+// ffmpeg repeats the title and the author in the extended content description ("title",
+// "Author"), and its own reader prefers those copies: after an edit mutagen reads the new text in
+// both places and ffprobe shows it; after a removal neither shows the old text. Nothing else changes.
+TEST(AsfCrossCheck, TitleAndAuthorCopiesFollowEdits) {
+    for (const char* name : {"ffmpeg.wma", "ffmpeg.wmv"}) {
+        SCOPED_TRACE(name);
+        const std::string source = tagtest::FixturePath(std::string("asf/") + name);
+        const std::vector<std::string> before = AttributeLines(Dump(source));
+        ASSERT_NE(before.end(), std::find_if(before.begin(), before.end(), [](const std::string& line) {
+                      return line.compare(0, 6, "title\t") == 0;
+                  })) << "the fixture has lost its copy";
+        // ffprobe prints its tags in the order the file gives them: one at a time.
+        const auto probe = [](const std::string& path, const char* tag) {
+            return tagtest::RunToolOk(std::string("ffprobe -v error -show_entries format_tags=") + tag +
+                                      " -of default=nw=1:nk=1 '" + path + "'");
+        };
+        tagtest::TempDir dir;
+        const std::string out = dir.Path(std::string("out-") + name);
+        const Bytes title = Utf16("New Title", false), author = Utf16("New Author");
+        std::unique_ptr<CTagEditor> editor(OpenTagEditorByType(source.c_str(), kTagReaderAsf));
+        ASSERT_TRUE(editor);
+        ASSERT_EQ(0, editor->SetItem(tag::kItemTitle, Stream(title), uint32_t(title.size()), tag::kEncodingUtf16LeNoMark, 0, true));
+        ASSERT_EQ(0, editor->SetItem(tag::kItemArtist, Stream(author), uint32_t(author.size()), tag::kEncodingUtf16LeNoMark, 0, true));
+        ASSERT_EQ(0, editor->Save(OpenTagWriteStream(out.c_str()), true));
+        editor.reset();
+        std::vector<std::string> expected;
+        for (const std::string& line : before) {
+            const std::string field = line.substr(0, line.find('\t'));
+            if (field == "Title" || field == "title" || field == "Author")
+                expected.push_back(field + "\tASFUnicodeAttribute\t" + (field == "Author" ? "New Author" : "New Title"));
+            else
+                expected.push_back(line);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, AttributeLines(Dump(out)));
+        EXPECT_EQ("New Title\n", probe(out, "title"));
+        EXPECT_EQ("New Author\n", probe(out, "artist"));
+
+        // Removed from the edited file: no copy keeps the title alive.
+        const std::string removed = dir.Path(std::string("removed-") + name);
+        editor.reset(OpenTagEditorByType(out.c_str(), kTagReaderAsf));
+        ASSERT_TRUE(editor);
+        ASSERT_EQ(0, editor->RemoveItem(tag::kItemTitle));
+        ASSERT_EQ(0, editor->Save(OpenTagWriteStream(removed.c_str()), true));
+        editor.reset();
+        expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                      [](const std::string& line) {
+                                          return line.compare(0, 6, "Title\t") == 0 || line.compare(0, 6, "title\t") == 0;
+                                      }),
+                       expected.end());
+        EXPECT_EQ(expected, AttributeLines(Dump(removed)));
+        EXPECT_EQ("", probe(removed, "title"));
+        EXPECT_EQ("New Author\n", probe(removed, "artist"));
+        EXPECT_EQ(tagtest::RunToolOk("ffmpeg -nostdin -v error -i '" + source + "' -map 0:a -f md5 -"),
+                  tagtest::RunToolOk("ffmpeg -nostdin -v error -i '" + removed + "' -map 0:a -f md5 -"));
+    }
+}

@@ -480,3 +480,152 @@ TEST(AsfEditor, ErrorsAndBrokenFiles) {
     EXPECT_EQ(-1, editor->RemoveItem(tag::kItemTitle));
     EXPECT_EQ(-1, editor->SetLookupId(new CTagMemoryStream("ab", 2), 2, 0, true));
 }
+
+namespace {
+
+// Encoders repeat the title and the author in the extended content description (ffmpeg writes
+// "title" and "Author"); these copies differ in letter case, terminator and data type.
+std::vector<Bytes> DuplicateDescriptors(const Bytes& title, const Bytes& upperTitle, const Bytes& author) {
+    return {
+        Descriptor(Utf16("title"), 0, title),
+        Descriptor(Utf16("WM/Genre"), 0, Utf16("Genre")),
+        Descriptor(Utf16("Author"), 0, author),
+        Descriptor(Utf16("TITLE", false), upperTitle == ToBytes("bytes") ? 1 : 0, upperTitle),
+        Descriptor(Utf16("Titles"), 0, Utf16("kept")),
+        Descriptor(Utf16("Artist"), 0, Utf16("kept")),
+        Descriptor(Utf16("Other"), 0, Utf16("Old Title")),
+    };
+}
+
+Bytes DuplicatesFile() {
+    return File({
+        FileProperties(1),
+        ContentDescription(Utf16("Old Title"), Utf16("Old Author"), Utf16("(c)")),
+        ExtendedContentDescription(DuplicateDescriptors(Utf16("Old Title"), ToBytes("bytes"), Utf16("Old Author"))),
+    });
+}
+
+Bytes Body(const Bytes& object) { return Bytes(object.begin() + 24, object.end()); }
+
+}  // namespace
+
+// A new title or author goes into every copy of it in the extended content description, in its
+// place and under its own name; other descriptors stay as they were.
+TEST(AsfEditor, TitleAndAuthorCopiesTakeTheNewText) {
+    const Bytes file = DuplicatesFile();
+    std::unique_ptr<CTagEditor> editor(EditorOver(file));
+    ASSERT_TRUE(editor);
+    Texts texts;
+    // "New Title" in UTF-16BE with its mark: the copies hold what the content description holds.
+    Bytes bigEndian = {0xFE, 0xFF};
+    for (char c : std::string("New Title")) bigEndian.insert(bigEndian.end(), {0, uint8_t(c)});
+    ASSERT_EQ(0, editor->SetItem(tag::kItemTitle, texts.Stream(bigEndian), uint32_t(bigEndian.size()),
+                                 tag::kEncodingUtf16BeMarked, 0, true));
+    const Bytes title = Utf16("New Title", false);
+    const Bytes saved = tagtest::Save(*editor);
+    // The author's copy is no title's: it stays.
+    EXPECT_EQ(Body(ExtendedContentDescription(DuplicateDescriptors(title, title, Utf16("Old Author")))),
+              ChildBody(saved, asf::kObjectExtendedContentDescription));
+    std::unique_ptr<CTagReader> reader(AsfReaderOver(saved));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ("New Title", DecodedTextItem(*reader, tag::kItemTitle));
+    EXPECT_EQ("Old Author", DecodedTextItem(*reader, tag::kItemArtist));
+    EXPECT_EQ(uint64_t(saved.size()), FilePropertiesSize(saved));
+
+    const Bytes author = Utf16("New Author");
+    ASSERT_EQ(0, editor->SetItem(tag::kItemArtist, texts.Stream(author), uint32_t(author.size()),
+                                 tag::kEncodingUtf16LeNoMark, 0, true));
+    const Bytes both = tagtest::Save(*editor);
+    const Bytes expected = Body(ExtendedContentDescription(DuplicateDescriptors(title, title, author)));
+    EXPECT_EQ(expected, ChildBody(both, asf::kObjectExtendedContentDescription));
+    EXPECT_EQ(Cat({Le16(18), Le16(22), Le16(8), Le16(0), Le16(0), title, author, Utf16("(c)")}),
+              ChildBody(both, asf::kObjectContentDescription));
+    reader.reset(AsfReaderOver(both));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ("New Title", DecodedTextItem(*reader, tag::kItemTitle));
+    EXPECT_EQ("New Author", DecodedTextItem(*reader, tag::kItemArtist));
+
+    // Saved twice, the same file; loaded and saved again, the same file; edited again, the
+    // copies follow again.
+    EXPECT_EQ(both, tagtest::Save(*editor));
+    editor.reset(EditorOver(both));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(both, tagtest::Save(*editor));
+    const Bytes third = Utf16("Third");
+    ASSERT_EQ(0, editor->SetItem(tag::kItemTitle, texts.Stream(third), uint32_t(third.size()),
+                                 tag::kEncodingUtf16LeNoMark, 0, true));
+    const Bytes again = tagtest::Save(*editor);
+    EXPECT_EQ(Body(ExtendedContentDescription(DuplicateDescriptors(third, third, author))),
+              ChildBody(again, asf::kObjectExtendedContentDescription));
+    reader.reset(AsfReaderOver(again));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ("Third", DecodedTextItem(*reader, tag::kItemTitle));
+}
+
+// A removed (or emptied) title or author leaves no copy behind to bring the old text back.
+TEST(AsfEditor, TitleAndAuthorCopiesGoWithTheirField) {
+    const Bytes file = DuplicatesFile();
+    std::unique_ptr<CTagEditor> editor(EditorOver(file));
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(0, editor->RemoveItem(tag::kItemTitle));
+    std::vector<Bytes> expected = DuplicateDescriptors({}, ToBytes("bytes"), Utf16("Old Author"));
+    expected.erase(expected.begin() + 3);
+    expected.erase(expected.begin());
+    const Bytes saved = tagtest::Save(*editor);
+    EXPECT_EQ(Body(ExtendedContentDescription(expected)), ChildBody(saved, asf::kObjectExtendedContentDescription));
+    std::unique_ptr<CTagReader> reader(AsfReaderOver(saved));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ("<-5>", TextItem(*reader, tag::kItemTitle));
+    EXPECT_EQ("Old Author", DecodedTextItem(*reader, tag::kItemArtist));
+
+    Texts texts;
+    ASSERT_EQ(0, editor->SetItem(tag::kItemArtist, texts.Stream({}), 0, tag::kEncodingUtf16LeNoMark, 0, true));
+    expected.erase(expected.begin() + 1);
+    const Bytes emptied = tagtest::Save(*editor);
+    EXPECT_EQ(Body(ExtendedContentDescription(expected)), ChildBody(emptied, asf::kObjectExtendedContentDescription));
+    EXPECT_EQ(Cat({Le16(0), Le16(0), Le16(8), Le16(0), Le16(0), Utf16("(c)")}),
+              ChildBody(emptied, asf::kObjectContentDescription));
+    EXPECT_EQ(uint64_t(emptied.size()), FilePropertiesSize(emptied));
+}
+
+// ffmpeg's files carry "title" and "Author" copies: an edit leaves no old text in the header.
+TEST(AsfEditor, FfmpegCopiesOfTitleAndAuthorFollowEdits) {
+    struct Row {
+        const char* name;
+        const char* oldTitle;
+        const char* oldAuthor;
+    } rows[] = {{"ffmpeg.wma", "Ffmpeg Title", "Ffmpeg Artist"}, {"ffmpeg.wmv", "Video Title", "Video Artist"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes file = Fixture(row.name);
+        const Bytes before = ChildBody(file, asf::kObjectExtendedContentDescription);
+        const Bytes oldTitle = Descriptor(Utf16("title"), 0, Utf16(row.oldTitle));
+        ASSERT_NE(before.end(), std::search(before.begin(), before.end(), oldTitle.begin(), oldTitle.end()))
+            << "the fixture has lost its copy";
+        std::unique_ptr<CTagEditor> editor(EditorOver(file));
+        ASSERT_TRUE(editor);
+        Texts texts;
+        const Bytes title = Utf16("Edited Title"), author = Utf16("Edited Author");
+        ASSERT_EQ(0, editor->SetItem(tag::kItemTitle, texts.Stream(title), uint32_t(title.size()),
+                                     tag::kEncodingUtf16LeNoMark, 0, true));
+        ASSERT_EQ(0, editor->SetItem(tag::kItemArtist, texts.Stream(author), uint32_t(author.size()),
+                                     tag::kEncodingUtf16LeNoMark, 0, true));
+        const Bytes saved = tagtest::Save(*editor);
+        const Bytes after = ChildBody(saved, asf::kObjectExtendedContentDescription);
+        EXPECT_EQ(Bytes(before.begin(), before.begin() + 2), Bytes(after.begin(), after.begin() + 2)) << "count";
+        for (const Bytes& descriptor : {Descriptor(Utf16("title"), 0, title), Descriptor(Utf16("Author"), 0, author)})
+            EXPECT_NE(after.end(), std::search(after.begin(), after.end(), descriptor.begin(), descriptor.end()));
+        const uint32_t headerSize = asf::Read32(saved.data() + 16);
+        for (const char* old : {row.oldTitle, row.oldAuthor}) {
+            const Bytes text = Utf16(old, false);
+            EXPECT_EQ(saved.begin() + headerSize,
+                      std::search(saved.begin(), saved.begin() + headerSize, text.begin(), text.end()))
+                << old;
+        }
+        std::unique_ptr<CTagReader> reader(AsfReaderOver(saved));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ("Edited Title", DecodedTextItem(*reader, tag::kItemTitle));
+        EXPECT_EQ("Edited Author", DecodedTextItem(*reader, tag::kItemArtist));
+        EXPECT_EQ(uint64_t(saved.size()), FilePropertiesSize(saved));
+    }
+}

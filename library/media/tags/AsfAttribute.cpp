@@ -91,6 +91,19 @@ int32_t ItemTypeOfAttributeId(int32_t attributeId) {
     return attributeId > 0 && attributeId < kAttributeIdCount ? kKnown[attributeId].itemType : -1;
 }
 
+bool NameMatchesIgnoringCase(const std::vector<uint8_t>& name, const char* ascii) {
+    if (!ascii || name.size() % 2) return false;
+    size_t units = name.size() / 2;
+    while (units && name[2 * units - 2] == 0 && name[2 * units - 1] == 0) --units;
+    if (units != std::strlen(ascii)) return false;
+    for (size_t at = 0; at < units; ++at) {
+        if (name[2 * at + 1] != 0) return false;
+        const auto lower = [](uint8_t c) { return uint8_t(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+        if (lower(name[2 * at]) != lower(uint8_t(ascii[at]))) return false;
+    }
+    return true;
+}
+
 int32_t TextEncodingOf(const uint8_t* text, uint32_t length) {
     if (length >= 2 && text[0] == 0xFE && text[1] == 0xFF) return tag::kEncodingUtf16BeMarked;
     if (length >= 2 && text[0] == 0xFF && text[1] == 0xFE) return tag::kEncodingUtf16LeMarked;

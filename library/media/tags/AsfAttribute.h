@@ -41,6 +41,10 @@ uint16_t AttributeDataType(int32_t attributeId);
 int32_t AttributeIdOfItemType(int32_t itemType);
 int32_t ItemTypeOfAttributeId(int32_t attributeId);
 
+// Whether a stored name (UTF-16LE) is that ASCII name in any letter case, with its terminating
+// zero unit, without it, or with more than one: how other readers find an attribute by name.
+bool NameMatchesIgnoringCase(const std::vector<uint8_t>& name, const char* ascii);
+
 // 3 for text that opens with FE FF, 5 for FF FE, else 4 (the format's UTF-16LE).
 int32_t TextEncodingOf(const uint8_t* text, uint32_t length);
 

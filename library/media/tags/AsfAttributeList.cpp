@@ -3,6 +3,7 @@
 #include <new>
 
 #include "library/media/tags/Id3Frame.h"
+#include "library/media/tags/TagByteStream.h"
 #include "library/media/tags/TagParser.h"
 #include "library/media/tags/TagTypes.h"
 
@@ -109,6 +110,38 @@ int32_t CAsfAttributeObject::InsertBefore(const CTagElementList<CAsfAttribute>::
 void CAsfAttributeObject::RemoveAll(int32_t attributeId) {
     for (auto* node = m_attributes.First(); node != m_attributes.End();)
         node = node->element->Id() == attributeId ? m_attributes.Remove(node) : node->next;
+}
+
+int32_t CAsfAttributeObject::ReplaceNamedText(const char* name, const std::vector<uint8_t>* text) {
+    if (text && !Holds(text->size())) return tag::kInvalidArgument;
+    for (auto* node = m_attributes.First(); node != m_attributes.End();) {
+        const CAsfAttributeHeader& old = node->element->Header();
+        if (!asf::NameMatchesIgnoringCase(old.name, name)) {
+            node = node->next;
+            continue;
+        }
+        if (!text) {
+            node = m_attributes.Remove(node);
+            continue;
+        }
+        CTagOwnedPtr<CAsfAttributeHeader> header(NewHeader(), true);
+        if (!header) return tag::kOutOfMemory;
+        header->name = old.name;
+        header->dataType = asf::kTypeUnicode;
+        header->languageIndex = old.languageIndex;
+        header->streamNumber = old.streamNumber;
+        CTagStream* value = new (std::nothrow) CTagByteStream(*text);
+        if (!value) return tag::kOutOfMemory;
+        CAsfAttribute* attribute = new (std::nothrow)
+            CAsfAttribute(std::move(header), {}, CTagOwnedPtr<CTagStream>(value, true), uint32_t(text->size()), 0);
+        if (!attribute) {
+            delete value;
+            return tag::kOutOfMemory;
+        }
+        m_attributes.Replace(node, attribute, true);
+        node = node->next;
+    }
+    return tag::kOk;
 }
 
 CTagElementList<CAsfAttribute>::Node* CAsfAttributeObject::FindPicture(CTagStream* source, uint8_t pictureType,

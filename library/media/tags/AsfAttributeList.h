@@ -22,6 +22,7 @@ public:
 
     uint64_t Size() const { return m_header->Size(); }
     int32_t Id() const { return m_header->Id(); }
+    const CAsfAttributeHeader& Header() const { return *m_header; }
     // The picture-type byte of a picture value; -5 for other attributes.
     int32_t PictureType(CTagStream* source, uint8_t* type) const;
 
@@ -51,6 +52,10 @@ public:
     int32_t Append(CAsfAttribute* attribute) { return InsertBefore(m_attributes.End(), attribute); }
     int32_t InsertBefore(const CTagElementList<CAsfAttribute>::Node* at, CAsfAttribute* attribute);
     void RemoveAll(int32_t attributeId);
+    // Every attribute whose name is that ASCII name in any letter case (NameMatchesIgnoringCase)
+    // takes, in its place and under its stored name, the Unicode-string value text (UTF-16LE,
+    // copied); with text null they are removed. Other attributes stay as they are.
+    int32_t ReplaceNamedText(const char* name, const std::vector<uint8_t>* text);
     // The position-th picture of that type (from 0); null when there are fewer, and then count
     // (when given) says how many there are.
     CTagElementList<CAsfAttribute>::Node* FindPicture(CTagStream* source, uint8_t pictureType, uint32_t position,

@@ -97,6 +97,20 @@ CAsfObject* FindOrAdd(CAsfContainerObject* container, int32_t objectIndex, bool 
     return found || !create ? found : container->AddNew(objectIndex);
 }
 
+// The content description's field for item type 0 or 1, and the name under which encoders repeat
+// it in the extended content description: ffmpeg writes "title" and "Author" there.
+CAsfContentDescription::Field DescribedField(int32_t itemType) {
+    return itemType == tag::kItemTitle ? CAsfContentDescription::kTitle : CAsfContentDescription::kAuthor;
+}
+const char* DescribedName(int32_t itemType) { return itemType == tag::kItemTitle ? "Title" : "Author"; }
+
+bool HoldsNamed(CAsfAttributeObject* list, const char* name) {
+    if (!list) return false;
+    for (auto* node = list->Attributes().First(); node != list->Attributes().End(); node = node->next)
+        if (asf::NameMatchesIgnoringCase(node->element->Header().name, name)) return true;
+    return false;
+}
+
 }  // namespace
 
 int32_t CAsfEditor::Load(CTagOwnedPtr<CTagStream> stream) {
@@ -252,9 +266,11 @@ int32_t CAsfEditor::RemoveItem(int32_t itemType) {
     if (!m_loaded) return tag::kNotReady;
     if (itemType == tag::kItemTitle || itemType == tag::kItemArtist) {
         if (CAsfContentDescription* description = ContentDescription(false))
-            description->SetText(itemType == tag::kItemTitle ? CAsfContentDescription::kTitle
-                                                             : CAsfContentDescription::kAuthor,
-                                 CTagOwnedPtr<CTagStream>(), 0, 0);
+            description->SetText(DescribedField(itemType), CTagOwnedPtr<CTagStream>(), 0, 0);
+        // A copy that an encoder left in the extended content description would bring the old
+        // text back in the players that read it there.
+        if (CAsfAttributeObject* list = ExtendedContentDescription(false))
+            return list->ReplaceNamedText(DescribedName(itemType), nullptr);
         return tag::kOk;
     }
     const int32_t attributeId = asf::AttributeIdOfItemType(itemType);
@@ -277,16 +293,25 @@ int32_t CAsfEditor::SetItem(int32_t itemType, CTagStream* data, uint32_t size, i
     if (result != tag::kOk) return result;
     // The length fields hold 16 bits: a longer text would wrap them and break the header.
     if (size > kMaxTextLength) return tag::kInvalidArgument;
-    result = RemoveItem(itemType);
-    if (result != tag::kOk) return result;
     if (described) {
+        // Copies of the field in the extended content description ("title" and "Author" from
+        // ffmpeg) take the new text in their place: players that read them there (ffmpeg's, for
+        // one, prefers them) show the new text, and readers that look only there keep one. An
+        // empty text removes them, as the field then reads as none.
+        CAsfAttributeObject* list = ExtendedContentDescription(false);
+        if (HoldsNamed(list, DescribedName(itemType))) {
+            std::vector<uint8_t> bytes(size);
+            result = size ? tag::ReadStreamAt(text.Get(), offset, bytes.data(), size) : tag::kOk;
+            if (result == tag::kOk) result = list->ReplaceNamedText(DescribedName(itemType), size ? &bytes : nullptr);
+            if (result != tag::kOk) return result;
+        }
         CAsfContentDescription* description = ContentDescription(true);
         if (!description) return tag::kOutOfMemory;
-        description->SetText(itemType == tag::kItemTitle ? CAsfContentDescription::kTitle
-                                                         : CAsfContentDescription::kAuthor,
-                             std::move(text), size, offset);
+        description->SetText(DescribedField(itemType), std::move(text), size, offset);
         return tag::kOk;
     }
+    result = RemoveItem(itemType);
+    if (result != tag::kOk) return result;
     CAsfAttributeObject* list = ExtendedContentDescription(true);
     if (!list) return tag::kOutOfMemory;
     CAsfAttribute* attribute;

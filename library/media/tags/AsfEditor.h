@@ -24,8 +24,11 @@ public:
                        uint32_t offset, bool owns) override;
     // Counts from 1 in each list: index 0 removes nothing.
     int32_t RemovePicture(uint8_t pictureType, int32_t index) override;
+    // Title and author: extended content descriptors named "Title" or "Author" in any letter case
+    // (encoders' copies of the field) go with it.
     int32_t RemoveItem(int32_t itemType) override;
-    // UTF-16 only (encodings 2 to 5); stored as UTF-16LE without a byte-order mark.
+    // UTF-16 only (encodings 2 to 5); stored as UTF-16LE without a byte-order mark. A title or
+    // author also goes into those copies, in their place (an empty one removes them).
     int32_t SetItem(int32_t itemType, CTagStream* data, uint32_t size, int32_t encoding, uint32_t offset,
                     bool owns) override;
     int32_t SetLookupId(CTagStream* data, uint32_t size, uint32_t offset, bool owns) override;

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Writes the ASF fixtures of the tag tests with Debian's ffmpeg and mutagen (python3-mutagen):
-#   ffmpeg.wma, ffmpeg.wmv    tags written by ffmpeg's ASF muxer
+#   ffmpeg.wma, ffmpeg.wmv    tags written by ffmpeg's ASF muxer, which repeats the title and the
+#                             artist as extended descriptors "title" and "Author" (tests rely on it)
 #   plain.wma                 no tags at all beyond what the muxer always writes
 #   cover.jpg, cover.png, cover.gif   small images (ffmpeg) for the pictures of mutagen.wma
 #   mutagen.wma               tags written by mutagen into plain.wma (see mutagen_asf.py write)
