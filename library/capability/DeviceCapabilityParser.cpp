@@ -1,6 +1,7 @@
 #include "library/capability/DeviceCapabilityParser.h"
 
 #include <cstring>
+#include <cwchar>
 #include <iterator>
 #include <new>
 #include <string>
@@ -74,18 +75,47 @@ HRESULT DecodeUtf8(const char* bytes, int size, std::wstring& text) {
 // A player's document is untrusted and MSXML bounds neither entity expansion nor the attributes
 // of one element: a document type declaration (no capability document needs one) and more
 // attributes on an element than any real one carries are refused before MSXML sees the text.
+// The DOM costs about a hundred bytes per element and every later selection walks them, so the
+// number of elements is bounded here too, before MSXML builds anything.
 constexpr size_t kMaxAttributesPerElement = 256;
+
+// Comments, CDATA sections and processing instructions may hold quotes and "<" that belong to no
+// tag; they are stepped over whole so that neither count can be thrown off. The position after
+// the one that starts at `at`, or npos when a tag starts there.
+size_t SkipUnparsedMarkup(const std::wstring& text, size_t at) {
+    struct Markup {
+        const wchar_t* open;
+        const wchar_t* close;
+    };
+    static const Markup kMarkups[] = {{L"<!--", L"-->"}, {L"<![CDATA[", L"]]>"}, {L"<?", L"?>"}};
+    for (const Markup& markup : kMarkups) {
+        if (text.compare(at, std::wcslen(markup.open), markup.open) != 0) continue;
+        const size_t close = text.find(markup.close, at + std::wcslen(markup.open));
+        return close == std::wstring::npos ? text.size() : close + std::wcslen(markup.close);
+    }
+    return std::wstring::npos;
+}
 
 bool IsWithinBounds(const std::wstring& text) {
     if (text.find(L"<!DOCTYPE") != std::wstring::npos || text.find(L"<!ENTITY") != std::wstring::npos) return false;
     bool inTag = false;
     wchar_t quote = 0;
     size_t attributes = 0;
-    for (wchar_t c : text) {
+    size_t elements = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        const wchar_t c = text[at];
         if (!inTag) {
             if (c == L'<') {
+                const size_t skipped = SkipUnparsedMarkup(text, at);
+                if (skipped != std::wstring::npos) {
+                    at = skipped;
+                    continue;
+                }
                 inTag = true;
                 attributes = 0;
+                const bool endTag = at + 1 < text.size() && text[at + 1] == L'/';
+                if (!endTag && ++elements > kMaxCapabilityElements) return false;
             }
         } else if (quote != 0) {
             if (c == quote) quote = 0;
@@ -96,8 +126,19 @@ bool IsWithinBounds(const std::wstring& text) {
         } else if (c == L'>') {
             inTag = false;
         }
+        ++at;
     }
     return true;
+}
+
+// Each record costs several selections of its own; a list longer than any real player's is a
+// bad document, refused before a record is built.
+HRESULT CheckRecordCount(IXMLDOMNodeList* records) {
+    if (!records) return S_OK;
+    long length = 0;
+    HRESULT hr = records->get_length(&length);
+    if (FAILED(hr)) return hr;
+    return length > static_cast<long>(kMaxCapabilityRecordsOfOneKind) ? E_POINTER : S_OK;
 }
 
 // The namespace Devices declares. Wine's attribute map never lists "xmlns", so the element's own
@@ -177,6 +218,10 @@ HRESULT ReadFolders(IXMLDOMNode* device, CTNDevCapabilityImpl& capability) {
          CTNDevCapability::kPropDepthFeedSound},
         {L"feeds", CTNDevCapability::kPropFolderFeeds, CTNDevCapability::kPropDepthFeeds},
     };
+    CScopedComPtr<IXMLDOMNodeList> paths;
+    hr = SelectXmlNodes(fileSystem.Get(), TNC L"Path", paths.Receive());
+    if (SUCCEEDED(hr)) hr = CheckRecordCount(paths.Get());
+    if (FAILED(hr)) return hr;
     for (const ContentType& contentType : kContentTypes) {
         std::wstring xpath = std::wstring(TNC L"Path[@content-type='") + contentType.name + L"']";
         CScopedComPtr<IXMLDOMNode> path;
@@ -213,6 +258,7 @@ HRESULT ReadPlaybackCapabilities(IXMLDOMNode* device, CTNDevCapabilityImpl& capa
     for (const Element& element : kElements) {
         CScopedComPtr<IXMLDOMNodeList> elements;
         hr = SelectXmlNodes(playbackCapabilities.Get(), element.xpath, elements.Receive());
+        if (SUCCEEDED(hr)) hr = CheckRecordCount(elements.Get());
         if (FAILED(hr)) return hr;
         hr = ParsePlaybackCapabilities(capability, elements.Get(), element.type);
         if (FAILED(hr)) return hr;

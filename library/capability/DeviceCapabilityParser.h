@@ -14,7 +14,12 @@
 // well-formed or has no Devices/Device in the capability namespace.
 //
 // A player's document is untrusted: one over kMaxCapabilityDocumentBytes, with a document type
-// declaration or with an element of more than 256 attributes is refused with E_POINTER before
-// MSXML parses it; invalid UTF-8 bytes become U+FFFD; running out of memory gives E_OUTOFMEMORY.
+// declaration, with an element of more than 256 attributes or with more than
+// kMaxCapabilityElements elements is refused with E_POINTER before MSXML parses it, and so is one
+// with more than kMaxCapabilityRecordsOfOneKind Path elements or playback-type elements of one
+// type before their records are built (a real player lists a few dozen); invalid UTF-8 bytes
+// become U+FFFD; running out of memory gives E_OUTOFMEMORY.
 constexpr unsigned kMaxCapabilityDocumentBytes = 4u << 20;
+constexpr unsigned kMaxCapabilityElements = 8192;
+constexpr unsigned kMaxCapabilityRecordsOfOneKind = 256;
 HRESULT ParseDeviceCapabilityXml(const char* bytes, int size, CTNDevCapability** capability);

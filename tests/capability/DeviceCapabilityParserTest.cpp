@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "library/capability/CapabilityNamespace.h"
 #include "library/capability/DevCapabilityImpl.h"
@@ -37,6 +40,43 @@ std::string DeeplyNested(int depth) {
     for (int i = 0; i < depth; ++i) body += "<Identification>";
     for (int i = 0; i < depth; ++i) body += "</Identification>";
     return CapabilityDocument(body);
+}
+
+std::string Repeated(const std::string& unit, size_t count) {
+    std::string text;
+    text.reserve(unit.size() * count);
+    for (size_t i = 0; i < count; ++i) text += unit;
+    return text;
+}
+
+std::string PlaybackCapabilities(const std::string& body) {
+    return CapabilityDocument("<PlaybackCapabilities>" + body + "</PlaybackCapabilities>");
+}
+
+// A rich player's document: every playback type with several formats, codecs and audio limits,
+// and a folder for every content type.
+std::string RealisticDocument(int audioElements, int videoElements, int imageElements) {
+    std::string body;
+    auto element = [&](const char* name, int index) {
+        const std::string number = std::to_string(index);
+        body += std::string("<") + name + "><Format><Extension>" + name + number +
+                "a</Extension><Extension>" + name + number + "b</Extension>"
+                "<MIME-Type>type/" + number + "</MIME-Type><Encoding><Codec>codec=" + number +
+                ";</Codec></Encoding></Format><Format comesfrom=\"rss\"><Extension>feed" + number +
+                "</Extension></Format><AudioCapability><Channel>1</Channel><Channel>2</Channel>"
+                "<SamplingRate>44100</SamplingRate><SamplingRate>48000</SamplingRate>"
+                "<MaxBitrate>320000</MaxBitrate></AudioCapability></" + name + ">";
+    };
+    for (int i = 0; i < audioElements; ++i) element("Audio", i);
+    for (int i = 0; i < videoElements; ++i) element("Video", i);
+    for (int i = 0; i < imageElements; ++i) element("Image", i);
+    std::string paths;
+    for (const char* type : {"camera", "image", "video", "sound", "feeds", "feedsound", "feedvideo", "feedimage"}) {
+        paths += std::string("<Path content-type=\"") + type + "\" depth=\"3\">\\" + type + "\\</Path>";
+    }
+    return CapabilityDocument("<Identification><Model>Rich</Model></Identification><FileSystem>" +
+                              paths + "</FileSystem><PlaybackCapabilities>" + body +
+                              "</PlaybackCapabilities>");
 }
 
 TEST_F(DeviceCapabilityParserTest, InvalidArgumentsLeaveTheOutputAlone) {
@@ -304,6 +344,120 @@ TEST_F(DeviceCapabilityParserTest, PlaybackRecordsWithCapabilities) {
     EXPECT_EQ(1u, impl.GetPlaybackCapabilities(Cap::kVideo).size());
     EXPECT_EQ(1u, impl.GetPlaybackCapabilities(Cap::kImage).size());
     EXPECT_TRUE(impl.GetPlaybackCapabilities(Cap::kFile).empty());
+}
+
+// Inside the size limit, yet far more records than any player lists: refused before MSXML builds
+// them, so such a document costs neither seconds nor tens of MiB under the device lock.
+TEST_F(DeviceCapabilityParserTest, DocumentsWithFarTooManyRecordsAreRefused) {
+    const size_t kMany = 100000;
+    const size_t overKind = kMaxCapabilityRecordsOfOneKind + 1;
+    const std::string identification = "<Identification><Model>M</Model></Identification>";
+    // Devices, Device, Identification and Model leave this many elements for the rest.
+    const size_t elementsLeft = kMaxCapabilityElements - 4;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"100000 extensions in one format",
+         PlaybackCapabilities("<Audio><Format>" + Repeated("<Extension>mp3</Extension>", kMany) + "</Format></Audio>")},
+        {"100000 audio elements", PlaybackCapabilities(Repeated("<Audio><Format/></Audio>", kMany))},
+        {"100000 codec parameters",
+         PlaybackCapabilities("<Video><Format><Encoding>" + Repeated("<Codec>codec=1;</Codec>", kMany) +
+                              "</Encoding></Format></Video>")},
+        {"100000 channels",
+         PlaybackCapabilities("<Audio><AudioCapability>" + Repeated("<Channel>2</Channel>", kMany) +
+                              "</AudioCapability></Audio>")},
+        {"100000 paths", CapabilityDocument("<FileSystem>" + Repeated("<Path content-type=\"x\">\\M\\</Path>", kMany) + "</FileSystem>")},
+        {"a million elements nothing reads", CapabilityDocument(Repeated("<a/>", 1000000))},
+        {"one element over the limit", CapabilityDocument(identification + Repeated("<a/>", elementsLeft + 1))},
+        {"elements after a quote in a comment",
+         CapabilityDocument("<!-- \" -->" + Repeated("<a/>", kMany) + "<!-- \" -->")},
+        {"elements after a quote in a processing instruction",
+         CapabilityDocument("<?pi \" ?>" + Repeated("<a/>", kMany) + "<?pi \" ?>")},
+        {"elements after a quote in CDATA",
+         CapabilityDocument("<a><![CDATA[\"]]></a>" + Repeated("<a/>", kMany) + "<a><![CDATA[\"]]></a>")},
+        {"one audio element too many", PlaybackCapabilities(Repeated("<Audio/>", overKind))},
+        {"one image element too many", PlaybackCapabilities(Repeated("<Image/>", overKind))},
+        {"one path too many", CapabilityDocument("<FileSystem>" + Repeated("<Path/>", overKind) + "</FileSystem>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.bytes.size(), kMaxCapabilityDocumentBytes);
+        CTNDevCapability* untouched = reinterpret_cast<CTNDevCapability*>(1);
+        EXPECT_EQ(E_POINTER, ParseDeviceCapabilityXml(c.bytes.c_str(), static_cast<int>(c.bytes.size()), &untouched));
+        EXPECT_EQ(reinterpret_cast<CTNDevCapability*>(1), untouched);
+    }
+}
+
+TEST_F(DeviceCapabilityParserTest, DocumentsUpToTheRecordLimitsParseFully) {
+    const size_t atKind = kMaxCapabilityRecordsOfOneKind;
+    const std::string identification = "<Identification><Model>M</Model></Identification>";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t audioRecords;
+        const wchar_t* soundFolder;
+    };
+    const Case cases[] = {
+        {"every element the limit allows",
+         CapabilityDocument(identification + "<!-- <a> \" --><?pi <a> ?>" + Repeated("<a/>", kMaxCapabilityElements - 4)),
+         0, nullptr},
+        {"audio elements at the limit", PlaybackCapabilities(Repeated("<Audio/>", atKind)), atKind, nullptr},
+        {"paths at the limit",
+         CapabilityDocument("<FileSystem>" + Repeated("<Path/>", atKind - 1) + "<Path content-type=\"sound\">\\S\\</Path></FileSystem>"),
+         0, L"\\S\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParseResult result = ParseDocument(c.bytes);
+        ASSERT_EQ(S_OK, result.hr);
+        auto& impl = static_cast<CTNDevCapabilityImpl&>(*result.capability);
+        EXPECT_EQ(c.audioRecords, impl.GetPlaybackCapabilities(Cap::kAudio).size());
+        std::wstring path;
+        EXPECT_EQ(c.soundFolder ? 0 : -1, impl.GetFolderPath(path, Cap::kFolderSound));
+        if (c.soundFolder) {
+            EXPECT_EQ(c.soundFolder, path);
+        }
+    }
+}
+
+// A player that lists several hundred formats, codecs and limits loses none of them.
+TEST_F(DeviceCapabilityParserTest, RealisticDocumentWithHundredsOfRecordsParsesFully) {
+    ParseResult result = ParseDocument(RealisticDocument(40, 30, 10));
+    ASSERT_EQ(S_OK, result.hr);
+    auto& impl = static_cast<CTNDevCapabilityImpl&>(*result.capability);
+    EXPECT_EQ(L"Rich", impl.GetProperty(Cap::kPropModel, L""));
+    EXPECT_EQ(40u, impl.GetPlaybackCapabilities(Cap::kAudio).size());
+    EXPECT_EQ(30u, impl.GetPlaybackCapabilities(Cap::kVideo).size());
+    EXPECT_EQ(10u, impl.GetPlaybackCapabilities(Cap::kImage).size());
+
+    const Cap::CPlaybackCapability& last = *impl.GetPlaybackCapabilities(Cap::kVideo).back();
+    EXPECT_EQ((std::set<std::wstring>{L"feed29", L"video29a", L"video29b"}), last.extensions);
+    EXPECT_EQ((std::set<std::wstring>{L"codec=29;"}), last.codecs);
+    EXPECT_EQ((std::set<std::wstring>{L"type/29"}), last.mimeTypes);
+    ASSERT_TRUE(last.audio);
+    EXPECT_EQ((std::set<int>{1, 2}), last.audio->channels);
+    EXPECT_EQ((std::set<int>{44100, 48000}), last.audio->samplingRates);
+
+    std::vector<std::wstring> extensions;
+    EXPECT_EQ(0, impl.GetExtensions(extensions, Cap::kAudio, Cap::kDeviceFormats));
+    ASSERT_EQ(80u, extensions.size());
+    EXPECT_EQ(L"Audio0a", extensions.front());  // as written, in document order
+    EXPECT_EQ(L"Audio39b", extensions.back());
+    extensions.clear();
+    EXPECT_EQ(0, impl.GetExtensions(extensions, Cap::kImage, Cap::kFeedFormats));
+    EXPECT_EQ(10u, extensions.size());
+    EXPECT_TRUE(impl.HasAnyFeedFormat());
+
+    for (int folderType = Cap::kFolderCamera; folderType <= Cap::kFolderFeedImage; ++folderType) {
+        SCOPED_TRACE(folderType);
+        std::wstring path;
+        EXPECT_EQ(0, impl.GetFolderPath(path, folderType));
+        int depth = 0;
+        EXPECT_EQ(0, impl.GetFolderDepth(depth, folderType));
+        EXPECT_EQ(3, depth);
+    }
 }
 
 // Bytes of the built-in document, mutated at random from a fixed seed: the parser either refuses
