@@ -10,6 +10,21 @@
 
 namespace {
 
+// The longest "-close" waits for the running detector to end.
+constexpr DWORD kCloseWaitMs = 5000;
+
+// The running detector may be inside a device check: the close is posted, so it is taken once the
+// check is over, and this instance waits a while for that detector to end, never for good.
+void CloseRunningDetector(HWND running) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(running, &processId);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    PostMessageW(running, WM_CLOSE, 0, 0);
+    if (process == nullptr) return;
+    WaitForSingleObject(process, kCloseWaitMs);
+    CloseHandle(process);
+}
+
 // The single-instance mutex is named after the executable: "QuillbayDetector".
 std::wstring ExecutableBaseName() {
     wchar_t path[MAX_PATH] = {};
@@ -33,7 +48,7 @@ BOOL CQBTNDetectorApp::InitInstance(const wchar_t* commandLine) {
     ownsMutex_ = mutex_ && !alreadyRunning;
     if (alreadyRunning) {
         if (closeAsked) {
-            if (HWND running = FindWindowW(nullptr, L"QuillbayDetector")) SendMessageW(running, WM_CLOSE, 0, 0);
+            if (HWND running = FindWindowW(nullptr, L"QuillbayDetector")) CloseRunningDetector(running);
         }
         return FALSE;
     }

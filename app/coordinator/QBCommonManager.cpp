@@ -172,11 +172,11 @@ void CQBCommonManager::UpdateProgress(int32_t value) {
 
 void CQBCommonManager::NotifyItemDone() {
     transfer_.CountFinishedElsewhere();
-    CheckEndOfTransfer();
+    CheckEndOfTransfer(true);
 }
 
 void CQBCommonManager::CheckTransferFinished() {
-    CheckEndOfTransfer();
+    CheckEndOfTransfer(false);
 }
 
 void CQBCommonManager::OnAnalysisNotice(CTNContent* content) {

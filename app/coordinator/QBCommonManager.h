@@ -115,6 +115,7 @@ public:
     static HRESULT LoadDefaultCapabilityXml(BYTE* buffer, DWORD* size);
     // Dialogs.
     void OpenSettingsSheet(bool forAutomation);
+    // Does nothing while a delete dialog is shown already.
     void OpenDeleteDialogNow(int32_t kind);
     void OpenSyncSelectDialog(int32_t kind);
 
@@ -230,7 +231,9 @@ private:
     // The free space while a file is written, asked of the player as each file starts.
     int32_t FreeSpaceKibDuringWrite(uint32_t written);
     void ResetStageCounters();
-    void CheckEndOfTransfer();
+    // Ends the run once everything accepted has finished. itemFinished: called because an item
+    // finished, whose count a run that has ended already took (a run is ended only once).
+    void CheckEndOfTransfer(bool itemFinished);
     void OpenRun(RunOpening opening, const RunRequest& request);
     // Empties every queue, ends every stage's item in work and zeroes the counters.
     void StopStages();
@@ -242,7 +245,8 @@ private:
     void CloseOpenDialogs();
     void WaitDialogThreads();
     // Starts a dialog's thread; `open` stays set until the dialog has closed.
-    void StartDialogThread(HANDLE* handle, std::atomic<bool>* open, unsigned(__stdcall* entry)(void*));
+    void StartDialogThread(HANDLE* handle, std::atomic<bool>* open, unsigned(__stdcall* entry)(void*),
+                           unsigned* threadId = nullptr);
     std::wstring SyncPresetText();
 
     CContentsManager contents_;
@@ -256,15 +260,20 @@ private:
     HMODULE resourceModule_ = nullptr;
     bool kinds_[kKindCount] = {};
     LONG invokeCount_ = 0;
-    int32_t dialogKind_ = 0;
+    // The kinds the automation dialogs open with, each written and read under lock_.
+    int32_t deleteDialogKind_ = 0;
+    int32_t syncDialogKind_ = 0;
     HANDLE deleteDialogThread_ = nullptr;
     HANDLE settingsThread_ = nullptr;
+    unsigned settingsThreadId_ = 0;
     HWND volatile deleteDialog_ = nullptr;
     HWND volatile syncDialog_ = nullptr;
     std::wstring runReport_;
     std::wstring deviceText_;
     std::wstring syncPresetText_;
     CCriticalSection lock_;
+    // Held while the end of a run is decided and claimed: the stages' threads check at once.
+    CCriticalSection endCheckLock_;
     bool lookupTimerStarted_ = false;
 
     IAutomationEvents* events_ = nullptr;
@@ -285,6 +294,9 @@ private:
     HANDLE syncThread_ = nullptr;
     // Each dialog opens once at a time: a second open while it is up is ignored.
     std::atomic<bool> deleteDialogOpen_{false};
+    // A delete dialog is shown, from the main window or from automation: there is one dialog
+    // slot and one tree/delete thread, so a second one is refused.
+    std::atomic<bool> deleteDialogShown_{false};
     std::atomic<bool> settingsOpen_{false};
     std::atomic<bool> syncOpen_{false};
     // The player's free space when the file being written started.

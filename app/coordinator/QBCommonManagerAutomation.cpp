@@ -6,7 +6,7 @@
 
 #include "app/coordinator/AutomationEventText.h"
 #include "app/coordinator/QBCommonManagerInternal.h"
-#include "library/contents/UiThreadWait.h"
+#include "library/util/UiThreadWait.h"
 #include "library/util/ModuleFolder.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"
@@ -41,6 +41,14 @@ bool SwitchOn(const std::wstring& flags, size_t position) {
 
 void WriteAnalysisMode(int32_t mode) {
     WriteSettingDword(settings::kAnalysisMode, mode == 1 ? 1 : mode == 2 ? 2 : 0);
+}
+
+// How often the shut-down asks an automation settings sheet to close while its thread runs.
+constexpr DWORD kSheetCloseRetryMs = 200;
+
+BOOL CALLBACK CloseShownWindow(HWND window, LPARAM) {
+    if (IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
 }
 
 }  // namespace
@@ -133,8 +141,8 @@ void CQBCommonManager::OpenDeleteDialog(int32_t mediaId) {
     default: return;
     }
     CScopedLock lock(lock_);
-    if (deleteDialogOpen_) return;
-    dialogKind_ = kind;
+    if (deleteDialogOpen_ || deleteDialogShown_) return;
+    deleteDialogKind_ = kind;
     PostInt(IAutomationEvents::kDeleteDialog, 0);
     StartDialogThread(&deleteDialogThread_, &deleteDialogOpen_, DeleteThreadEntry);
 }
@@ -143,7 +151,7 @@ void CQBCommonManager::OpenSyncDialog(int32_t mediaId) {
     const int32_t kind = mediaId == 1 ? 0 : mediaId == 3 ? 2 : mediaId == 4 ? 3 : 6;
     CScopedLock lock(lock_);
     if (syncOpen_) return;
-    dialogKind_ = kind;
+    syncDialogKind_ = kind;
     PostInt(IAutomationEvents::kSyncDialog, 0);
     StartDialogThread(&syncThread_, &syncOpen_, SyncThreadEntry);
 }
@@ -152,10 +160,11 @@ void CQBCommonManager::OpenSettingDialog() {
     CScopedLock lock(lock_);
     if (settingsOpen_) return;
     PostInt(IAutomationEvents::kSettingDialog, 0);
-    StartDialogThread(&settingsThread_, &settingsOpen_, SettingsThreadEntry);
+    StartDialogThread(&settingsThread_, &settingsOpen_, SettingsThreadEntry, &settingsThreadId_);
 }
 
-void CQBCommonManager::StartDialogThread(HANDLE* handle, std::atomic<bool>* open, unsigned(__stdcall* entry)(void*)) {
+void CQBCommonManager::StartDialogThread(HANDLE* handle, std::atomic<bool>* open, unsigned(__stdcall* entry)(void*),
+                                         unsigned* threadId) {
     // The previous thread of this dialog has closed its dialog and is at most returning.
     if (*handle != nullptr) {
         WaitForSingleObject(*handle, INFINITE);
@@ -163,7 +172,7 @@ void CQBCommonManager::StartDialogThread(HANDLE* handle, std::atomic<bool>* open
         *handle = nullptr;
     }
     *open = true;
-    *handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, entry, this, 0, nullptr));
+    *handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, entry, this, 0, threadId));
     if (*handle == nullptr) *open = false;
 }
 
@@ -177,7 +186,12 @@ unsigned __stdcall CQBCommonManager::SettingsThreadEntry(void* self) {
 
 unsigned __stdcall CQBCommonManager::DeleteThreadEntry(void* self) {
     CQBCommonManager* coordinator = static_cast<CQBCommonManager*>(self);
-    coordinator->OpenDeleteDialogNow(coordinator->dialogKind_);
+    int32_t kind = 0;
+    {
+        CScopedLock lock(coordinator->lock_);
+        kind = coordinator->deleteDialogKind_;
+    }
+    coordinator->OpenDeleteDialogNow(kind);
     coordinator->deleteDialogOpen_ = false;
     coordinator->PostInt(IAutomationEvents::kDeleteDialog, 1);
     return 0;
@@ -185,7 +199,12 @@ unsigned __stdcall CQBCommonManager::DeleteThreadEntry(void* self) {
 
 unsigned __stdcall CQBCommonManager::SyncThreadEntry(void* self) {
     CQBCommonManager* coordinator = static_cast<CQBCommonManager*>(self);
-    coordinator->OpenSyncSelectDialog(coordinator->dialogKind_);
+    int32_t kind = 0;
+    {
+        CScopedLock lock(coordinator->lock_);
+        kind = coordinator->syncDialogKind_;
+    }
+    coordinator->OpenSyncSelectDialog(kind);
     coordinator->syncOpen_ = false;
     coordinator->PostText(IAutomationEvents::kUpdateSyncFolder, coordinator->syncPresetText_);
     coordinator->PostInt(IAutomationEvents::kSyncDialog, 1);
@@ -214,6 +233,7 @@ void CQBCommonManager::OpenSettingsSheet(bool forAutomation) {
 
 void CQBCommonManager::OpenDeleteDialogNow(int32_t kind) {
     if (resourceModule_ == nullptr || dialogs_ == nullptr) return;
+    if (deleteDialogShown_.exchange(true)) return;
     SetFrameBusy(0);
     // The tree is built by the active controller; without a player the dialog shows no tree.
     const bool withPlayer = transfer_.GetActiveControllerType() != CTransferManager::kNoController;
@@ -226,6 +246,7 @@ void CQBCommonManager::OpenDeleteDialogNow(int32_t kind) {
     }
     if (deleted) transfer_.RequestEnumeration();
     SetFrameBusy(1);
+    deleteDialogShown_ = false;
 }
 
 void CQBCommonManager::OpenSyncSelectDialog(int32_t kind) {
@@ -273,7 +294,15 @@ void CQBCommonManager::WaitDialogThreads() {
             *handle = nullptr;
         }
         if (thread == nullptr) continue;
-        WaitPumpingSentMessages(thread);
+        if (handle == &settingsThread_) {
+            // Nobody may ever close a sheet automation opened: it is closed here, again until its
+            // thread ends, since it may not have been shown yet.
+            while (!WaitPumpingSentMessages(thread, kSheetCloseRetryMs)) {
+                EnumThreadWindows(settingsThreadId_, &CloseShownWindow, 0);
+            }
+        } else {
+            WaitPumpingSentMessages(thread);
+        }
         CloseHandle(thread);
     }
 }

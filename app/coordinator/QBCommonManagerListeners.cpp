@@ -10,10 +10,26 @@
 
 using namespace coordinator;
 
-void CQBCommonManager::CheckEndOfTransfer() {
+void CQBCommonManager::CheckEndOfTransfer(bool itemFinished) {
     if (frame_ != nullptr) frame_->RefreshStatusText(transfer_.GetFreeSpace());
-    const int32_t accepted = contents_.GetAnnouncedCount();
-    const int32_t finished = static_cast<int32_t>(transfer_.GetTotalCount());
+    int32_t accepted = 0;
+    int32_t finished = 0;
+    {
+        // The test and the claim (zeroing the counters) are one step: two threads that see the
+        // last item finished end the run once. The end's work runs outside the lock: it may wait
+        // for the window's thread, which may be checking too.
+        CScopedLock lock(endCheckLock_);
+        accepted = contents_.GetAnnouncedCount();
+        finished = static_cast<int32_t>(transfer_.GetTotalCount());
+        if (finished > accepted) {
+            // Something finished that no run announced: a stale count, not the end of a run.
+            if (accepted == 0) ResetStageCounters();
+            return;
+        }
+        // Zeroed counters under a finished item: its run has ended already.
+        if (itemFinished && accepted == 0) return;
+        if (finished == accepted) ResetStageCounters();
+    }
     // Never report more files done than accepted.
     const int32_t current = finished + 1 < accepted ? finished + 1 : accepted;
     if (finished < accepted) {
@@ -22,11 +38,6 @@ void CQBCommonManager::CheckEndOfTransfer() {
         if (step != nullptr && WaitForSingleObject(step, 0) == WAIT_OBJECT_0) {
             PostText(IAutomationEvents::kUpdateFileNum, FileNumEventText(current, accepted));
         }
-        return;
-    }
-    if (finished > accepted) {
-        // Something finished that no run announced: a stale count, not the end of a run.
-        if (accepted == 0) ResetStageCounters();
         return;
     }
     if (frame_ != nullptr) frame_->AddDoneCount();
@@ -43,9 +54,6 @@ void CQBCommonManager::CheckEndOfTransfer() {
         frame_->ResetProgress(reported);
         frame_->RefreshStatusText(transfer_.GetFreeSpace());
         frame_->RefreshProgressChild();
-    }
-    ResetStageCounters();
-    if (frame_ != nullptr) {
         frame_->SetDoneCount(0);
         frame_->SetAcceptedCount(0);
     }
@@ -147,7 +155,7 @@ void CQBCommonManager::OnLookupProgress(int32_t state, bool, int32_t) {
 // CTransferManager::IListener
 
 void CQBCommonManager::OnContentProcessed() {
-    CheckEndOfTransfer();
+    CheckEndOfTransfer(true);
 }
 
 void CQBCommonManager::OnDeviceContents(uint64_t music, uint64_t images, uint64_t movies, uint64_t podcasts,

@@ -5,7 +5,7 @@
 
 #include "app/coordinator/QBCommonManagerInternal.h"
 #include "app/coordinator/RunReport.h"
-#include "library/contents/UiThreadWait.h"
+#include "library/util/UiThreadWait.h"
 
 using namespace coordinator;
 

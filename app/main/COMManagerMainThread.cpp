@@ -35,6 +35,8 @@ Argument ArgumentOf(uint32_t kind) {
 
 const wchar_t* Flag(bool on) { return on ? L"1" : L"0"; }
 
+constexpr DWORD kStopWaitMs = 5000;
+
 }  // namespace
 
 int CCOMManager::CMainThread::CEventParams::GetInt() const {
@@ -61,7 +63,9 @@ int CCOMManager::CMainThread::Start() {
 }
 
 void CCOMManager::CMainThread::Stop() {
-    CThreadBase::Stop();
+    // The thread may be inside a script's callback that never returns: the program's exit waits
+    // for it a while, never for good.
+    CThreadBase::Stop(kStopWaitMs);
     started_ = false;
     CScopedLock guard(pendingLock_);
     stopped_ = true;

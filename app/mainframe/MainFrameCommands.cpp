@@ -9,6 +9,7 @@
 #include "library/util/ModuleFolder.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"
+#include "library/util/UiThreadWait.h"
 
 using namespace mainframe;
 using namespace settings;
@@ -18,6 +19,9 @@ namespace {
 bool Inside(const RECT& rect, POINT point) {
     return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
 }
+
+// The longest a cancel waits for a worker's busy/idle switch.
+constexpr DWORD kIdleSwitchWaitMs = 5000;
 
 POINT PointOf(LPARAM lParam) { return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 
@@ -55,8 +59,9 @@ void CMainFrame::OnCancel() {
         return;
     }
     SetEvent(stopEvent_);
-    // A busy/idle switch in progress on a worker finishes before the run is cancelled.
-    WaitForSingleObject(idleEvent_, INFINITE);
+    // A busy/idle switch in progress on a worker finishes before the run is cancelled. The switch
+    // may send to this window, and one that stalls must not freeze it: answer, and wait a while.
+    WaitPumpingSentMessages(idleEvent_, kIdleSwitchWaitMs);
     if (listener_) {
         listener_->OnCancel(1);
     }

@@ -16,6 +16,8 @@ namespace {
 // The stage's own message that completes the song in work; its parameter is 1 for success.
 constexpr uint32_t kCompleteSongMessage = 1;
 constexpr DWORD kBufferWaitMs = 5000;
+// How often the decoder's thread looks for a cancel while it waits for the engine.
+constexpr DWORD kCancelPollMs = 20;
 
 }  // namespace
 
@@ -24,7 +26,7 @@ CAnalysisManager::CAnalysisManager() { stopTimeout_ = 15000; }
 CAnalysisManager::~CAnalysisManager() { Stop(); }
 
 HRESULT CAnalysisManager::Start() {
-    for (HANDLE* event : {&bufferFree_, &endSent_}) {
+    for (HANDLE* event : {&bufferFree_, &endSent_, &songEnded_}) {
         if (!*event) *event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
         if (!*event) return E_FAIL;
     }
@@ -34,7 +36,7 @@ HRESULT CAnalysisManager::Start() {
 HRESULT CAnalysisManager::Stop() {
     const HRESULT hr = CParallelRunnableTNContentHandler::Stop();
     ReleaseDecoderAndEngine();
-    for (HANDLE* event : {&bufferFree_, &endSent_}) {
+    for (HANDLE* event : {&bufferFree_, &endSent_, &songEnded_}) {
         if (*event) CloseHandle(*event);
         *event = nullptr;
     }
@@ -187,6 +189,7 @@ void CAnalysisManager::ProcessContent(CTNContent* content) {
     }
     ResetEvent(bufferFree_);
     ResetEvent(endSent_);
+    ResetEvent(songEnded_);
     bytesFed_ = 0;
     hr = OpenDecoder(*content);
     NotifyListener(0, FAILED(hr));
@@ -228,8 +231,10 @@ HRESULT CAnalysisManager::OnSample(IMediaSample* sample) {
     BYTE* data = nullptr;
     if (length <= 0 || FAILED(sample->GetPointer(&data)) || !data) return S_FALSE;
     bytesFed_ += static_cast<uint64_t>(length);
-    const DWORD waited = WaitForSingleObject(bufferFree_, kBufferWaitMs);
-    if (waited != WAIT_OBJECT_0) return HRESULT_FROM_WIN32(waited == WAIT_TIMEOUT ? ERROR_TIMEOUT : GetLastError());
+    if (!WaitUnlessCancelled(bufferFree_, kBufferWaitMs)) {
+        Finish(false);
+        return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    }
     ResetEvent(bufferFree_);
     // One buffer is with the engine at a time, so the one block is free again here.
     if (buffer_.size() < static_cast<size_t>(length)) buffer_.resize(static_cast<size_t>(length));
@@ -242,10 +247,23 @@ HRESULT CAnalysisManager::OnSample(IMediaSample* sample) {
 void CAnalysisManager::OnEndOfStream() {
     if (WaitForSingleObject(endSent_, 0) == WAIT_OBJECT_0) return;
     SetEvent(endSent_);
-    // Bounded by the stop time: a stalled engine must not hold the stage for good.
-    WaitForSingleObject(bufferFree_, stopTimeout_);
+    // Both waits are bounded by the stop time and end at a cancel: a stalled engine must not hold
+    // the stage, the cancel or the exit.
+    WaitUnlessCancelled(bufferFree_, stopTimeout_);
     CScopedComPtr<IMusicAnalysisEngine> engine(TakeEngine());
-    if (!engine || FAILED(engine->PushBuffer(nullptr, 0, 1, 1))) Finish(false);
+    if (!engine || FAILED(engine->PushBuffer(nullptr, 0, 1, 1))) {
+        Finish(false);
+        return;
+    }
+    if (!WaitUnlessCancelled(songEnded_, stopTimeout_)) Finish(false);
+}
+
+bool CAnalysisManager::WaitUnlessCancelled(HANDLE event, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (WaitForSingleObject(event, kCancelPollMs) == WAIT_OBJECT_0) return true;
+        if (!IsAccepting() || GetTickCount() - start >= timeoutMs) return false;
+    }
 }
 
 void CAnalysisManager::OnStop(int reason) {
@@ -270,6 +288,7 @@ HRESULT CAnalysisManager::OnAnalysisEnd(LONG, LONG status) {
 
 void CAnalysisManager::Finish(bool success) {
     if (finishClaimed_.exchange(true)) return;
+    SetEvent(songEnded_);
     if (FAILED(PostMessage(kCompleteSongMessage, success ? 1 : 0))) CompleteSong(success, false);
 }
 

@@ -70,6 +70,8 @@ private:
     void NotifyListener(int state, bool failed);
     bool IsEnabled();
     IMusicAnalysisEngine* TakeEngine();
+    // True once the event is set; false when the run was cancelled or the time ran out first.
+    bool WaitUnlessCancelled(HANDLE event, DWORD timeoutMs);
 
     CCriticalSection stateLock_;
     bool enabled_ = true;
@@ -81,6 +83,8 @@ private:
     std::atomic<uint64_t> bytesFed_{0};
     HANDLE bufferFree_ = nullptr;
     HANDLE endSent_ = nullptr;
+    // Set when the song in work is claimed finished.
+    HANDLE songEnded_ = nullptr;
 
     CCriticalSection listenerLock_;
     IListener* listener_ = nullptr;

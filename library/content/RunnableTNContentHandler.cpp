@@ -20,6 +20,7 @@ HRESULT CRunnableTNContentHandler::Stop() {
         CScopedLock lock(currentLock_);
         delete current_;
         current_ = nullptr;
+        abandoned_ = nullptr;
     }
     CThreadBase::Stop();
     // The stop dropped any pickup still queued.
@@ -58,12 +59,16 @@ void CRunnableTNContentHandler::AddContents(CTNContent** contents, unsigned coun
 }
 
 void CRunnableTNContentHandler::Reset() {
+    const DWORD start = GetTickCount();
     currentLock_.Enter();
-    while (current_ != nullptr) {
+    while (current_ != nullptr && GetTickCount() - start < stopTimeout_) {
         currentLock_.Leave();
         Sleep(10);
         currentLock_.Enter();
     }
+    // A content whose work outlived the stop time-out (a stalled component) belongs to the run
+    // that was cancelled: when its work ends at last it is dropped, not handed on.
+    abandoned_ = current_;
     if (acceptingEvent_ != nullptr) {
         SetEvent(acceptingEvent_);
         accepting_ = true;
@@ -110,13 +115,16 @@ size_t CRunnableTNContentHandler::QueuedCount() {
 void CRunnableTNContentHandler::ForwardCurrent() {
     // Detach first: Stop may delete whatever is still current while this runs on another thread.
     CTNContent* finished = nullptr;
+    bool abandoned = false;
     {
         CScopedLock lock(currentLock_);
         finished = current_;
         current_ = nullptr;
+        abandoned = finished != nullptr && finished == abandoned_;
+        abandoned_ = nullptr;
     }
     if (finished != nullptr) {
-        if (IsAccepting()) {
+        if (IsAccepting() && !abandoned) {
             AddContent(finished);
         } else {
             delete finished;

@@ -25,7 +25,7 @@ public:
     void PostContent(CTNContent* content) override;
     void AddContentVector(const std::vector<CTNContent*>& contents) override;
     void AddContents(CTNContent** contents, unsigned count) override;
-    // Waits until no content is current, then re-opens the handler.
+    // Waits until no content is current (at most the stop time-out), then re-opens the handler.
     void Reset() override;
     ~CRunnableTNContentHandler() override;
 
@@ -67,6 +67,8 @@ private:
     // feeding (each takes memory until the worker gets to it).
     std::atomic<bool> pickupPending_{false};
     CTNContent* current_ = nullptr;
+    // The content in work that a Reset gave up waiting for; dropped when its work ends.
+    CTNContent* abandoned_ = nullptr;
     CCriticalSection queueLock_;
     CCriticalSection currentLock_;
 };

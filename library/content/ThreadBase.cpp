@@ -41,7 +41,7 @@ size_t CThreadBase::PendingMessageCount() {
     return messages_.Count();
 }
 
-HRESULT CThreadBase::Stop() {
+HRESULT CThreadBase::Stop(DWORD timeoutMs) {
     {
         CScopedLock lock(dispatchLock_);
         messages_.Clear();
@@ -49,7 +49,7 @@ HRESULT CThreadBase::Stop() {
     if (thread_ != nullptr) {
         stopRequested_ = true;
         SetEvent(events_[kStopEvent]);
-        WaitForSingleObject(thread_, INFINITE);
+        if (WaitForSingleObject(thread_, timeoutMs) != WAIT_OBJECT_0) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
         CloseHandle(thread_);
         thread_ = nullptr;
     }

@@ -24,7 +24,10 @@ public:
     HRESULT Start();
     HRESULT PostMessage(uint32_t id, uintptr_t param);
     // Drops every undelivered message, ends the thread and closes the events; Start may follow.
-    HRESULT Stop();
+    // A thread that has not ended within timeoutMs (one stuck in an outside component's call) is
+    // left with its events as they are and the result is HRESULT_FROM_WIN32(ERROR_TIMEOUT); a
+    // later Stop waits for it again.
+    HRESULT Stop(DWORD timeoutMs = INFINITE);
 
     bool IsRunning() const { return thread_ != nullptr; }
     // Messages posted and not yet taken by the worker.

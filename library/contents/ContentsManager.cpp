@@ -3,7 +3,7 @@
 #include <objbase.h>
 #include <process.h>
 
-#include "library/contents/UiThreadWait.h"
+#include "library/util/UiThreadWait.h"
 #include "library/util/DataFolders.h"
 
 void CContentsManager::CReportList::Append(const std::wstring& entry) {
@@ -59,7 +59,9 @@ void CContentsManager::StopWorker(Worker& worker) {
     }
     if (worker.wake) SetEvent(worker.wake);
     if (worker.thread) {
-        WaitForSingleObject(worker.thread, joinTimeout_);
+        // The worker uses this object's events and locks to its last step, so it is waited for
+        // to the end: its walk is cancelled already, and its messages to this thread answered.
+        WaitPumpingSentMessages(worker.thread);
         CloseHandle(worker.thread);
         worker.thread = nullptr;
     }
@@ -76,6 +78,11 @@ CContentsManager::~CContentsManager() {
         WaitPumpingSentMessages(scanThread_);
         CloseHandle(scanThread_);
         scanThread_ = nullptr;
+    }
+    {
+        CScopedLock lock(requestLock_);
+        requests_.clear();
+        requestCancelled_ = true;
     }
     if (IITunesLibraryClient* client = clientForCancel_.load()) client->Cancel();
     StopWorker(requestWorker_);
@@ -311,6 +318,7 @@ void CContentsManager::RequestThread() {
             if (requests_.empty()) continue;
             request = std::move(requests_.front());
             requests_.pop_front();
+            requestCancelled_ = false;
         }
         Dispatch(request);
     }
@@ -383,6 +391,10 @@ void CContentsManager::DispatchITunes(const Request& request) {
         }
         return;
     }
+    // A cancel from before this request is forgotten; one that came while the request was being
+    // taken (before the client existed, perhaps) still holds.
+    client_->ClearCancel();
+    if (requestCancelled_) client_->Cancel();
     int32_t handedOn = 0;
     switch (request.kind) {
     case 4: {
@@ -472,6 +484,7 @@ void CContentsManager::Reset() {
     {
         CScopedLock lock(requestLock_);
         requests_.clear();
+        requestCancelled_ = true;
     }
     // The client guards its cancel flag itself; taking the client lock here would wait for
     // the enumeration this cancel is meant to end.

@@ -203,6 +203,8 @@ private:
     std::unique_ptr<IITunesLibraryClient> client_;
     // The client for Cancel, read without the client lock; the client lives until destruction.
     std::atomic<IITunesLibraryClient*> clientForCancel_{nullptr};
+    // Set by a reset, cleared as the request worker takes a request (both under the request lock).
+    std::atomic<bool> requestCancelled_{false};
     CCriticalSection clientLock_;
     std::wstring iTunesListName_;
     std::wstring currentITunesObject_;
@@ -219,5 +221,4 @@ private:
     CCriticalSection scanLock_;
 
     CReportList lists_[5];
-    uint32_t joinTimeout_ = 3000;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // What the contents manager asks of the iTunes library client. The manager calls every operation
 // under its client lock on its request worker (or the UI thread for drops); only Cancel comes from
-// another thread, so implementations guard their cancel flag themselves.
+// another thread, so implementations guard their cancel flag themselves. One request may walk the
+// library several times: a cancel holds for all of them.
 
 #include <cstdint>
 #include <functional>
@@ -30,8 +31,10 @@ public:
     virtual int32_t CountPodcasts() = 0;
     // Hands on the records of the subscribed podcasts.
     virtual bool ReadPodcasts(int32_t parameter, const ItemSink& sink) = 0;
-    // Stops a running walk; callable from any thread.
+    // Stops the running walk and every later one until ClearCancel; callable from any thread.
     virtual void Cancel() = 0;
+    // Called as the manager takes a request: a Cancel before it belongs to an earlier request.
+    virtual void ClearCancel() = 0;
 };
 
 // Makes the client on first use, with the per-user data folder; null when it cannot.

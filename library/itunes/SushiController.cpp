@@ -141,7 +141,6 @@ bool CSushiController::WalkTracks(IDispatch* tracks, std::vector<std::wstring>* 
     const CDispatchTarget trackList = typeIds_.Of(tracks);
     LONG count = 0;
     if (FAILED(GetLongProperty(trackList, L"Count", &count))) return false;
-    ClearCancel();
     for (LONG index = 1; index <= count; ++index) {
         if (Cancelled()) return false;
         CScopedComPtr<IDispatch> track;
@@ -173,7 +172,7 @@ bool CSushiController::Enumerate(const std::vector<std::wstring>& wantedPaths, c
     if (!found && GetObjectProperty(application_.Get(), L"LibraryPlaylist", &library) == S_OK) {
         // A search result is walked only when it holds as many tracks as there are wanted paths.
         for (LONG field : kSearchFields) {
-            if (found || searchName_.empty()) break;
+            if (found || searchName_.empty() || Cancelled()) break;
             CScopedVariant answer;
             CScopedComPtr<IDispatch> results;
             LONG count = 0;
@@ -185,7 +184,7 @@ bool CSushiController::Enumerate(const std::vector<std::wstring>& wantedPaths, c
             if (static_cast<size_t>(count) == wanted.size()) found = WalkTracks(results.Get(), &wanted, sink);
         }
         CScopedComPtr<IDispatch> tracks;
-        if (!found && GetObjectProperty(library.Get(), L"Tracks", &tracks) == S_OK) {
+        if (!found && !Cancelled() && GetObjectProperty(library.Get(), L"Tracks", &tracks) == S_OK) {
             found = WalkTracks(tracks.Get(), &wanted, sink);
         }
     }
@@ -205,7 +204,6 @@ bool CSushiController::TransferSelectedTracks(const ItemSink& sink) {
         FAILED(GetLongProperty(selection.Get(), L"Count", &count))) {
         return false;
     }
-    ClearCancel();
     const CDispatchTarget trackList = typeIds_.Of(selection.Get());
     for (LONG index = 1; index <= count && !Cancelled(); ++index) {
         CScopedComPtr<IDispatch> track;
@@ -268,7 +266,6 @@ bool CSushiController::ReadTracks(const std::wstring& name, const ItemSink& sink
     CScopedComPtr<IDispatch> tracks;
     LONG count = 0;
     if (!FindPlaylistTracks(name, &tracks, &count)) return false;
-    ClearCancel();
     const CDispatchTarget trackList = typeIds_.Of(tracks.Get());
     // Records wait until the walk is over, when the group size is known; placeholders go at once.
     std::vector<std::unique_ptr<CTNContent>> read;

@@ -42,6 +42,7 @@ public:
     int32_t CountPodcasts() override { return CountSelectedTracks(); }
     bool ReadPodcasts(int32_t, const ItemSink& sink) override { return TransferSelectedTracks(sink); }
     void Cancel() override;
+    void ClearCancel() override;
 
     bool TransferSelectedTracks(const ItemSink& sink);
     int32_t CountSelectedTracks();
@@ -62,7 +63,6 @@ private:
     CTNContent* ReadLocatedTrack(const CDispatchTarget& fileTrack, std::wstring location);
     // Saves the track's first cover picture into the picture folder and notes its path.
     void SaveCoverPicture(const CDispatchTarget& fileTrack, CTNContent* content);
-    void ClearCancel();
     bool Cancelled();
 
     CScopedComPtr<IDispatch> application_;

@@ -37,7 +37,9 @@ CTransferManager::~CTransferManager() {
     if (refreshThread_ != nullptr || writeThread_ != nullptr) {
         active_->AbortTreeOperation();
         active_->Cancel();
-        WaitRefreshThreads();
+    }
+    // The threads use this object to their end.
+    while (!WaitRefreshThreads()) {
     }
     StopWrites();
     CRunnableTNContentHandler::Stop();

@@ -186,13 +186,15 @@ public:
     HRESULT ToggleDeviceRegistration();
     // The refresh: the refresh thread lists the music folder and reports OnSongCount; the write
     // thread then copies every song into the cache folder, reporting each through the listener.
-    void StartRefreshThread();
+    // False when it could not start (an earlier refresh's thread is still in a stalled call).
+    bool StartRefreshThread();
     // False without a listed song tree or while a write thread runs.
     bool StartWriteThread();
     static unsigned __stdcall RefreshThreadProc(void* transferManager);
     static unsigned __stdcall WriteThreadProc(void* transferManager);
-    // Joins both refresh threads and drops a song tree that no write thread took.
-    void WaitRefreshThreads();
+    // Joins both refresh threads (each for at most the stop time-out, answering sent messages)
+    // and drops a song tree that no write thread took; false when a thread has not ended yet.
+    bool WaitRefreshThreads();
     // Deletes the refresh's working copies and the cache folder on the PC.
     void DeleteCacheFiles();
     // The active controller's cached songs: (path on the player, working copy on the PC) pairs.

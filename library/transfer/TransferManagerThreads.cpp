@@ -10,6 +10,7 @@
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
 #include "library/util/Settings.h"
+#include "library/util/UiThreadWait.h"
 
 namespace {
 // The thread message that asks the device thread for an enumeration.
@@ -96,7 +97,9 @@ void CTransferManager::RunDeviceThread() {
 void CTransferManager::StopTreeOrDeleteThread() {
     if (treeOrDeleteThread_ == nullptr) return;
     active_->AbortTreeOperation();
-    WaitForSingleObject(treeOrDeleteThread_, INFINITE);
+    // The thread reports to the delete dialog with messages sent to the window thread, which is
+    // often the one waiting here: keep answering them.
+    WaitPumpingSentMessages(treeOrDeleteThread_);
     CloseHandle(treeOrDeleteThread_);
     treeOrDeleteThread_ = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "library/mood/MoodChannelExport.h"
 #include "library/util/FileSystem.h"
 #include "library/util/Settings.h"
+#include "library/util/UiThreadWait.h"
 
 namespace {
 const wchar_t kCarAudioFolderName[] = L"Tavrel_Automotive";
@@ -26,11 +27,14 @@ int CountFiles(const CQBTreeNode* node, int depth) {
     return files;
 }
 
-void JoinAndClose(HANDLE* thread) {
-    if (*thread == nullptr) return;
-    WaitForSingleObject(*thread, INFINITE);
+// True once the thread has ended; a thread still in a stalled player's call after the time is
+// kept, for a later join.
+bool JoinAndClose(HANDLE* thread, DWORD timeoutMs) {
+    if (*thread == nullptr) return true;
+    if (!WaitPumpingSentMessages(*thread, timeoutMs)) return false;
     CloseHandle(*thread);
     *thread = nullptr;
+    return true;
 }
 }  // namespace
 
@@ -102,10 +106,12 @@ HRESULT CTransferManager::ToggleDeviceRegistration() {
     return hr;
 }
 
-void CTransferManager::StartRefreshThread() {
-    // A finished refresh leaves its ended threads behind; a new one starts from none.
-    WaitRefreshThreads();
+bool CTransferManager::StartRefreshThread() {
+    // A finished refresh leaves its ended threads behind; a new one starts from none, and never
+    // beside an old one still in a stalled player's call.
+    if (!WaitRefreshThreads()) return false;
     refreshThread_ = StartThread(&CTransferManager::RefreshThreadProc);
+    return refreshThread_ != nullptr;
 }
 
 bool CTransferManager::StartWriteThread() {
@@ -148,12 +154,17 @@ unsigned __stdcall CTransferManager::WriteThreadProc(void* transferManager) {
     return code;
 }
 
-void CTransferManager::WaitRefreshThreads() {
-    JoinAndClose(&refreshThread_);
-    JoinAndClose(&writeThread_);
+bool CTransferManager::WaitRefreshThreads() {
+    // Called on the window's thread (a cancel, an unplug, the window's end): bounded by the stop
+    // time-out, so a player that stalls cannot freeze the wizard.
+    const bool refreshEnded = JoinAndClose(&refreshThread_, stopTimeout_);
+    const bool writeEnded = JoinAndClose(&writeThread_, stopTimeout_);
+    // A refresh thread still running may yet hand over a tree; a later join deletes it.
+    if (!refreshEnded || !writeEnded) return false;
     CQBTreeNode* left = songTree_;
     songTree_ = nullptr;
     delete left;
+    return true;
 }
 
 void CTransferManager::CopyDeviceList(std::vector<std::pair<std::wstring, std::wstring>>* list) {

@@ -130,9 +130,8 @@ bool CSetupCommonManager::PlayerHoldsSongs() {
 bool CSetupCommonManager::StartRefreshThread() {
     if (!songsPresent_) return false;
     if (CDeviceControllerBase* active = transfer_.ActiveController()) active->BeginTreeOperation();
-    refreshRunning_ = true;
-    transfer_.StartRefreshThread();
-    return true;
+    refreshRunning_ = transfer_.StartRefreshThread();
+    return refreshRunning_;
 }
 
 void CSetupCommonManager::StartWriteThread() {

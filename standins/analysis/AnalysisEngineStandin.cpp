@@ -123,6 +123,7 @@ HRESULT CAnalysisEngineStandin::PushBuffer(const BYTE* data, LONG length, LONG e
     if (Fails(L"push")) return E_FAIL;
     if (endOfData) {
         ++session.endPushes;
+        if (script_.neverEnds) return S_OK;
         if (script_.race) {
             // The aborting buffer event and the end event arrive at once from two threads.
             if (racer_.joinable()) racer_.join();

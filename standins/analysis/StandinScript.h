@@ -10,6 +10,7 @@
 //   check=N       CheckData's verdict (default: 1 for a payload with an STBF record)
 //   race=1        at the end, an aborting buffer event races the end event from a second thread
 //   mood=1        the payload also carries mood scores (STMO, STHF), as a full engine's does
+//   noEnd=1       the engine takes the end of the data but never sends its end event (a stall)
 
 #include <string>
 
@@ -23,6 +24,7 @@ struct CStandinScript {
     long checkVerdict = -1;
     bool race = false;
     bool moodScores = false;
+    bool neverEnds = false;
 
     static CStandinScript FromEnvironment();
 };

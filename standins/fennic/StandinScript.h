@@ -7,7 +7,8 @@
 // default 8), accept (0 declines), size (bytes the service announces, default 4096), written
 // (bytes the download writes, default size), pollingSet, pollingManual, status (the download's
 // status HRESULT), hash (0: mismatch), step (progress per read, default 50), cancel (1: the user
-// cancels the download display), hold (the user holds the download for that many questions),
+// cancels the download display), displayReturnsMs (the display returns on its own after that
+// long, whatever the download does; step=0 then stalls the download), hold (the user holds the download for that many questions),
 // fail (component.position:HRESULT, one call that fails), dir (the download folder), ext (the
 // downloaded file's extension, default ".bin").
 

@@ -72,6 +72,12 @@ HRESULT CStandinUserInterface::WaitDownloadDisplay(BSTR service, volatile LONG* 
         Journal(L"ui.5 %ls cancelled", Text(service));
         return kDownloadCancelled;
     }
+    if (const long returnsMs = CFennicScript::Current().Number(L"displayReturnsMs", 0)) {
+        // The display ends on its own (its window closed) whatever the download does.
+        Sleep(static_cast<DWORD>(returnsMs));
+        Journal(L"ui.5 %ls returned", Text(service));
+        return S_OK;
+    }
     {
         // The worker may close the display before the program starts waiting in it.
         std::unique_lock<std::mutex> hold(m_displayLock);

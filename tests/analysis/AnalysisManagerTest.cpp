@@ -221,3 +221,31 @@ TEST_F(AnalysisManagerTest, CancelEndsTheSongInWorkAndTheNextRunWorks) {
     ASSERT_NE(nullptr, song);
     EXPECT_NE(nullptr, song->byteArray);
 }
+
+TEST_F(AnalysisManagerTest, AnEngineThatNeverSendsItsEndHoldsNeitherTheSongNorACancel) {
+    // The engine takes the end of the data and then never answers.
+    SetScript(L"noEnd=1");
+    CTNContent* song = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
+    ASSERT_NE(nullptr, song) << "the song leaves the stage once the stop time has passed";
+    EXPECT_EQ(1, Session().endPushes);
+    EXPECT_EQ(nullptr, song->byteArray);
+    ASSERT_EQ(2u, listener_.Calls().size());
+    EXPECT_TRUE(listener_.Calls()[1].failed);
+
+    // A cancel while the stage waits for that end event ends the song at once; the wait is far
+    // shorter than the stop time the stalled song took above.
+    group_.PostContent(Song(DecodeFixture(L"tone-mono.wav"), 2));
+    const DWORD start = GetTickCount();
+    while (Session().endPushes == 0 && GetTickCount() - start < kSongTimeoutMs) Sleep(5);
+    ASSERT_EQ(1, Session().endPushes);
+    group_.CancelAll();
+    const DWORD cancelled = GetTickCount();
+    group_.Reset();
+    EXPECT_LT(GetTickCount() - cancelled, 10000u);
+    EXPECT_EQ(1u, end_.Count()) << "a cancelled song is dropped";
+
+    SetScript(L"");
+    song = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
+    ASSERT_NE(nullptr, song);
+    EXPECT_NE(nullptr, song->byteArray);
+}

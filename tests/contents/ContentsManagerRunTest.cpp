@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
@@ -29,6 +30,37 @@ TEST(ContentsManagerReset, ResetDuringBlockedEnumerationReturnsOnceBothWorkersAr
     next.SetFiles({L"C:\\music\\b.mp3"});
     fixture.manager.HandleDrop(&next);
     EXPECT_TRUE(WaitFor([&] { return fixture.sink.Count() == 1; }));
+}
+
+TEST(ContentsManagerShutdown, DestroyedMidEnumerationItWaitsForItsWorkerBeforeItsEventsGo) {
+    HANDLE left = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(nullptr, left);
+    CScriptedCoordinator coordinator;
+    CScriptedSyncFolders folders;
+    CContentSink sink;
+    auto manager = std::make_unique<CContentsManager>();
+    manager->SetCoordinator(&coordinator);
+    manager->SetFileTypeMasks(~uint64_t(0), ~uint64_t(0));
+    manager->SetSyncFolderSource(&folders);
+    auto* client = new CScriptedITunesClient();
+    client->blockInEnumerate = true;
+    // Longer than any give-up time: the worker is still in the call well after the cancel.
+    client->returnAfterCancelMs = 4000;
+    client->leftEnumerate = left;
+    HANDLE entered = client->enteredEnumerate;
+    manager->SetITunesClientFactory(
+        [client](const std::wstring&) { return std::unique_ptr<IITunesLibraryClient>(client); });
+    manager->SetNext(&sink);
+    ASSERT_EQ(S_OK, manager->Start());
+    CTestDataObject data;
+    data.SetMarker(L"iTunesObjectList");
+    data.SetFiles({L"C:\\iTunes\\a.m4a"});
+    manager->HandleDrop(&data);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, 10000));
+    // Destroyed without a stop first.
+    manager.reset();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(left, 0)) << "the worker was still in its call";
+    CloseHandle(left);
 }
 
 TEST(ContentsManagerReset, ResetAnswersAWorkerThatSendsToTheUiThread) {

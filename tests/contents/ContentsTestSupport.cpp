@@ -96,6 +96,8 @@ bool CScriptedITunesClient::Enumerate(const std::vector<std::wstring>& wanted, c
     SetEvent(enteredEnumerate);
     if (blockInEnumerate) {
         WaitForSingleObject(cancel_, INFINITE);
+        Sleep(returnAfterCancelMs);
+        if (leftEnumerate != nullptr) SetEvent(leftEnumerate);
         return false;
     }
     bool all = true;

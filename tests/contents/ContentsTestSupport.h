@@ -95,9 +95,14 @@ public:
     int32_t CountPodcasts() override { return 0; }
     bool ReadPodcasts(int32_t, const ItemSink&) override { return true; }
     void Cancel() override { SetEvent(cancel_); }
+    void ClearCancel() override { ResetEvent(cancel_); }
 
     bool connects = true;
     bool blockInEnumerate = false;
+    // A blocked enumeration comes back this long after its cancel (a call stuck in the server).
+    DWORD returnAfterCancelMs = 0;
+    // Set (when given) as Enumerate returns; the test owns it, as the manager owns the client.
+    HANDLE leftEnumerate = nullptr;
     std::set<std::wstring> library;
     std::map<std::wstring, int32_t> selections;
     // Tracks a selection really yields (fewer than counted for an unreadable one).

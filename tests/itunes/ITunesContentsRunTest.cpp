@@ -219,3 +219,31 @@ TEST_F(ITunesContentsRunTest, AResetDuringASlowReadHandsOnOnlyItsPlaceholders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ITunesContentsRunTest, ACancelDuringTheFirstWalkOfADropEndsEveryLaterWalk) {
+    // The dropped path is nowhere: the drop's enumeration walks the selection, then the whole
+    // library, each track taking a moment. Walked to the end, the library alone takes 30 s.
+    std::string library = "version\t7\t1\ndelay\t300\nselection\n";
+    for (int i = 0; i < 100; ++i) {
+        library += "file\tC:\\Music\\walk" + std::to_string(i) + ".mp3\tWalk\tArtist\tAlbum\t0\n";
+        if (i == 4) library += "playlist\tRest\n";
+    }
+    ASSERT_TRUE(server_->UseLibrary(library));
+    fixture_.manager.AddTransferRequest(3, L"C:\\Music\\missing.mp3", 9);
+    fixture_.manager.AddTransferRequest(4, L"", 0);
+    // Well into the selection's walk.
+    Sleep(600);
+    const DWORD start = GetTickCount();
+    fixture_.manager.Cancel();
+    fixture_.manager.Reset();
+    EXPECT_LT(GetTickCount() - start, 20000u);
+    EXPECT_EQ(0u, fixture_.sink.Count());
+    // The next request walks again.
+    ASSERT_TRUE(server_->UseLibrary(kLibrary));
+    fixture_.manager.AddTransferRequest(7, L"Elsewhere", 0);
+    ASSERT_TRUE(WaitFor([&] { return fixture_.sink.Count() == 1; }, kRunLimitMs));
+}
+
+}  // namespace

@@ -353,7 +353,10 @@ TEST_F(SushiControllerTest, ACancelledReadHandsOnOnlyItsPlaceholders) {
     EXPECT_FALSE(client.ReadTracks(L"Road trip", sink));
     ASSERT_EQ(1u, collected.records.size());
     EXPECT_EQ(CTNContent::kITunesTrack, collected.records[0]->kind);
-    // The next walk starts uncancelled.
+    // The cancel holds until cleared, as the manager does when it takes the next request.
+    Collected cancelled;
+    EXPECT_FALSE(client.ReadTracks(L"Road trip", cancelled.Sink()));
+    client.ClearCancel();
     Collected again;
     EXPECT_TRUE(client.ReadTracks(L"Road trip", again.Sink()));
     EXPECT_EQ(4u, again.records.size());

@@ -63,6 +63,7 @@ HRESULT CFakeDeviceController::WriteContent(std::wstring destination, CTNContent
 }
 
 BOOL CFakeDeviceController::DeleteContent(const std::wstring& path) {
+    if (deleteMs != 0) Sleep(deleteMs);
     CScopedLock lock(lock_);
     deleted.push_back(path);
     return DeleteFileW((root_ + path).c_str());
@@ -121,7 +122,7 @@ CQBTreeNode* CFakeDeviceController::BuildFolderTree(int folderIndex, int* nodeCo
     const HANDLE hold = holdTree;
     if (treeEntered != nullptr) SetEvent(treeEntered);
     if (hold != nullptr) {
-        while (treeRunning_ && WaitForSingleObject(hold, 10) == WAIT_TIMEOUT) {
+        while ((treeRunning_ || treeIgnoresAbort) && WaitForSingleObject(hold, 10) == WAIT_TIMEOUT) {
         }
     }
     auto root = CQBTreeNode::NewFolder({root_ + L"folder" + std::to_wstring(folderIndex)},

@@ -37,6 +37,10 @@ public:
     HANDLE holdTree = nullptr;
     // Set when a tree build starts.
     HANDLE treeEntered = nullptr;
+    // A held tree build waits for its event even when aborted, as a stalled player's call does.
+    bool treeIgnoresAbort = false;
+    // Each delete takes this long, as a real player's does.
+    DWORD deleteMs = 0;
 
     // What the test reads.
     std::vector<std::wstring> writes;

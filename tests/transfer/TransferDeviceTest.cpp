@@ -275,6 +275,31 @@ TEST_F(TransferTest, FolderTreeIsReportedAndASecondRequestWaitsForTheFirst) {
     EXPECT_EQ(1u, listener_.trees[0]->GetChildCount());
 }
 
+TEST_F(TransferTest, RefreshJoinsGiveUpOnAStalledPlayerAndTheTreeItListsLaterIsStillDropped) {
+    mtp_.capability = StandardCapability();
+    mtp_.findResults = {1};
+    bool hasFile = false;
+    ASSERT_EQ(1, manager_->CheckDevice(&hasFile));
+    CScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    CScopedHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    mtp_.holdTree = release.Get();
+    mtp_.treeEntered = entered.Get();
+    mtp_.treeIgnoresAbort = true;
+    ASSERT_TRUE(manager_->StartRefreshThread());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered.Get(), 10000));
+    manager_->ActiveController()->AbortTreeOperation();
+    // The join gives up after the stop time-out (3 s); the bound here only catches a hang.
+    bool ended = true;
+    EXPECT_LT(Elapsed([&] { ended = manager_->WaitRefreshThreads(); }), 20000u);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(manager_->StartRefreshThread()) << "never beside the stalled refresh";
+    // The player comes back: its late tree is dropped by the next join.
+    SetEvent(release.Get());
+    EXPECT_TRUE(manager_->WaitRefreshThreads());
+    EXPECT_TRUE(manager_->StartRefreshThread());
+    EXPECT_TRUE(manager_->WaitRefreshThreads());
+}
+
 TEST_F(TransferTest, DeleteStoppedHalfWayStillReturnsAFreshTree) {
     for (const wchar_t* name : {L"a.mp3", L"b.mp3", L"c.mp3", L"d.mp3"}) mtpRoot_.WriteFile(name, "x");
     mtp_.capability = StandardCapability();

@@ -8,6 +8,10 @@ namespace {
 
 constexpr DWORD kProgressPassMs = 1000;
 constexpr DWORD kHeldPollMs = 500;
+// The worker leaves at its next step once the display returned; a step is a pass of at most a few
+// seconds, so this is ample, and a stalled component cannot hold the program (and its instance
+// mutex) for good.
+constexpr DWORD kJoinWaitMs = 30000;
 
 }  // namespace
 
@@ -17,6 +21,7 @@ HRESULT CDownloadProgress::StartDownload(BSTR service, BSTR fileId) {
     m_fileId = fileId;
     m_result = S_OK;
     InterlockedExchange(&m_cancelled, 0);
+    InterlockedExchange(&m_displayReturned, 0);
     m_thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, DownloadProgressThread, this, 0, nullptr));
     if (m_thread == nullptr) return E_OUTOFMEMORY;
     HRESULT hr = m_ui->OpenDownloadDisplay(service);
@@ -26,16 +31,18 @@ HRESULT CDownloadProgress::StartDownload(BSTR service, BSTR fileId) {
         // The display is gone: a worker still waiting for the download would never be told.
         InterlockedExchange(&m_cancelled, 1);
     }
+    InterlockedExchange(&m_displayReturned, 1);
     // The worker writes the result; it is read only once the worker has ended.
-    JoinThread();
+    if (!JoinThread()) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
     return hr;
 }
 
-void CDownloadProgress::JoinThread() {
-    if (m_thread == nullptr) return;
-    WaitForSingleObject(m_thread, INFINITE);
+bool CDownloadProgress::JoinThread() {
+    if (m_thread == nullptr) return true;
+    if (WaitForSingleObject(m_thread, kJoinWaitMs) != WAIT_OBJECT_0) return false;
     CloseHandle(m_thread);
     m_thread = nullptr;
+    return true;
 }
 
 HRESULT CDownloadProgress::Run() {
@@ -45,18 +52,19 @@ HRESULT CDownloadProgress::Run() {
     HRESULT status = S_OK;
     while (progress < 100) {
         m_clock.Sleep(kProgressPassMs);
-        // A display that ended without a hold (cancelled or failed) has no one left to feed.
-        if (Cancelled()) return status;
+        // A display that ended without a hold (cancelled, failed or returned while the download
+        // stalls) has no one left to feed.
+        if (ShouldStop()) return status;
         BOOL held = FALSE;
         HRESULT hr = m_ui->IsDownloadHeld(m_service, &held);
         if (SUCCEEDED(hr) && held) {
             hr = m_download->Hold(m_service);
-            while (SUCCEEDED(hr)) {
+            while (SUCCEEDED(hr) && !ShouldStop()) {
                 hr = m_ui->IsDownloadHeld(m_service, &held);
                 if (FAILED(hr) || !held) break;
                 m_clock.Sleep(kHeldPollMs);
             }
-            if (Cancelled()) return status;
+            if (ShouldStop()) return status;
             if (SUCCEEDED(hr)) hr = m_download->Start(m_fileId, m_service);
             if (SUCCEEDED(hr)) resumed = true;
         }
@@ -75,7 +83,7 @@ HRESULT CDownloadProgress::Run() {
         if (FAILED(status)) break;
         m_ui->ShowDownloadProgress(progress, m_service);
     }
-    if (!Cancelled()) m_ui->CloseDownloadDisplay(m_service);
+    if (!ShouldStop()) m_ui->CloseDownloadDisplay(m_service);
     return status;
 }
 

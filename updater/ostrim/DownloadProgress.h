@@ -20,7 +20,8 @@ public:
     CDownloadProgress& operator=(const CDownloadProgress&) = delete;
 
     // Runs the display until it closes: the display's own result (kDownloadCancelled when the
-    // user cancelled). The worker has ended when this returns.
+    // user cancelled), or HRESULT_FROM_WIN32(ERROR_TIMEOUT) when the worker did not end in time
+    // after the display returned.
     HRESULT StartDownload(BSTR service, BSTR fileId);
 
     static unsigned __stdcall DownloadProgressThread(void* self);
@@ -31,7 +32,10 @@ public:
 
 private:
     HRESULT Run();
-    void JoinThread();
+    // True once the worker has ended (waiting a bounded time for it).
+    bool JoinThread();
+    // The worker has no one left to feed once the display returned, for whatever reason.
+    bool ShouldStop() const { return Cancelled() || InterlockedCompareExchange(&m_displayReturned, 0, 0) != 0; }
 
     IFennicUserInterface* m_ui;
     IFennicDownload* m_download;
@@ -40,5 +44,6 @@ private:
     BSTR m_fileId = nullptr;
     HRESULT m_result = S_OK;
     mutable volatile LONG m_cancelled = 0;
+    mutable volatile LONG m_displayReturned = 0;
     HANDLE m_thread = nullptr;
 };

@@ -135,6 +135,43 @@ TEST_F(CoordinatorTest, EndOfTransferCheckCountsItemsDoneAndEndsTheRunOnce) {
     EXPECT_FALSE(coordinator_->IsBusy());
 }
 
+TEST_F(CoordinatorTest, TwoThreadsSeeingTheLastItemFinishedEndTheRunOnce) {
+    ASSERT_EQ(S_OK, coordinator_->Initialize());
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(nullptr, go);
+    struct CChecker {
+        CQBCommonManager* coordinator;
+        HANDLE go;
+        static DWORD WINAPI Run(void* self) {
+            auto* checker = static_cast<CChecker*>(self);
+            WaitForSingleObject(checker->go, INFINITE);
+            // The transfer stage's report of a finished item, as its thread and another give it.
+            checker->coordinator->OnContentProcessed();
+            return 0;
+        }
+    } checker{coordinator_.get(), go};
+    for (int round = 1; round <= 50; ++round) {
+        SCOPED_TRACE(round);
+        // Both items finished before either check runs: both checks see the end.
+        coordinator_->ContentsStage().SetAnnouncedCount(2);
+        coordinator_->TransferStage().CountFinishedElsewhere();
+        coordinator_->TransferStage().CountFinishedElsewhere();
+        ResetEvent(go);
+        HANDLE threads[2];
+        for (HANDLE& thread : threads) {
+            thread = CreateThread(nullptr, 0, &CChecker::Run, &checker, 0, nullptr);
+            ASSERT_NE(nullptr, thread);
+        }
+        SetEvent(go);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, threads, TRUE, kEventWaitMs));
+        for (HANDLE thread : threads) CloseHandle(thread);
+        ASSERT_EQ(round, events_.Count(IAutomationEvents::kEnd));
+        EXPECT_EQ(0, coordinator_->ContentsStage().GetAnnouncedCount());
+        EXPECT_EQ(0u, coordinator_->TransferStage().GetTotalCount());
+    }
+    CloseHandle(go);
+}
+
 TEST_F(CoordinatorTest, FinishedWithNothingAcceptedResetsCountersWithoutEndingARun) {
     ASSERT_EQ(S_OK, coordinator_->Initialize());
     coordinator_->TransferStage().CountFinishedElsewhere();

@@ -1,5 +1,7 @@
 #include "tests/app/dialogs/DialogTestSupport.h"
 
+#include <cstring>
+
 #include "library/content/GuidString.h"
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
@@ -71,4 +73,36 @@ HWND WaitForOwnedDialog(DWORD threadId, DWORD timeoutMs) {
         },
         timeoutMs);
     return box;
+}
+
+int TreeItemImage(HWND tree, HTREEITEM item) {
+    TVITEMW query{};
+    query.mask = TVIF_IMAGE | TVIF_HANDLE;
+    query.hItem = item;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+    return query.iImage;
+}
+
+std::wstring TreeItemText(HWND tree, HTREEITEM item) {
+    wchar_t text[260] = {};
+    TVITEMW query{};
+    query.mask = TVIF_TEXT | TVIF_HANDLE;
+    query.hItem = item;
+    query.pszText = text;
+    query.cchTextMax = 260;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+    return text;
+}
+
+bool ClickTreeItem(HWND tree, HTREEITEM item, DWORD timeoutMs) {
+    SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+    RECT rect{};
+    // TVM_GETITEMRECT takes the item in the rectangle's first bytes.
+    memcpy(&rect, &item, sizeof(item));
+    if (!SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect))) return false;
+    const LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    const int before = TreeItemImage(tree, item);
+    SendMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    SendMessageW(tree, WM_LBUTTONUP, 0, point);
+    return WaitUntil([&] { return TreeItemImage(tree, item) != before; }, timeoutMs);
 }

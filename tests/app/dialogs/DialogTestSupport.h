@@ -3,6 +3,7 @@
 // its data folder is the test's own too), and the path of a screenshot per language.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 #include <string>
@@ -43,3 +44,11 @@ HWND WaitForOwnedDialog(DWORD threadId, DWORD timeoutMs);
 
 // A DWORD of the program's settings as stored under the scratch HKCU; false when missing.
 bool ReadUserSetting(const wchar_t* name, DWORD* value);
+
+// Clicks a tree item's label: the press and release go to the tree itself, with the point in the
+// messages, so neither the real cursor nor other programs' windows take part. True once the
+// item's image has changed within the time.
+bool ClickTreeItem(HWND tree, HTREEITEM item, DWORD timeoutMs);
+// The image index and the text of a tree item.
+int TreeItemImage(HWND tree, HTREEITEM item);
+std::wstring TreeItemText(HWND tree, HTREEITEM item);

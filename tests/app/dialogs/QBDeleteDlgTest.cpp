@@ -138,38 +138,9 @@ protected:
         return reinterpret_cast<HTREEITEM>(
             SendMessageW(tree_, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
     }
-    int Image(HTREEITEM item) const {
-        TVITEMW query{};
-        query.mask = TVIF_IMAGE | TVIF_HANDLE;
-        query.hItem = item;
-        SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
-        return query.iImage;
-    }
-    std::wstring Text(HTREEITEM item) const {
-        wchar_t text[260] = {};
-        TVITEMW query{};
-        query.mask = TVIF_TEXT | TVIF_HANDLE;
-        query.hItem = item;
-        query.pszText = text;
-        query.cchTextMax = 260;
-        SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
-        return text;
-    }
-    // Clicks the item's label: the press and release go to the tree itself, with the point in the
-    // messages, so neither the real cursor nor other programs' windows take part. True once the
-    // item's image has changed.
-    bool Click(HTREEITEM item) const {
-        SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
-        RECT rect{};
-        // TVM_GETITEMRECT takes the item in the rectangle's first bytes.
-        memcpy(&rect, &item, sizeof(item));
-        if (!SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect))) return false;
-        const LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        const int before = Image(item);
-        SendMessageW(tree_, WM_LBUTTONDOWN, MK_LBUTTON, point);
-        SendMessageW(tree_, WM_LBUTTONUP, 0, point);
-        return WaitUntil([&] { return Image(item) != before; }, kWaitMs);
-    }
+    int Image(HTREEITEM item) const { return TreeItemImage(tree_, item); }
+    std::wstring Text(HTREEITEM item) const { return TreeItemText(tree_, item); }
+    bool Click(HTREEITEM item) const { return ClickTreeItem(tree_, item, kWaitMs); }
     // The button's command, as its click gives it, sent to the dialog once the button shows.
     void Press(int control) const {
         HWND button = GetDlgItem(dialog_, control);

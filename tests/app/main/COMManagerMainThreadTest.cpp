@@ -259,4 +259,34 @@ TEST_F(AutomationEventThreadTest, EventsQueuedAtTheStopAreDroppedAndLaterOnesAre
     CloseHandle(run.release);
 }
 
+// A script's callback that does not return holds the stop (and so the program's exit) only for a
+// while. The bound here only catches a hang.
+DWORD WINAPI StopWhileTheCallHangs(void* context) {
+    StopDuringCall* run = static_cast<StopDuringCall*>(context);
+    if (!PollUntil([&] { return run->listener->CallCount() == 1; })) return 1;
+    const ULONGLONG start = GetTickCount64();
+    CCOMManager::MainThread().Stop();
+    const ULONGLONG took = GetTickCount64() - start;
+    SetEvent(run->release);
+    return took < 60000 ? 0 : 2;
+}
+
+TEST_F(AutomationEventThreadTest, AStopGivesUpOnACallbackThatDoesNotReturn) {
+    ITavrelQuillbayApp* app = NewApp();
+    Connect(app);
+    auto listener = NewListener();
+    StopDuringCall run = {listener.Get(), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    listener->SetOnCall([&] { WaitForSingleObject(run.release, 120000); });
+    app->put_listenerStart(listener.Get());
+    HANDLE helper = CreateThread(nullptr, 0, &StopWhileTheCallHangs, &run, 0, nullptr);
+    ASSERT_NE(nullptr, helper);
+    Events().PostStart();
+    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(helper, 0) == WAIT_OBJECT_0; }, 180000));
+    DWORD code = 99;
+    GetExitCodeThread(helper, &code);
+    EXPECT_EQ(0u, code);
+    CloseHandle(helper);
+    CloseHandle(run.release);
+}
+
 }  // namespace

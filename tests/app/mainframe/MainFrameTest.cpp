@@ -740,6 +740,28 @@ TEST_F(MainFrameTest, CancelStopsTheRunThenTellsTheCoordinator) {
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Frame().RunEvent(), 0));
 }
 
+TEST_F(MainFrameTest, CancelDuringAWorkersBusyIdleSwitchKeepsTheWindowAnswering) {
+    ShowPlayer();
+    Frame().UpdateProgress(1);
+    Flush();
+    // A worker is in the middle of a switch (the run event is down until it ends).
+    HANDLE idle = Frame().RunEvent();
+    ResetEvent(idle);
+    PostMessageW(hwnd_, WM_COMMAND, CMainFrame::kIdCancel, 0);
+    ASSERT_TRUE(WaitUntil([&] { return WaitForSingleObject(Frame().StopEvent(), 0) == WAIT_OBJECT_0; }, kWait));
+    // The window's thread answers while the cancel waits for the switch (a hang catcher, not a
+    // speed check).
+    DWORD_PTR answer = 0;
+    EXPECT_NE(0, SendMessageTimeoutW(hwnd_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer));
+    SetEvent(idle);
+    EXPECT_TRUE(WaitUntil([&] { return fake_->cancels.load() == 1; }, kWait));
+    // A switch that never ends holds the cancel only for a while.
+    ResetEvent(idle);
+    PostMessageW(hwnd_, WM_COMMAND, CMainFrame::kIdCancel, 0);
+    EXPECT_TRUE(WaitUntil([&] { return fake_->cancels.load() == 2; }, kWait));
+    SetEvent(idle);
+}
+
 TEST_F(MainFrameTest, ButtonHoverTakesTheCaptureAndAsksForARepaint) {
     SendMessageW(hwnd_, WM_COMMAND, CMainFrame::kIdExpand, 0);
     HWND close = Frame().ButtonWindow(CMainFrame::kIdClose);

@@ -113,4 +113,14 @@ TEST_F(DownloadProgressTest, CancelledDisplayStopsTheWorkerWithoutClosingIt) {
     EXPECT_EQ(std::string::npos, journal.find("ui.6")) << journal;
 }
 
+TEST_F(DownloadProgressTest, ADisplayThatReturnsWhileTheDownloadStallsStopsTheWorker) {
+    // The download never moves on; the display returns on its own.
+    SetScript(L"offer=1;step=0;displayReturnsMs=300");
+    // A worker that went on feeding the returned display would hold this for good.
+    EXPECT_EQ(S_OK, Download());
+    const std::string journal = Journal();
+    EXPECT_NE(std::string::npos, journal.find("ui.5 DownloadTest returned")) << journal;
+    EXPECT_EQ(std::string::npos, journal.find("ui.6")) << journal;
+}
+
 }  // namespace
