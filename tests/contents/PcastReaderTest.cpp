@@ -5,8 +5,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "library/contents/PcastReader.h"
+#include "tests/support/TextMutation.h"
 
 namespace {
 
@@ -185,21 +187,10 @@ TEST(PcastReader, FiftyMegabytesAreRefusedBeforeDecoding) {
 // one, fails the test.
 TEST(PcastReader, MutatedDocumentsNeverHandOutAChannelWithAFailure) {
     ComApartment com;
-    const char kTokens[][12] = {"<", ">", "</", "/>", "&", "&amp;", "&#0;", "\"", "<!DOCTYPE", "]]>", "<channel>", "\xC3"};
+    const std::vector<std::string> kPieces = {"<", ">", "</", "/>", "&", "&amp;", "&#0;", "\"", "<!DOCTYPE", "]]>", "<channel>", "\xC3"};
     std::mt19937 random(20261211);
     for (int input = 0; input < 3000; ++input) {
-        std::string bytes = kFull;
-        const int edits = 1 + static_cast<int>(random() % 6);
-        for (int edit = 0; edit < edits && !bytes.empty(); ++edit) {
-            const size_t at = random() % bytes.size();
-            switch (random() % 5) {
-                case 0: bytes[at] = static_cast<char>(random()); break;
-                case 1: bytes.insert(at, kTokens[random() % (sizeof(kTokens) / sizeof(kTokens[0]))]); break;
-                case 2: bytes.erase(at, 1 + random() % 32); break;
-                case 3: bytes.insert(at, bytes.substr(at, 1 + random() % 128)); break;
-                default: bytes.resize(at); break;
-            }
-        }
+        const std::string bytes = MutateText(kFull, kPieces, random);
         const Parsed parsed = Parse(bytes);
         if (FAILED(parsed.hr)) {
             ASSERT_EQ(nullptr, parsed.channel) << "input " << input;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "tests/updater/oplogsys/LogTestSupport.h"
+#include "tests/support/TextMutation.h"
 #include "updater/oplogsys/DebugOutputLogFactory.h"
 #include "updater/oplogsys/FileIO.h"
 #include "updater/oplogsys/FileLogFactory.h"
@@ -152,21 +155,10 @@ TEST_F(ConfigurationTest, BrokenOrHostileFilesLeaveTheDefaults) {
 // no more filters than it names.
 TEST_F(ConfigurationTest, MutatedFilesGiveAKnownChannelAndTheirOwnFilters) {
     const std::string fixture = kFileConfiguration;
-    const char kTokens[][12] = {"<", ">", "</", "/>", "&", "&amp;", "&#0;", "\"", "<!DOCTYPE", "<FILTER ", "\xC3", "\xFF\xFE"};
+    const std::vector<std::string> kPieces = {"<", ">", "</", "/>", "&", "&amp;", "&#0;", "\"", "<!DOCTYPE", "<FILTER ", "\xC3", "\xFF\xFE"};
     std::mt19937 random(20261211);
     for (int input = 0; input < 1500; ++input) {
-        std::string bytes = fixture;
-        const int edits = 1 + static_cast<int>(random() % 6);
-        for (int edit = 0; edit < edits && !bytes.empty(); ++edit) {
-            const size_t at = random() % bytes.size();
-            switch (random() % 5) {
-                case 0: bytes[at] = static_cast<char>(random()); break;
-                case 1: bytes.insert(at, kTokens[random() % (sizeof(kTokens) / sizeof(kTokens[0]))]); break;
-                case 2: bytes.erase(at, 1 + random() % 32); break;
-                case 3: bytes.insert(at, bytes.substr(at, 1 + random() % 128)); break;
-                default: bytes.resize(at); break;
-            }
-        }
+        const std::string bytes = MutateText(fixture, kPieces, random);
         CScopedComPtr<CLogSysInfoFromXML> info = Read(bytes);
         const bool known = FactoryIs<opLogSys::Null::COutputLogSystemFactory>(info.Get()) ||
                            FactoryIs<opLogSys::Ods::COutputLogSystemFactory>(info.Get()) ||
