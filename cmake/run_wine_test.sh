@@ -2,7 +2,7 @@
 # Runs one Windows test program under Wine.
 # - Wine's X11 driver ends a process at an X protocol error it does not expect ("X Error of failed
 #   request"); on the tests' busy shared display that now and then ends a window test through no
-#   fault of the program. Such a run is repeated once, and says so.
+#   fault of the program. Such a run is repeated, at most twice, and says so.
 # - Under i386 emulation a Wine process now and then hangs in its own exit, or is killed there by
 #   the Wine server, after the test program has printed googletest's closing lines. There those
 #   lines decide: a program still running a minute after them is ended, and says so.
@@ -64,8 +64,9 @@ run() {
 }
 
 run "$@"
-if ((status != 0)) && grep -q "X Error of failed request" "$errors"; then
-  echo "Wine ended the program at an X error; running it once more" >&2
+for rerun in 1 2; do
+  ((status != 0)) && grep -q "X Error of failed request" "$errors" || break
+  echo "Wine ended the program at an X error; running it again ($rerun of 2)" >&2
   run "$@"
-fi
+done
 exit $status
