@@ -151,7 +151,7 @@ TEST(ContentsManagerDrop, EachDroppedItemKeepsItsOwnFolderPrefix) {
     // Pictures: songs of our own drops are placed by their tags instead.
     data.SetFiles({L"C:\\a\\x.jpg", L"D:\\b\\c\\y.jpg"});
     fixture.manager.HandleDrop(&data);
-    ASSERT_TRUE(fixture.WaitAccounted());
+    ASSERT_TRUE(fixture.WaitAnnouncedAndAccounted(2));
     // Each item keeps its own folder prefix, even when the items come from different folders.
     std::set<std::wstring> relative;
     for (const auto& arrival : fixture.sink.Arrivals()) relative.insert(arrival.relativePath);
