@@ -154,7 +154,21 @@ bool CContentsManager::IsScanning() {
 
 void CContentsManager::QueueRequest(const Request& request) {
     CScopedLock lock(requestLock_);
-    requests_.push_back(request);
+    requests_.push_back(QueuedWork{request, nullptr});
+}
+
+void CContentsManager::QueueDrop(std::unique_ptr<Drop> drop) {
+    CScopedLock lock(requestLock_);
+    requests_.push_back(QueuedWork{Request(), std::move(drop)});
+}
+
+bool CContentsManager::QueueFirst(const std::vector<Request>& requests) {
+    CScopedLock lock(requestLock_);
+    if (requestCancelled_) return false;
+    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
+        requests_.push_front(QueuedWork{*request, nullptr});
+    }
+    return true;
 }
 
 size_t CContentsManager::QueuedRequestCount() {
@@ -312,15 +326,19 @@ void CContentsManager::RequestThread() {
             ClearPending();
             continue;
         }
-        Request request;
+        QueuedWork work;
         {
             CScopedLock lock(requestLock_);
             if (requests_.empty()) continue;
-            request = std::move(requests_.front());
+            work = std::move(requests_.front());
             requests_.pop_front();
             requestCancelled_ = false;
         }
-        Dispatch(request);
+        if (work.drop) {
+            WorkDrop(*work.drop);
+        } else {
+            Dispatch(work.request);
+        }
     }
     {
         CScopedLock lock(requestWorker_.runningLock);

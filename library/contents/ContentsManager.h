@@ -61,7 +61,8 @@ public:
     bool MovieCautionFlag() const { return movieCaution_; }
     void SetMovieCautionFlag(bool agreed) { movieCaution_ = agreed; }
 
-    // 0 only without a data object.
+    // 0 only without a data object. Only copies what the drop carries and hands it to the request
+    // worker: folder walks and iTunes calls never run on the caller's (window) thread.
     int32_t HandleDrop(IDataObject* data);
     void AddTransferRequest(int32_t kind, const std::wstring& value, int32_t parameter);
     void StartFolderScan();
@@ -87,10 +88,7 @@ public:
     // The iTunes client hands each record it makes here (on the request worker).
     void OnITunesItem(CTNContent* content);
 
-    // Drops and scans (UI thread and scan thread).
-    bool HandleFileDrop(IDataObject* data, int source, bool podcastMarker);
-    bool HandleITunesDrop(IDataObject* data);
-    bool HandleFeedDrop(IDataObject* data);
+    // Sync-folder scans (scan thread).
     bool ScanFolders(int scanKind);
     void ScanFolder(const std::wstring& folder, std::vector<std::wstring>* found, bool includeHidden,
                     std::vector<std::wstring>* previousSync, int scanKind);
@@ -149,6 +147,40 @@ private:
         bool IsRunning();
     };
 
+    // What a drop carried, copied on the window's thread: its data object is valid only during
+    // the drop call. The request worker turns it into requests.
+    struct Drop {
+        enum class Form { kNothing, kFiles, kITunesSelection, kFeed };
+        Form form = Form::kNothing;
+        int source = 0;
+        bool podcastMarker = false;
+        std::vector<std::wstring> paths;
+        // The selection's name, or the feed address.
+        std::wstring text;
+        bool nameFromListBlock = false;
+    };
+    // The requests a drop yields and the items they announce.
+    struct DropRequests {
+        std::vector<Request> requests;
+        int32_t announced = 0;
+        bool reportsProgress = false;
+    };
+    // What the request worker takes in turn: a request, or a drop still to be turned into requests.
+    struct QueuedWork {
+        Request request;
+        std::unique_ptr<Drop> drop;
+    };
+
+    // The window's thread: copies of the data object's formats.
+    static void ReadFileDrop(IDataObject* data, Drop* drop);
+    static void ReadITunesSelection(IDataObject* data, Drop* drop);
+    static void ReadFeedDrop(IDataObject* data, Drop* drop);
+    // The request worker: the walk, the attribute reads and the iTunes calls of a drop.
+    void WorkDrop(const Drop& drop);
+    void HandleFileDrop(const Drop& drop, DropRequests* out);
+    void HandleITunesDrop(const Drop& drop, DropRequests* out);
+    void HandleFeedDrop(const Drop& drop, DropRequests* out);
+
     static unsigned __stdcall RequestThreadEntry(void* self);
     static unsigned __stdcall ItemThreadEntry(void* self);
     static unsigned __stdcall ScanThreadEntry(void* self);
@@ -172,6 +204,9 @@ private:
     std::wstring MusicRelativePath(const CTNContent* content, bool withArtist, bool fromTags);
 
     void QueueRequest(const Request& request);
+    void QueueDrop(std::unique_ptr<Drop> drop);
+    // Puts a drop's requests first, where the drop stood; false when a reset came meanwhile.
+    bool QueueFirst(const std::vector<Request>& requests);
     void WakeRequestWorker() { SetEvent(requestWorker_.wake); }
     size_t QueuedRequestCount();
     void Dispatch(const Request& request);
@@ -194,7 +229,7 @@ private:
     std::atomic<bool> movieCaution_{false};
     std::atomic<bool> podcastCaution_{false};
 
-    std::deque<Request> requests_;
+    std::deque<QueuedWork> requests_;
     CCriticalSection requestLock_;
     std::vector<Request> pending_;
     CCriticalSection pendingLock_;

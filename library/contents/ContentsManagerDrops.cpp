@@ -1,4 +1,5 @@
-// Drops and pastes on the UI thread: they only read the data object and queue requests.
+// Drops and pastes: the window's thread copies what the data object carries and hands it to the
+// request worker, which walks the dropped folders, asks iTunes and queues the requests.
 #include "library/contents/ContentsManager.h"
 
 #include <shlobj.h>
@@ -101,10 +102,10 @@ int32_t CContentsManager::HandleDrop(IDataObject* data) {
         return 0;
     }
     if (!IsAccepting()) return 1;
-    const int source = GetDragSourceKind(data);
+    auto drop = std::make_unique<Drop>();
+    drop->source = GetDragSourceKind(data);
     bool selection = false;
-    bool podcastMarker = false;
-    if (source == kDragSourceITunes) {
+    if (drop->source == kDragSourceITunes) {
         const bool hasText = IsClipboardFormatAvailableIn(CF_UNICODETEXT, data);
         const bool hasFiles = IsClipboardFormatAvailableIn(CF_HDROP, data);
         if (hasText && hasFiles) {
@@ -116,32 +117,83 @@ int32_t CContentsManager::HandleDrop(IDataObject* data) {
         } else {
             selection = !hasFiles && IsDataFormatAvailable(L"iTunesObjectListName", data);
         }
-        podcastMarker = IsDataFormatAvailable(L"iTunesObjectSpec", data);
+        drop->podcastMarker = IsDataFormatAvailable(L"iTunesObjectSpec", data);
     }
-    const bool posted = selection ? HandleITunesDrop(data) : HandleFileDrop(data, source, podcastMarker);
-    if (posted) {
-        WakeRequestWorker();
-    } else if (ChainIdle()) {
-        coordinator_->UpdateProgress(0);
+    if (selection) {
+        ReadITunesSelection(data, drop.get());
+    } else {
+        ReadFileDrop(data, drop.get());
     }
+    // Even a drop that carried nothing readable goes through the worker: whether the chain is idle
+    // can only be told after the drops before it were worked.
+    QueueDrop(std::move(drop));
+    WakeRequestWorker();
     return 1;
 }
 
-bool CContentsManager::HandleFileDrop(IDataObject* data, int source, bool podcastMarker) {
-    if (!IsClipboardFormatAvailableIn(CF_HDROP, data)) return HandleFeedDrop(data);
+void CContentsManager::ReadFileDrop(IDataObject* data, Drop* drop) {
+    if (!IsClipboardFormatAvailableIn(CF_HDROP, data)) {
+        ReadFeedDrop(data, drop);
+        return;
+    }
     CDropMedium medium(data, CF_HDROP);
-    if (!medium.Bytes()) return false;
-    std::vector<std::wstring> dropped;
-    if (!ReadDroppedPaths(medium.Bytes(), medium.Size(), &dropped)) return false;
+    if (!medium.Bytes()) return;
+    if (!ReadDroppedPaths(medium.Bytes(), medium.Size(), &drop->paths)) return;
+    drop->form = Drop::Form::kFiles;
+}
 
+void CContentsManager::ReadITunesSelection(IDataObject* data, Drop* drop) {
+    if (!ReadUnicodeText(data, &drop->text)) {
+        CDropMedium medium(data, Registered(L"iTunesObjectListName"));
+        // The name starts 12 bytes into the block; a block no longer than that holds none.
+        if (!medium.Bytes() || medium.Size() <= 12) return;
+        drop->text = BoundedWideText(static_cast<const BYTE*>(medium.Bytes()) + 12, medium.Size() - 12);
+        drop->nameFromListBlock = true;
+    }
+    drop->form = Drop::Form::kITunesSelection;
+}
+
+void CContentsManager::ReadFeedDrop(IDataObject* data, Drop* drop) {
+    CDropMedium medium(data, Registered(L"UniformResourceLocator"));
+    if (!medium.Bytes()) return;
+    const char* text = static_cast<const char*>(medium.Bytes());
+    size_t length = 0;
+    while (length < medium.Size() && text[length]) ++length;
+    Utf8ToWide(std::string(text, length), &drop->text);
+    drop->form = Drop::Form::kFeed;
+}
+
+void CContentsManager::WorkDrop(const Drop& drop) {
+    DropRequests out;
+    switch (drop.form) {
+    case Drop::Form::kFiles:
+        HandleFileDrop(drop, &out);
+        break;
+    case Drop::Form::kITunesSelection:
+        HandleITunesDrop(drop, &out);
+        break;
+    case Drop::Form::kFeed:
+        HandleFeedDrop(drop, &out);
+        break;
+    case Drop::Form::kNothing:
+        break;
+    }
+    // A reset during the walk or the iTunes calls: nothing of this drop is announced.
+    if (!QueueFirst(out.requests)) return;
+    RaiseAnnounced(out.announced);
+    if (out.reportsProgress) ProgressChanged();
+    if (out.requests.empty() && ChainIdle()) coordinator_->UpdateProgress(0);
+}
+
+void CContentsManager::HandleFileDrop(const Drop& drop, DropRequests* out) {
     struct Item {
         std::wstring path;
         int32_t prefix;
     };
     std::vector<Item> files;
-    files.reserve(dropped.size());
+    files.reserve(drop.paths.size());
     bool includeHidden = true;
-    for (std::wstring& path : dropped) {
+    for (const std::wstring& path : drop.paths) {
         // Each item keeps its own folder: items of one drop may come from different folders.
         const size_t slash = path.find_last_of(L'\\');
         const int32_t prefix = slash == std::wstring::npos ? 0 : int32_t(slash + 1);
@@ -156,94 +208,73 @@ bool CContentsManager::HandleFileDrop(IDataObject* data, int source, bool podcas
             EnumFilesRecursive(walked, &below, includeHidden);
             for (std::wstring& file : below) files.push_back(Item{std::move(file), prefix});
         } else {
-            files.push_back(Item{std::move(path), prefix});
+            files.push_back(Item{path, prefix});
         }
     }
 
     std::vector<Item> subscriptions;
-    if (podcastMarker) {
+    if (drop.podcastMarker) {
         for (const Item& file : files) {
             if (IsPcastFile(file.path.c_str())) subscriptions.push_back(file);
         }
         if (!subscriptions.empty()) files.assign(1, subscriptions.front());
     }
 
-    bool queued = false;
+    const int source = drop.source;
     bool sawITunesFile = false;
     for (const Item& file : files) {
-        if (source == kDragSourceITunes && podcastMarker && IsPcastFile(file.path.c_str())) {
+        if (source == kDragSourceITunes && drop.podcastMarker && IsPcastFile(file.path.c_str())) {
             {
                 CScopedLock lock(clientLock_);
                 if (EnsureClient() && client_->Connect()) {
                     announcedPodcasts_ = client_->CountPodcasts();
-                    RaiseAnnounced(announcedPodcasts_);
+                    out->announced += announcedPodcasts_;
                     client_->Release();
                 }
             }
             for (const Item& subscription : subscriptions) {
-                QueueRequest(Request{subscription.path, 5, subscription.prefix});
-                RaiseAnnounced(1);
+                out->requests.push_back(Request{subscription.path, 5, subscription.prefix});
+                ++out->announced;
             }
-            QueueRequest(Request{std::wstring(), 6, file.prefix});
-            queued = true;
+            out->requests.push_back(Request{std::wstring(), 6, file.prefix});
         } else if (source == kDragSourceITunes) {
-            QueueRequest(Request{file.path, 3, file.prefix});
-            RaiseAnnounced(1);
+            out->requests.push_back(Request{file.path, 3, file.prefix});
+            ++out->announced;
             sawITunesFile = true;
-            queued = true;
         } else {
-            QueueRequest(Request{file.path, source == kDragSourceOwnApplication ? 9 : 1, file.prefix});
-            RaiseAnnounced(1);
-            queued = true;
+            out->requests.push_back(Request{file.path, source == kDragSourceOwnApplication ? 9 : 1, file.prefix});
+            ++out->announced;
         }
     }
-    ProgressChanged();
-    if (source == kDragSourceITunes && sawITunesFile) QueueRequest(Request{std::wstring(), 4, 0});
-    return queued;
+    out->reportsProgress = true;
+    if (source == kDragSourceITunes && sawITunesFile) out->requests.push_back(Request{std::wstring(), 4, 0});
 }
 
-bool CContentsManager::HandleITunesDrop(IDataObject* data) {
-    std::wstring name;
-    bool fromListName = false;
-    if (!ReadUnicodeText(data, &name)) {
-        CDropMedium medium(data, Registered(L"iTunesObjectListName"));
-        // The name starts 12 bytes into the block; a block no longer than that holds none.
-        if (!medium.Bytes() || medium.Size() <= 12) return false;
-        name = BoundedWideText(static_cast<const BYTE*>(medium.Bytes()) + 12, medium.Size() - 12);
-        fromListName = true;
-    }
+void CContentsManager::HandleITunesDrop(const Drop& drop, DropRequests* out) {
+    std::wstring name = drop.text;
     int32_t tracks = 0;
     {
         CScopedLock lock(clientLock_);
-        if (!EnsureClient() || !client_->Connect()) return false;
+        if (!EnsureClient() || !client_->Connect()) return;
         tracks = client_->CountTracks(name);
-        if (tracks == 0 && fromListName && name.size() >= 2) {
+        if (tracks == 0 && drop.nameFromListBlock && name.size() >= 2) {
             name.erase(0, 2);
             tracks = client_->CountTracks(name);
         }
         client_->Release();
     }
-    if (tracks <= 0) return false;
-    RaiseAnnounced(tracks);
-    ProgressChanged();
-    QueueRequest(Request{name, 7, tracks});
-    return true;
+    if (tracks <= 0) return;
+    out->requests.push_back(Request{name, 7, tracks});
+    out->announced = tracks;
+    out->reportsProgress = true;
 }
 
-bool CContentsManager::HandleFeedDrop(IDataObject* data) {
-    CDropMedium medium(data, Registered(L"UniformResourceLocator"));
-    if (!medium.Bytes()) return false;
-    const char* text = static_cast<const char*>(medium.Bytes());
-    size_t length = 0;
-    while (length < medium.Size() && text[length]) ++length;
-    std::wstring address;
-    Utf8ToWide(std::string(text, length), &address);
+void CContentsManager::HandleFeedDrop(const Drop& drop, DropRequests* out) {
     // Failing to write is not reported: the per-path work refuses a missing file later.
-    const std::wstring path = WriteFeedListFile(DataFolder(), L"Dropped RSS feed", std::wstring(), address);
-    QueueRequest(Request{path, 8, 0});
-    RaiseAnnounced(1);
-    ProgressChanged();
-    return true;
+    const std::wstring path = WriteFeedListFile(DataFolder(), L"Dropped RSS feed", std::wstring(), drop.text);
+    out->requests.push_back(Request{path, 8, 0});
+    out->announced = 1;
+    out->reportsProgress = true;
 }
 
 bool CContentsManager::IncludeHiddenFor(const std::wstring& path, bool previous) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the contents manager asks of the iTunes library client. The manager calls every operation
-// under its client lock on its request worker (or the UI thread for drops); only Cancel comes from
-// another thread, so implementations guard their cancel flag themselves. One request may walk the
+// under its client lock on its request worker (or the coordinator's thread for automation
+// requests), never on a thread that owns windows; only Cancel comes from another thread, so
+// implementations guard their cancel flag themselves. One request may walk the
 // library several times: a cancel holds for all of them.
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "library/contents/DragSource.h"
 #include "library/util/FileSystem.h"
 #include "tests/contents/ContentsTestSupport.h"
@@ -151,11 +154,119 @@ TEST(ContentsManagerDrop, EachDroppedItemKeepsItsOwnFolderPrefix) {
     // Pictures: songs of our own drops are placed by their tags instead.
     data.SetFiles({L"C:\\a\\x.jpg", L"D:\\b\\c\\y.jpg"});
     fixture.manager.HandleDrop(&data);
-    ASSERT_TRUE(fixture.WaitAccounted());
+    ASSERT_TRUE(fixture.WaitAnnouncedAndAccounted(2));
     // Each item keeps its own folder prefix, even when the items come from different folders.
     std::set<std::wstring> relative;
     for (const auto& arrival : fixture.sink.Arrivals()) relative.insert(arrival.relativePath);
     EXPECT_EQ((std::set<std::wstring>{L"x.jpg", L"y.jpg"}), relative);
+}
+
+// Hang catchers only: the window's thread must answer long before these.
+const DWORD kAnswerBoundMs = 3000;
+const DWORD kDropLimitMs = 300000;
+
+TEST(ContentsManagerDropOnWindowThread, AFolderOfTwentyThousandFilesLeavesTheWindowAnsweringAndArrivesInOrder) {
+    const std::wstring root = MakeTempFolder(L"bigdrop");
+    const std::wstring big = root + L"\\Big";
+    // Pictures: their check reads nothing from the file, so 20,000 of them go through quickly.
+    for (int folder = 0; folder < 20; ++folder) {
+        const std::wstring below = big + L"\\" + std::to_wstring(folder);
+        ASSERT_TRUE(CreateFolderTree(below));
+        for (int file = 0; file < 1000; ++file) {
+            ASSERT_TRUE(WriteEmptyFile(below + L"\\" + std::to_wstring(file) + L".jpg"));
+        }
+    }
+    for (const wchar_t* name : {L"\\first.jpg", L"\\after.jpg", L"\\later.jpg"}) {
+        ASSERT_TRUE(WriteEmptyFile(root + name));
+    }
+    // A script's file first, then the walk's own order, the file dropped with the folder, and the
+    // next drop.
+    std::vector<std::wstring> expected = {root + L"\\first.jpg"};
+    std::vector<std::wstring> walked;
+    EnumFilesRecursive(big, &walked, false);
+    ASSERT_EQ(20000u, walked.size());
+    expected.insert(expected.end(), walked.begin(), walked.end());
+    expected.push_back(root + L"\\after.jpg");
+    expected.push_back(root + L"\\later.jpg");
+    {
+        ContentsFixture fixture;
+        HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<bool> first{true};
+        fixture.coordinator.onDeviceRequest = [&] {
+            if (!first.exchange(false)) return;
+            SetEvent(holding);
+            WaitForSingleObject(release, kDropLimitMs);
+        };
+        // The script's file holds the request worker while the folder is dropped.
+        fixture.manager.AddTransferRequest(2, L"", 1);
+        fixture.manager.AddTransferRequest(1, root + L"\\first.jpg", int32_t(root.size() + 1));
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holding, kDropLimitMs));
+
+        CWindowThread windowThread;
+        CTestDataObject folderDrop, laterDrop;
+        folderDrop.SetFiles({big, root + L"\\after.jpg"});
+        laterDrop.SetFiles({root + L"\\later.jpg"});
+        int32_t answers[2] = {-1, -1};
+        windowThread.Run([&] {
+            answers[0] = fixture.manager.HandleDrop(&folderDrop);
+            answers[1] = fixture.manager.HandleDrop(&laterDrop);
+        });
+        EXPECT_TRUE(windowThread.AnswersUntil([&] { return windowThread.WorkDone(); }, kAnswerBoundMs, kDropLimitMs))
+            << "the window's thread left a message unanswered for " << kAnswerBoundMs << " ms";
+        // The drops only handed their paths over: the folder waits for the worker to walk it.
+        EXPECT_EQ(1, fixture.manager.GetAnnouncedCount());
+        SetEvent(release);
+        EXPECT_TRUE(windowThread.AnswersUntil([&] { return fixture.sink.Count() >= expected.size(); }, kAnswerBoundMs,
+                                              kDropLimitMs))
+            << "the window's thread left a message unanswered for " << kAnswerBoundMs << " ms";
+        RecordProperty("SlowestAnswerMs", int(windowThread.SlowestAnswerMs()));
+        ASSERT_TRUE(fixture.WaitAnnouncedAndAccounted(int32_t(expected.size()), kDropLimitMs))
+            << fixture.manager.GetAnnouncedCount() << " announced, " << fixture.sink.Count() << " arrived, "
+            << fixture.coordinator.itemsDone.load() << " done";
+        EXPECT_EQ(1, answers[0]);
+        EXPECT_EQ(1, answers[1]);
+        std::vector<std::wstring> arrived;
+        for (const auto& arrival : fixture.sink.Arrivals()) arrived.push_back(arrival.sourcePath);
+        EXPECT_TRUE(arrived == expected) << "the files arrived out of order";
+        // Every file keeps the dropped folder's own name and structure on the player.
+        size_t misplaced = 0;
+        for (const auto& arrival : fixture.sink.Arrivals()) {
+            misplaced += arrival.relativePath != arrival.sourcePath.substr(root.size() + 1);
+        }
+        EXPECT_EQ(0u, misplaced);
+        fixture.coordinator.onDeviceRequest = nullptr;
+        CloseHandle(holding);
+        CloseHandle(release);
+    }
+    RemoveTree(root);
+}
+
+TEST(ContentsManagerDropOnWindowThread, AnITunesDropWhileAPodcastRequestSendsToTheWindowThreadEnds) {
+    ContentsFixture fixture;
+    fixture.client->selections = {{L"Mix", 2}};
+    fixture.client->readable = {{L"Mix", 2}};
+    CWindowThread windowThread;
+    CTestDataObject selection;
+    selection.SetMarker(L"iTunesObjectList");
+    selection.SetText(L"Mix");
+    std::atomic<bool> sent{false};
+    std::atomic<bool> answered{false};
+    // The podcast request holds the iTunes client while it asks the window's thread (as the
+    // coordinator's questions do); the drop comes in on that thread meanwhile.
+    fixture.coordinator.onDeviceRequest = [&] {
+        if (sent.exchange(true)) return;
+        windowThread.Run([&] { fixture.manager.HandleDrop(&selection); });
+        WaitForSingleObject(windowThread.WorkStarted(), kDropLimitMs);
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(windowThread.Window(), WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+    };
+    fixture.manager.AddTransferRequest(5, L"C:\\Podcasts\\episode.mp3", 12);
+    ASSERT_TRUE(fixture.WaitAnnouncedAndAccounted(3, kDropLimitMs));
+    EXPECT_TRUE(answered) << "the worker's message to the window's thread went unanswered";
+    EXPECT_TRUE(windowThread.WorkDone());
+    EXPECT_EQ(3u, fixture.sink.Count());
+    fixture.coordinator.onDeviceRequest = nullptr;
 }
 
 }  // namespace

@@ -150,8 +150,8 @@ TEST(ContentsManagerHostile, HundredThousandFilesAreAllAccounted) {
     CTestDataObject data;
     data.SetFiles(paths);
     EXPECT_EQ(1, fixture.manager.HandleDrop(&data));
-    EXPECT_EQ(100000, fixture.manager.GetAnnouncedCount());
-    ASSERT_TRUE(fixture.WaitAccounted(120000));
+    // The request worker announces the files as it reads the drop out.
+    ASSERT_TRUE(fixture.WaitAnnouncedAndAccounted(100000, 120000));
     EXPECT_EQ(100000u, fixture.sink.Count());
 }
 

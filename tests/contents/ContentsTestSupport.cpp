@@ -1,5 +1,7 @@
 #include "tests/contents/ContentsTestSupport.h"
 
+#include <objbase.h>
+#include <process.h>
 #include <shlobj.h>
 
 #include "library/util/FileSystem.h"
@@ -236,5 +238,85 @@ bool WriteEmptyFile(const std::wstring& path) {
     HANDLE file = CreateFileW(AddLongPathPrefix(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
+    return true;
+}
+
+namespace {
+
+const UINT kRunWorkMessage = WM_APP + 1;
+const wchar_t kWindowThreadClass[] = L"QbContentsTestWindowThread";
+
+}  // namespace
+
+CWindowThread::CWindowThread()
+    : ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      started_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CWindowThread::ThreadEntry, this, 0, nullptr));
+    if (thread_) WaitForSingleObject(ready_, 30000);
+}
+
+CWindowThread::~CWindowThread() {
+    if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
+    if (thread_) {
+        WaitForSingleObject(thread_, 60000);
+        CloseHandle(thread_);
+    }
+    CloseHandle(ready_);
+    CloseHandle(started_);
+    CloseHandle(done_);
+}
+
+unsigned __stdcall CWindowThread::ThreadEntry(void* self) {
+    CWindowThread* owner = static_cast<CWindowThread*>(self);
+    // The main window's thread is a COM apartment of its own.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = &CWindowThread::WindowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kWindowThreadClass;
+    RegisterClassW(&windowClass);
+    owner->window_ = CreateWindowExW(0, kWindowThreadClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     windowClass.hInstance, owner);
+    SetEvent(owner->ready_);
+    MSG message;
+    while (owner->window_ && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    if (SUCCEEDED(com)) CoUninitialize();
+    return 0;
+}
+
+LRESULT CALLBACK CWindowThread::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const CREATESTRUCTW* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    CWindowThread* owner = reinterpret_cast<CWindowThread*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == kRunWorkMessage && owner) {
+        SetEvent(owner->started_);
+        owner->work_();
+        SetEvent(owner->done_);
+        return 0;
+    }
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void CWindowThread::Run(std::function<void()> work) {
+    ResetEvent(started_);
+    ResetEvent(done_);
+    work_ = std::move(work);
+    PostMessageW(window_, kRunWorkMessage, 0, 0);
+}
+
+bool CWindowThread::AnswersUntil(const std::function<bool()>& until, DWORD boundMs, DWORD limitMs) {
+    const DWORD start = GetTickCount();
+    while (!until() && GetTickCount() - start < limitMs) {
+        const DWORD sent = GetTickCount();
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, boundMs, &result)) return false;
+        const DWORD answeredMs = GetTickCount() - sent;
+        if (answeredMs > slowestMs_) slowestMs_ = answeredMs;
+        Sleep(10);
+    }
     return true;
 }

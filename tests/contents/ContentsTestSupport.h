@@ -164,6 +164,40 @@ struct ContentsFixture {
     CContentsManager manager;
 };
 
+// A thread that owns a window and runs a message loop, as the main window's thread does: work
+// handed to it runs between its messages, and a watcher can tell whether it still answers.
+class CWindowThread {
+public:
+    CWindowThread();
+    // Waits a bounded time for the thread: one stuck in a hang the test caught is left behind.
+    ~CWindowThread();
+    CWindowThread(const CWindowThread&) = delete;
+    CWindowThread& operator=(const CWindowThread&) = delete;
+
+    HWND Window() const { return window_; }
+    // Runs `work` on the thread and returns at once; one piece of work at a time.
+    void Run(std::function<void()> work);
+    // Set as the work starts and as it has returned.
+    HANDLE WorkStarted() const { return started_; }
+    bool WorkDone() const { return WaitForSingleObject(done_, 0) == WAIT_OBJECT_0; }
+    // Sends WM_NULL every few milliseconds until `until` holds or `limitMs` ran out. False when a
+    // message went unanswered for `boundMs` (a hang catcher, never a speed check).
+    bool AnswersUntil(const std::function<bool()>& until, DWORD boundMs, DWORD limitMs);
+    DWORD SlowestAnswerMs() const { return slowestMs_; }
+
+private:
+    static unsigned __stdcall ThreadEntry(void* self);
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HANDLE thread_ = nullptr;
+    HANDLE ready_ = nullptr;
+    HANDLE started_ = nullptr;
+    HANDLE done_ = nullptr;
+    HWND window_ = nullptr;
+    std::function<void()> work_;
+    DWORD slowestMs_ = 0;
+};
+
 bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 // A fresh folder under the temporary folder; removed with everything below by RemoveTree.
 std::wstring MakeTempFolder(const wchar_t* name);

@@ -66,7 +66,7 @@ TEST(FeedListFile, DroppedAddressesGiveGoldenFilesNamedByTheirDigest) {
             data.SetBytes(L"UniformResourceLocator", feed.address, strlen(feed.address) + 1);
             EXPECT_EQ(1, fixture.manager.HandleDrop(&data));
         }
-        ASSERT_TRUE(fixture.WaitAccounted());
+        ASSERT_TRUE(fixture.WaitAnnouncedAndAccounted(2));
         const auto arrivals = fixture.sink.Arrivals();
         ASSERT_EQ(2u, arrivals.size());
         EXPECT_EQ(folder + L"\\" + feed.fileName, arrivals[0].sourcePath);

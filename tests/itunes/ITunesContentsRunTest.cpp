@@ -247,3 +247,36 @@ TEST_F(ITunesContentsRunTest, ACancelDuringTheFirstWalkOfADropEndsEveryLaterWalk
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ITunesContentsRunTest, AnITunesDropDuringAStalledReadLeavesTheWindowThreadAnswering) {
+    ASSERT_TRUE(server_->UseLibrary(std::string(kLibrary) + "playlist\tStalling\n" +
+                                    "file\tC:\\Music\\s1.mp3\tS 1\tArtist S\tAlbum S\t0\n"
+                                    "stall\t" + Utf8(server_->StallEventName()) + "\n" +
+                                    "file\tC:\\Music\\s2.mp3\tS 2\tArtist S\tAlbum S\t0\n"));
+    fixture_.manager.AddTransferRequest(7, L"Stalling", 0);
+    // The request worker now waits in a call to the server, holding the iTunes client.
+    ASSERT_TRUE(server_->WaitStalled(kRunLimitMs));
+    CWindowThread windowThread;
+    CTestDataObject selection;
+    selection.SetMarker(L"iTunesObjectList");
+    selection.SetText(L"Elsewhere");
+    int32_t answer = -1;
+    windowThread.Run([&] { answer = fixture_.manager.HandleDrop(&selection); });
+    // A hang catcher: the window's thread must answer long before this.
+    const DWORD answerBoundMs = 3000;
+    const bool answering = windowThread.AnswersUntil([&] { return windowThread.WorkDone(); }, answerBoundMs, kRunLimitMs);
+    RecordProperty("SlowestAnswerMs", int(windowThread.SlowestAnswerMs()));
+    // Whatever happened, the stalled read is ended so the run can finish.
+    ASSERT_TRUE(server_->KillStalledServer());
+    keeper_.reset();
+    EXPECT_TRUE(answering) << "the window's thread left a message unanswered for " << answerBoundMs << " ms";
+    // Three tracks of the stalled read, then the dropped selection's one.
+    ASSERT_TRUE(fixture_.WaitAnnouncedAndAccounted(4, kRunLimitMs));
+    EXPECT_EQ(1, answer);
+    const std::vector<std::wstring> arrived = ArrivedPaths();
+    EXPECT_NE(arrived.end(), std::find(arrived.begin(), arrived.end(), L"C:\\Music\\four.mp3"));
+}
+
+}  // namespace
