@@ -122,6 +122,15 @@ protected:
     CScratchFolder otherRoot_;
     CFakeDeviceController player_{playerRoot_.Path() + L"\\"};
     CFakeDeviceController otherPlayer_{otherRoot_.Path() + L"\\"};
+    // Opens the delete dialog on the thread given, as the main window's delete buttons do.
+    HWND OpenDeleteDialogOn(CUiTestThread& ui) {
+        const bool started = ui.Start([this] {
+            UseLanguage(0x0409);
+            coordinator_->OpenDeleteDialogNow(0);
+        });
+        return started ? WaitForThreadWindow(ui.ThreadId(), L"#32770", L"Quillbay", kWaitMs) : nullptr;
+    }
+
     CNoLauncher launcher_;
     CQBCoordinatorDialogs dialogs_{TestLanguageModule(), nullptr};
     std::unique_ptr<CQBCommonManager> coordinator_;
@@ -132,11 +141,7 @@ protected:
 TEST_F(DeleteCancelTest, CancelAtAnyMomentLeavesTheWindowAnsweringAndTheTreeRight) {
     FillPlayer(0);
     CUiTestThread ui;
-    ASSERT_TRUE(ui.Start([this] {
-        UseLanguage(0x0409);
-        coordinator_->OpenDeleteDialogNow(0);
-    }));
-    const HWND dialog = WaitForThreadWindow(ui.ThreadId(), L"#32770", L"Quillbay", kWaitMs);
+    const HWND dialog = OpenDeleteDialogOn(ui);
     ASSERT_NE(dialog, nullptr);
     // A failed check must not leave the dialog holding the thread the test joins.
     struct CCloser {
@@ -206,11 +211,7 @@ static BOOL CALLBACK CountDialogs(HWND window, LPARAM count) {
 TEST_F(DeleteCancelTest, ASecondDeleteDialogIsRefusedWhileOneIsOpen) {
     FillPlayer(0);
     CUiTestThread ui;
-    ASSERT_TRUE(ui.Start([this] {
-        UseLanguage(0x0409);
-        coordinator_->OpenDeleteDialogNow(0);
-    }));
-    const HWND dialog = WaitForThreadWindow(ui.ThreadId(), L"#32770", L"Quillbay", kWaitMs);
+    const HWND dialog = OpenDeleteDialogOn(ui);
     ASSERT_NE(dialog, nullptr);
     const HWND tree = GetDlgItem(dialog, IDC_QB_DELETE_TREE);
     ASSERT_TRUE(WaitUntil([&] { return SendMessageW(tree, TVM_GETCOUNT, 0, 0) == kFiles + 1; }, kWaitMs));
@@ -231,11 +232,7 @@ TEST_F(DeleteCancelTest, ASecondDeleteDialogIsRefusedWhileOneIsOpen) {
     ASSERT_TRUE(ui.Join(kWaitMs));
     // Once it has closed a new one opens.
     CUiTestThread third;
-    ASSERT_TRUE(third.Start([this] {
-        UseLanguage(0x0409);
-        coordinator_->OpenDeleteDialogNow(0);
-    }));
-    const HWND next = WaitForThreadWindow(third.ThreadId(), L"#32770", L"Quillbay", kWaitMs);
+    const HWND next = OpenDeleteDialogOn(third);
     ASSERT_NE(next, nullptr);
     PostMessageW(next, CQBDeleteDlg::CloseMessage().Id(), 0, 0);
     ASSERT_TRUE(third.Join(kWaitMs));
