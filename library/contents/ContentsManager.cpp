@@ -313,8 +313,11 @@ void CContentsManager::RequestThread() {
         if (QueuedRequestCount() == 0) {
             SetEvent(requestWorker_.idle);
             ResetEvent(requestWorker_.wake);
-            // A producer may have queued between the count and the reset.
-            if (QueuedRequestCount() == 0) WaitForSingleObject(requestWorker_.wake, INFINITE);
+            // A producer may have queued, or a stop come, between the count and the reset: a stop
+            // sets the wake after it clears the running flag, so the flag is read after the reset.
+            if (QueuedRequestCount() == 0 && requestWorker_.IsRunning()) {
+                WaitForSingleObject(requestWorker_.wake, INFINITE);
+            }
             continue;
         }
         ResetEvent(requestWorker_.idle);
@@ -475,7 +478,8 @@ void CContentsManager::ItemThread() {
                 CScopedLock lock(itemLock_);
                 empty = items_.empty();
             }
-            if (empty) WaitForSingleObject(itemWorker_.wake, INFINITE);
+            // As the request worker's: a stop between the count and the reset must not be lost.
+            if (empty && itemWorker_.IsRunning()) WaitForSingleObject(itemWorker_.wake, INFINITE);
             continue;
         }
         ResetEvent(itemWorker_.idle);
