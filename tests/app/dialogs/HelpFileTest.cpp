@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "library/util/ModuleFolder.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/support/ScreenGrab.h"
@@ -34,6 +37,27 @@ HWND FindHelpWindow(DWORD threadId) {
     return search.found;
 }
 
+// What a visible child of the help window of that class answers to the count message; 0 before the
+// viewer has made and filled it.
+LRESULT ChildCount(HWND help, const wchar_t* className, UINT countMessage) {
+    struct Search {
+        const wchar_t* className;
+        HWND found;
+    } search{className, nullptr};
+    EnumChildWindows(
+        help,
+        [](HWND window, LPARAM context) CALLBACK -> BOOL {
+            auto* wanted = reinterpret_cast<Search*>(context);
+            wchar_t name[32] = {};
+            GetClassNameW(window, name, 32);
+            if (wcscmp(name, wanted->className) != 0 || !IsWindowVisible(window)) return TRUE;
+            wanted->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found ? SendMessageW(search.found, countMessage, 0, 0) : 0;
+}
+
 // Opens the topic on a thread of its own, photographs the help window from the screen, then
 // closes it.
 void ShowAndPhotograph(const std::wstring& topic, const std::wstring& name) {
@@ -61,7 +85,13 @@ void ShowAndPhotograph(const std::wstring& topic, const std::wstring& name) {
         SetWindowPos(help, HWND_TOP, 40, 40, 760, 520, SWP_SHOWWINDOW);
         RECT rect = {};
         GetWindowRect(help, &rect);
-        // The viewer fills its panes a little after it shows: grab until they are there.
+        // The viewer fills its contents tree and toolbar a little after it shows: the picture
+        // waits for them.
+        EXPECT_TRUE(WaitUntil([&] { return ChildCount(help, L"SysTreeView32", TVM_GETCOUNT) > 0; }, kWait))
+            << "no contents tree";
+        EXPECT_TRUE(WaitUntil([&] { return ChildCount(help, L"ToolbarWindow32", TB_BUTTONCOUNT) > 0; }, kWait))
+            << "no toolbar";
+        RedrawWindow(help, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         EXPECT_TRUE(WaitUntil([&] { return GrabScreenArea(rect, ScreenshotPath(name)); }, kWait));
     }
     SetEvent(done);
