@@ -78,10 +78,12 @@ void RaiseAboveOthers(HWND hwnd, int width, int height) {
 bool CWindowCapture::Capture(HWND hwnd) {
     // On the tests' shared display a window that has just been shown is now and then still
     // unpainted on the screen when it is first copied, a label or button without its text: a
-    // picture that looks blank is taken again for a while before it counts.
+    // picture that looks blank is taken again for a while before it counts. A window that stays
+    // so keeps its first picture: a later one may show another test program's window over it.
+    if (!CaptureOnce(hwnd)) return false;
+    if (!LooksBlank()) return true;
+    const CWindowCapture first = *this;
     for (int attempt = 0; attempt < 30; ++attempt) {
-        if (!CaptureOnce(hwnd)) return false;
-        if (!LooksBlank()) return true;
         Sleep(200);
         // The window may belong to this thread: what it has been sent meanwhile is handled.
         MSG message;
@@ -93,7 +95,10 @@ bool CWindowCapture::Capture(HWND hwnd) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+        if (!CaptureOnce(hwnd)) break;
+        if (!LooksBlank()) return true;
     }
+    *this = first;
     return true;
 }
 
