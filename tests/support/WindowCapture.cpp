@@ -64,13 +64,21 @@ bool ShownOnTop(HWND hwnd, int width, int height) {
     return true;
 }
 
-// Raises the window until no other window covers it, for a while at most.
-void RaiseAboveOthers(HWND hwnd, int width, int height) {
+bool HasVisibleChild(HWND hwnd) {
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child)) return true;
+    }
+    return false;
+}
+
+// Raises the window until no other window covers it, for a while at most; whether it got there.
+bool RaiseAboveOthers(HWND hwnd, int width, int height) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-        if (ShownOnTop(hwnd, width, height)) return;
+        if (ShownOnTop(hwnd, width, height)) return true;
         Sleep(50);
     }
+    return false;
 }
 
 }  // namespace
@@ -78,10 +86,12 @@ void RaiseAboveOthers(HWND hwnd, int width, int height) {
 bool CWindowCapture::Capture(HWND hwnd) {
     // On the tests' shared display a window that has just been shown is now and then still
     // unpainted on the screen when it is first copied, a label or button without its text: a
-    // picture that looks blank is taken again for a while before it counts. A window that stays
-    // so keeps its first picture: a later one may show another test program's window over it.
+    // picture of a window with child windows that looks blank is taken again for a while before
+    // it counts. A retake counts only while no other window covers this one, and a window that
+    // stays blank keeps its first picture: a window without children has nothing to wait for, and
+    // another test program's window would not make a picture of this one less blank.
     if (!CaptureOnce(hwnd)) return false;
-    if (!LooksBlank()) return true;
+    if (!LooksBlank() || !HasVisibleChild(hwnd)) return true;
     const CWindowCapture first = *this;
     for (int attempt = 0; attempt < 30; ++attempt) {
         Sleep(200);
@@ -96,7 +106,7 @@ bool CWindowCapture::Capture(HWND hwnd) {
             DispatchMessageW(&message);
         }
         if (!CaptureOnce(hwnd)) break;
-        if (!LooksBlank()) return true;
+        if (shownOnTop_ && !LooksBlank()) return true;
     }
     *this = first;
     return true;
@@ -111,7 +121,7 @@ bool CWindowCapture::CaptureOnce(HWND hwnd) {
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0) return false;
-    RaiseAboveOthers(hwnd, width, height);
+    shownOnTop_ = RaiseAboveOthers(hwnd, width, height);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     if (!CopyWindowPixels(hwnd, width, height, pixels_)) return false;
     // The screen shows a change a little after the window has painted it: take the picture once

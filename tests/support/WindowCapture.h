@@ -36,6 +36,8 @@ private:
     int width_ = 0;
     // Client rectangles of the window's visible labels and buttons that have a text.
     std::vector<RECT> textAreas_;
+    // Whether no other window covered this one when the last picture was taken.
+    bool shownOnTop_ = false;
     int height_ = 0;
     std::vector<uint32_t> pixels_;
 };
