@@ -102,13 +102,15 @@ void ExpectSameRandomWalk(CTagStream* plain, CTagStream* tested, uint32_t dataSi
 }  // namespace
 
 // Random reads and seeks through the buffered stream, across and beyond its 64 KiB window,
-// give the same bytes and positions as the plain stream below it.
+// give the same bytes and positions as the plain stream below it. The stream below acts as a
+// file: one in memory would be passed through, and the window never used.
 TEST(TagBufferedStream, MatchesTheInnerStreamAcrossWindows) {
     Bytes data(3 * CTagBufferedStream::kWindowSize + 1234);
     std::mt19937 random(11);
     for (uint8_t& byte : data) byte = uint8_t(random());
     CTagMemoryStream plain(data.data(), uint32_t(data.size()));
-    CTagBufferedStream buffered(CTagOwnedPtr<CTagStream>(new CTagMemoryStream(data.data(), uint32_t(data.size())), true));
+    CTagBufferedStream buffered(CTagOwnedPtr<CTagStream>(new CFileLikeStream(data.data(), uint32_t(data.size())), true));
+    ASSERT_FALSE(buffered.InMemory());
     ExpectSameRandomWalk(&plain, &buffered, uint32_t(data.size()), 150000, 12, 3000);
 }
 

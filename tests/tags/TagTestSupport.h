@@ -72,6 +72,25 @@ private:
     bool* m_deleted;
 };
 
+// Bytes in memory that a reader must treat like a file (they are buffered, not passed through),
+// with the length of every read made of them.
+class CFileLikeStream : public CTagStream {
+public:
+    CFileLikeStream(const void* data, uint32_t size) : m_bytes(data, size) {}
+    int32_t Read(void* buffer, uint32_t length) override {
+        readLengths.push_back(length);
+        return m_bytes.Read(buffer, length);
+    }
+    int32_t Seek(int64_t offset, int32_t origin) override { return m_bytes.Seek(offset, origin); }
+    int32_t Tell(uint32_t* position) override { return m_bytes.Tell(position); }
+    int32_t GetSize(uint32_t* size) override { return m_bytes.GetSize(size); }
+    int32_t Close() override { return m_bytes.Close(); }
+    std::vector<uint32_t> readLengths;
+
+private:
+    CTagMemoryStream m_bytes;
+};
+
 // Opens an ID3 reader over the bytes (borrowed) and wraps it; null when the factory fails.
 CTagReader* ReaderOver(const Bytes& file, int32_t* result = nullptr);
 CTagEditor* EditorOver(const Bytes& file, int32_t* result = nullptr);
