@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "library/media/tags/TagBufferedStream.h"
@@ -112,6 +113,32 @@ TEST(TagBufferedStream, MatchesTheInnerStreamAcrossWindows) {
     CTagBufferedStream buffered(CTagOwnedPtr<CTagStream>(new CFileLikeStream(data.data(), uint32_t(data.size())), true));
     ASSERT_FALSE(buffered.InMemory());
     ExpectSameRandomWalk(&plain, &buffered, uint32_t(data.size()), 150000, 12, 3000);
+}
+
+// A read of a window or more takes what the window still holds, then the rest in one read of the
+// stream below straight into the caller's buffer; the small reads after it refill the window.
+TEST(TagBufferedStream, ReadsOfAWindowOrMoreGoStraightThrough) {
+    const uint32_t kWindow = CTagBufferedStream::kWindowSize;
+    Bytes data(4 * kWindow);
+    std::mt19937 random(13);
+    for (uint8_t& byte : data) byte = uint8_t(random());
+    auto* inner = new CFileLikeStream(data.data(), uint32_t(data.size()));
+    CTagBufferedStream buffered(CTagOwnedPtr<CTagStream>(inner, true));
+    Bytes read(10 + 2 * kWindow + 5);
+    ASSERT_EQ(0, buffered.Read(read.data(), 10));
+    ASSERT_EQ(0, buffered.Read(read.data() + 10, 2 * kWindow));
+    ASSERT_EQ(0, buffered.Read(read.data() + 10 + 2 * kWindow, 5));
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), data.begin()));
+    EXPECT_EQ((std::vector<uint32_t>{kWindow, kWindow + 10, kWindow}), inner->readLengths);
+    uint32_t position = 0;
+    ASSERT_EQ(0, buffered.Tell(&position));
+    EXPECT_EQ(read.size(), position);
+    // Back into the window just filled: no read of the stream below.
+    ASSERT_EQ(0, buffered.Seek(-3, kSeekCurrent));
+    uint8_t byte = 0;
+    ASSERT_EQ(0, buffered.Read(&byte, 1));
+    EXPECT_EQ(data[read.size() - 3], byte);
+    EXPECT_EQ(3u, inner->readLengths.size());
 }
 
 TEST(TagBufferedStream, BorrowedInnerStreamSurvivesIt) {

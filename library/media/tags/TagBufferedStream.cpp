@@ -20,6 +20,17 @@ int32_t CTagBufferedStream::Refill(uint32_t innerSize) {
     return tag::kOk;
 }
 
+int32_t CTagBufferedStream::ReadPastWindow(uint8_t* out, uint32_t length) {
+    m_filled = m_cursor = 0;
+    int32_t result = m_inner->Read(out, length);
+    if (result != tag::kOk) {
+        m_positionKnown = false;
+        return result;
+    }
+    m_innerPosition += length;
+    return tag::kOk;
+}
+
 int32_t CTagBufferedStream::Read(void* buffer, uint32_t length) {
     if (!buffer) return tag::kInvalidArgument;
     if (!m_inner) return tag::kNotReady;
@@ -44,6 +55,7 @@ int32_t CTagBufferedStream::Read(void* buffer, uint32_t length) {
     if (length > buffered && length - buffered > innerSize - m_innerPosition) return tag::kShortRead;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     while (length) {
+        if (m_cursor == m_filled && length >= m_windowSize) return ReadPastWindow(out, length);
         if (m_cursor == m_filled) {
             result = Refill(innerSize);
             if (result != tag::kOk) return result;

@@ -1,6 +1,6 @@
 // A read stream that serves small reads from a window of up to 64 KiB over another stream; a
 // smaller stream gets a window of its own size, and a stream held in memory none: its reads pass
-// straight through.
+// straight through. Reads as large as the window bypass it.
 #pragma once
 
 #include <memory>
@@ -23,6 +23,9 @@ public:
 
 private:
     int32_t Refill(uint32_t innerSize);
+    // A read of a window or more (the media data an editor copies) goes straight into the
+    // caller's buffer: passing it through the window would only copy every byte once more.
+    int32_t ReadPastWindow(uint8_t* out, uint32_t length);
 
     CTagOwnedPtr<CTagStream> m_inner;
     std::unique_ptr<uint8_t[]> m_window;
