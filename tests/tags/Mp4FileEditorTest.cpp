@@ -149,6 +149,35 @@ TEST(Mp4FileEditor, ChunkOffsetsFollowTheMediaData) {
     }
 }
 
+// The media data is copied in one pass of few large reads of the source, not window by window:
+// a save of a file with megabytes of media reads each byte of the file about once.
+TEST(Mp4FileEditor, MediaDataIsCopiedInOnePassOfLargeReads) {
+    MovieParts parts;
+    parts.majorBrand = "M4A ";
+    parts.compatibleBrands = "M4A isom";
+    parts.media.resize((3u << 20) + 5);
+    for (size_t i = 0; i < parts.media.size(); ++i) parts.media[i] = uint8_t(i * 7 + (i >> 16));
+    parts.chunkOffsetBox = Stco({0});
+    parts.chunkOffsetBox = Stco({uint32_t(MediaStart(Movie(parts)))});
+    const Bytes file = Movie(parts);
+    auto* source = new tagtest::CFileLikeStream(file.data(), uint32_t(file.size()));
+    CTagEditor* created = nullptr;
+    ASSERT_EQ(0, CreateMp4FileEditor(source, &created, kMp4KindAudio, true));
+    std::unique_ptr<CTagEditor> editor(created);
+    SetText(*editor, tag::kItemTitle, "Longer Title");
+    const size_t readsBeforeSave = source->readLengths.size();
+    tagtest::CCollectingWriteStream output;
+    ASSERT_EQ(0, editor->Save(&output, false));
+    const std::vector<uint32_t> saveReads(source->readLengths.begin() + readsBeforeSave, source->readLengths.end());
+    uint64_t bytesRead = 0;
+    for (uint32_t length : saveReads) bytesRead += length;
+    EXPECT_LE(bytesRead, file.size());
+    EXPECT_LE(saveReads.size(), 8u);
+    EXPECT_EQ(MediaOf(file), MediaOf(output.bytes));
+    EXPECT_EQ(Shifted(ChunkOffsets(file), int64_t(MediaStart(output.bytes)) - int64_t(MediaStart(file))),
+              ChunkOffsets(output.bytes));
+}
+
 TEST(Mp4FileEditor, OffsetsThatWouldOverflowAreRefused) {
     MovieParts parts;
     parts.majorBrand = "M4A ";

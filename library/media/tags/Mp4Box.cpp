@@ -1,5 +1,6 @@
 #include "library/media/tags/Mp4Box.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -19,15 +20,19 @@ CMp4BoxHeader NewMp4BoxHeader(uint32_t type, const uint8_t* userType) {
 }
 
 int32_t mp4::CopyPayload(CTagStream* source, uint32_t offset, uint32_t length, CTagWriteStream* output) {
-    constexpr uint32_t kLargeBlock = 65536;
-    if (length <= kLargeBlock) return tag::CopyStreamRange(source, offset, length, output);
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kLargeBlock]);
+    constexpr uint32_t kSmallRange = 65536;
+    // Blocks this large go around the source's window, and make the system calls' own cost small
+    // beside the copying.
+    constexpr uint32_t kLargeBlock = 1u << 20;
+    if (length <= kSmallRange) return tag::CopyStreamRange(source, offset, length, output);
+    const uint32_t blockSize = std::min(length, kLargeBlock);
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockSize]);
     if (!block) return tag::kOutOfMemory;
     uint32_t saved;
     int32_t result = source->Tell(&saved);
     if (result == tag::kOk) result = source->Seek(offset, kSeekBegin);
     while (result == tag::kOk && length) {
-        const uint32_t chunk = length < kLargeBlock ? length : kLargeBlock;
+        const uint32_t chunk = std::min(length, blockSize);
         result = source->Read(block.get(), chunk);
         if (result == tag::kOk) result = output->Write(block.get(), chunk);
         length -= chunk;
