@@ -1,6 +1,8 @@
 // Rewriting the tags of a 200 MiB MP4 file whose moov stands before mdat, against one plain copy
 // of the file (goal: at most 1.2 times the copy), and reading its tags, which must not read any
-// byte of the media data.
+// byte of the media data. Copy and rewrite take turns in each round (A B B A, after the host has
+// written back what the last round left in its cache); round 0 is cold and not counted, and the
+// verdict is the median of the other rounds' ratios.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "library/media/tags/Mp4Reader.h"
 #include "library/media/tags/TagFactories.h"
 #include "library/media/tags/TagMemoryStream.h"
@@ -18,6 +21,7 @@ namespace {
 
 constexpr uint32_t kMediaSize = 200u << 20;
 constexpr uint32_t kChunks = 20000;
+constexpr int kRounds = 9;
 
 void Put32(std::vector<uint8_t>* out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out->push_back(uint8_t(value >> shift));
@@ -71,12 +75,6 @@ bool WriteMovie(const std::wstring& path) {
     return ok;
 }
 
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
-}
-
 std::string Utf8(const std::wstring& wide) {
     int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string out(length > 0 ? length - 1 : 0, '\0');
@@ -109,6 +107,42 @@ private:
     uint32_t m_mediaStart;
 };
 
+// One plain copy in 64 KiB blocks; the copy is deleted afterwards, untimed.
+double TimeCopy(const std::wstring& source, const std::wstring& copy, bool* ok) {
+    const double started = bench::Now();
+    FILE* in = _wfopen(source.c_str(), L"rb");
+    FILE* out = _wfopen(copy.c_str(), L"wb");
+    if (in && out) {
+        std::vector<char> block(65536);
+        size_t got;
+        while ((got = std::fread(block.data(), 1, block.size(), in)) > 0)
+            *ok &= std::fwrite(block.data(), 1, got, out) == got;
+    } else {
+        *ok = false;
+    }
+    if (in) std::fclose(in);
+    if (out) std::fclose(out);
+    const double seconds = bench::Now() - started;
+    DeleteFileW(copy.c_str());
+    return seconds;
+}
+
+// One rewrite with a new title to a new file; keep false deletes that file afterwards, untimed.
+double TimeRewrite(const std::wstring& source, const std::wstring& edited, bool keep, bool* ok) {
+    const double started = bench::Now();
+    std::unique_ptr<CTagEditor> editor(OpenTagEditorByType(Utf8(source).c_str(), kTagReaderMp4Kind1));
+    const std::string title = "A new and somewhat longer title";
+    int32_t result = editor ? editor->SetItem(tag::kItemTitle, new CTagMemoryStream(title.data(), uint32_t(title.size())),
+                                              uint32_t(title.size()), tag::kEncodingUtf8, 0, true)
+                            : tag::kOpenFailed;
+    if (result == tag::kOk) result = editor->Save(OpenTagWriteStream(Utf8(edited).c_str()), true);
+    editor.reset();
+    const double seconds = bench::Now() - started;
+    *ok &= result == tag::kOk;
+    if (!keep) DeleteFileW(edited.c_str());
+    return seconds;
+}
+
 }  // namespace
 
 int main() {
@@ -120,37 +154,25 @@ int main() {
         std::printf("could not write the source file\n");
         return 1;
     }
-    // Warm the cache, then time one plain copy in 64 KiB blocks.
-    LARGE_INTEGER started, copied, rewritten;
-    for (int pass = 0; pass < 2; ++pass) {
-        QueryPerformanceCounter(&started);
-        FILE* in = _wfopen(source.c_str(), L"rb");
-        FILE* out = _wfopen(copy.c_str(), L"wb");
-        if (!in || !out) return 1;
-        std::vector<char> block(65536);
-        size_t got;
-        while ((got = std::fread(block.data(), 1, block.size(), in)) > 0) std::fwrite(block.data(), 1, got, out);
-        std::fclose(in);
-        std::fclose(out);
-        QueryPerformanceCounter(&copied);
+    std::vector<double> copySeconds, rewriteSeconds;
+    bool ok = true;
+    for (int round = 0; round <= kRounds; ++round) {
+        bench::WaitForHostWriteBack();
+        double copied = TimeCopy(source, copy, &ok) / 2;
+        double rewritten = TimeRewrite(source, edited, false, &ok) / 2;
+        rewritten += TimeRewrite(source, edited, round == kRounds, &ok) / 2;
+        copied += TimeCopy(source, copy, &ok) / 2;
+        std::printf("round %d%s: rewrite %.3f s, one copy %.3f s, ratio %.2f\n", round,
+                    round == 0 ? " (cold, not counted)" : "", rewritten, copied, rewritten / copied);
+        std::fflush(stdout);
+        if (round == 0) continue;
+        copySeconds.push_back(copied);
+        rewriteSeconds.push_back(rewritten);
     }
-    const double copySeconds = Seconds(started, copied);
-
-    QueryPerformanceCounter(&started);
-    std::unique_ptr<CTagEditor> editor(OpenTagEditorByType(Utf8(source).c_str(), kTagReaderMp4Kind1));
-    if (!editor) {
-        std::printf("could not open the editor\n");
-        return 1;
-    }
-    const std::string title = "A new and somewhat longer title";
-    editor->SetItem(tag::kItemTitle, new CTagMemoryStream(title.data(), uint32_t(title.size())),
-                    uint32_t(title.size()), tag::kEncodingUtf8, 0, true);
-    const int32_t saved = editor->Save(OpenTagWriteStream(Utf8(edited).c_str()), true);
-    editor.reset();
-    QueryPerformanceCounter(&rewritten);
-    const double rewriteSeconds = Seconds(started, rewritten);
-    std::printf("rewrite of a %u MiB MP4 (moov before mdat): %.3f s, one copy %.3f s, ratio %.2f (goal <= 1.2), result %d\n",
-                kMediaSize >> 20, rewriteSeconds, copySeconds, rewriteSeconds / copySeconds, saved);
+    const double ratio = bench::MedianOfRatios(rewriteSeconds, copySeconds);
+    std::printf("rewrite of a %u MiB MP4 (moov before mdat): %.3f s, one copy %.3f s (medians of %d rounds)%s\n",
+                kMediaSize >> 20, bench::Median(rewriteSeconds), bench::Median(copySeconds), kRounds,
+                ok ? "" : ", some copies or rewrites failed");
 
     // Reading the tags: every query parses the file once.
     // The edited file's media data starts later by the growth of its moov.
@@ -172,9 +194,10 @@ int main() {
     std::printf("reading the tags: title %s (%.*s), %llu bytes read, of them %llu inside the media data (goal 0)\n",
                 found == 0 ? "found" : "missing", int(size), text, (unsigned long long)counting->totalBytes,
                 (unsigned long long)counting->mediaBytes);
+    const bool mediaRead = counting->mediaBytes != 0;
     delete counting;
     DeleteFileW(source.c_str());
-    DeleteFileW(copy.c_str());
     DeleteFileW(edited.c_str());
-    return 0;
+    bench::PrintVerdict("MP4 rewrite / one copy, median of the rounds' ratios", ratio, 1.2, true);
+    return ok && found == 0 && !mediaRead ? 0 : 1;
 }
