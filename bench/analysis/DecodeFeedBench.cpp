@@ -1,13 +1,16 @@
 // Seconds of audio decoded and fed to the (simulated) analysis engine per second of wall time,
 // song after song through the analysis stage. scripts/bench.sh measures ffmpeg decoding the same
-// file to nothing and passes its rate in QB_FFMPEG_DECODE_RATE; the goal is half of it.
+// file to nothing and passes its rate in QB_FFMPEG_DECODE_RATE; the goal is half of it. Beside it
+// runs the platform's floor: the same song through the system's own graph into a null renderer.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/analysis/NullRendererGraph.h"
 #include "library/analysis/AnalysisManagerGroup.h"
 #include "library/content/TNContentHandler.h"
 #include "library/media/decode/ITranscode2.h"
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     const std::string file = argc > 1 ? argv[1] : QB_BENCH_DATA_DIR "/decode/tone-id3-lame.mp3";
     const double songSeconds = argc > 2 ? std::atof(argv[2]) : 3.0;
     constexpr int kSongs = 40;
+    constexpr int kRounds = 3;
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (!Register(L"QbStandinAnalysis.dll", "DllRegisterServer") || FAILED(CreateTranscodeSingleModeEvent())) {
         std::printf("the simulated analysis engine could not be registered\n");
@@ -73,26 +77,41 @@ int main(int argc, char** argv) {
     group.SetNext(&end);
     group.Start();
     const std::wstring path(file.begin(), file.end());
-    Round(group, end, path, 3);  // cold round, discarded
-    double best = 1e9;
-    for (int round = 1; round <= 3; ++round) {
+    NullRendererTimes floorTimes;
+    Round(group, end, path, 3);  // cold rounds, discarded
+    const bool floorBuilt = DecodeWithNullRenderer(path, 3, &floorTimes);
+    std::vector<double> ours, platform;
+    for (int round = 1; round <= kRounds && floorBuilt; ++round) {
         const double seconds = Round(group, end, path, kSongs);
-        std::printf("round %d: %.1f s of audio per second\n", round, kSongs * songSeconds / seconds);
-        if (seconds < best) best = seconds;
+        if (!DecodeWithNullRenderer(path, kSongs, &floorTimes)) break;
+        const double floorSeconds = floorTimes.build + floorTimes.run;
+        ours.push_back(kSongs * songSeconds / seconds);
+        platform.push_back(kSongs * songSeconds / floorSeconds);
+        std::printf("round %d: ours %.1f s of audio per second (%.1f ms a song); platform floor %.1f (%.1f ms a "
+                    "song: %.1f building and tearing down the graph, %.1f running it)\n",
+                    round, ours.back(), 1000 * seconds / kSongs, platform.back(), 1000 * floorSeconds / kSongs,
+                    1000 * floorTimes.build / kSongs, 1000 * floorTimes.run / kSongs);
     }
     group.Stop();
     Register(L"QbStandinAnalysis.dll", "DllUnregisterServer");
-    const double rate = kSongs * songSeconds / best;
     std::printf("songs analysed with a payload: %ld of %ld\n", static_cast<long>(end.analysed),
                 static_cast<long>(end.arrived));
+    if (!floorBuilt || ours.size() != kRounds) {
+        std::printf("the platform's null-renderer graph could not decode the song\n");
+        return 1;
+    }
+    const double rate = bench::Median(ours);
+    const double floorRate = bench::Median(platform);
+    std::printf("decode and feed: %.1f s/s; platform floor (null renderer, no clock): %.1f s/s; ours / floor %.2f\n",
+                rate, floorRate, bench::MedianOfRatios(ours, platform));
     const char* baseline = std::getenv("QB_FFMPEG_DECODE_RATE");
-    if (!baseline) {
-        std::printf("decode and feed: %.1f s of audio per second (no ffmpeg figure given)\n", rate);
+    if (!baseline || std::atof(baseline) <= 0) {
+        std::printf("no ffmpeg figure given: goal not judged\n");
         return 0;
     }
     const double ffmpegRate = std::atof(baseline);
-    const double ratio = ffmpegRate > 0 ? rate / ffmpegRate : 0;
-    std::printf("decode and feed: %.1f s/s, ffmpeg %.1f s/s, ratio %.2f, goal >= 0.50: %s\n", rate, ffmpegRate, ratio,
-                ratio >= 0.5 ? "met" : "missed");
+    std::printf("ffmpeg %.1f s/s; platform floor / ffmpeg %.2f (the most this platform allows)\n", ffmpegRate,
+                floorRate / ffmpegRate);
+    bench::PrintVerdict("decode and feed / ffmpeg", rate / ffmpegRate, 0.5, false);
     return 0;
 }

@@ -19,6 +19,7 @@ const DWORD kRequestTimeoutMs = 5000;
 // loaded machine can take seconds: the wait is long, and ends at once if the thread ends instead.
 const DWORD kThreadReadyTimeoutMs = 30000;
 const DWORD kThreadExitTimeoutMs = 10000;
+const DWORD kEventPollMs = 10;
 
 // True when the thread set its ready event; false when it ended first or the wait ran out.
 bool WaitUntilReady(HANDLE thread, HANDLE ready) {
@@ -330,7 +331,9 @@ void CTranscode2::thrMonitorEventProc() {
             continue;
         }
         DrainGraphEvents();
-        Sleep(10);
+        // Between the polls a message ends the wait at once: Release's WM_CLOSE, whose join would
+        // otherwise sit out the rest of the interval on every song.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kEventPollMs, QS_ALLINPUT);
     }
     CoUninitialize();
 }
