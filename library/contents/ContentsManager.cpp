@@ -157,6 +157,11 @@ void CContentsManager::QueueRequest(const Request& request) {
     requests_.push_back(QueuedWork{request, nullptr});
 }
 
+void CContentsManager::QueueTrackCount(const Request& request) {
+    CScopedLock lock(requestLock_);
+    requests_.push_back(QueuedWork{request, nullptr, true});
+}
+
 void CContentsManager::QueueDrop(std::unique_ptr<Drop> drop) {
     CScopedLock lock(requestLock_);
     requests_.push_back(QueuedWork{Request(), std::move(drop)});
@@ -234,56 +239,23 @@ IITunesLibraryClient::ItemSink CContentsManager::CountingSink(int32_t* handedOn,
 }
 
 void CContentsManager::AddTransferRequest(int32_t kind, const std::wstring& value, int32_t parameter) {
+    // This call may come on the window's thread: whatever asks iTunes, which may be slow or
+    // stalled, is left to the request worker.
     Request request{value, kind, parameter};
     switch (kind) {
     case 3:
+    case 5:
     case 8:
         RaiseAnnounced(1);
         ProgressChanged();
         break;
-    case 5:
-        if (!podcastCountTaken_) {
-            podcastCountTaken_ = true;
-            CScopedLock lock(clientLock_);
-            if (!EnsureClient()) return;
-            if (client_->Connect()) {
-                const int32_t podcasts = client_->CountPodcasts();
-                RaiseAnnounced(podcasts);
-                announcedPodcasts_ = podcasts;
-                client_->Release();
-            }
-            ProgressChanged();
-        }
-        RaiseAnnounced(1);
-        ProgressChanged();
-        break;
     case 6:
-        podcastCountTaken_ = false;
         request.value.clear();
         break;
-    case 7: {
-        int32_t tracks = 0;
-        {
-            CScopedLock lock(clientLock_);
-            if (!EnsureClient()) return;
-            if (client_->Connect()) {
-                tracks = client_->CountTracks(request.value);
-                if (tracks == 0 && request.value.size() > 2) {
-                    tracks = client_->CountTracks(request.value.substr(2));
-                    if (tracks > 0) request.value.erase(0, 2);
-                }
-                client_->Release();
-            }
-        }
-        if (tracks <= 0) {
-            if (ChainIdle()) coordinator_->NotifyEnd();
-            return;
-        }
-        RaiseAnnounced(tracks);
-        ProgressChanged();
-        request.parameter = tracks;
-        break;
-    }
+    case 7:
+        QueueTrackCount(request);
+        WakeRequestWorker();
+        return;
     case 2:
         RaiseAnnounced(parameter);
         ProgressChanged();
@@ -293,6 +265,51 @@ void CContentsManager::AddTransferRequest(int32_t kind, const std::wstring& valu
     }
     QueueRequest(request);
     WakeRequestWorker();
+}
+
+int32_t CContentsManager::CountSelectionTracks(std::wstring* name, bool mayCarryPrefix) {
+    CScopedLock lock(clientLock_);
+    if (!EnsureClient() || !client_->Connect()) return 0;
+    int32_t tracks = client_->CountTracks(*name);
+    // A name taken from iTunes' own list block may start with two characters that are not the name's.
+    if (tracks == 0 && mayCarryPrefix && name->size() > 2) {
+        tracks = client_->CountTracks(name->substr(2));
+        if (tracks > 0) name->erase(0, 2);
+    }
+    client_->Release();
+    return tracks;
+}
+
+void CContentsManager::WorkTrackCount(Request request) {
+    const int32_t tracks = CountSelectionTracks(&request.value, true);
+    if (tracks <= 0) {
+        if (ChainIdle()) coordinator_->NotifyEnd();
+        return;
+    }
+    request.parameter = tracks;
+    // A reset while iTunes counted: nothing of the request is announced.
+    if (!QueueFirst({request})) return;
+    RaiseAnnounced(tracks);
+    ProgressChanged();
+}
+
+void CContentsManager::CountBatchPodcasts() {
+    int32_t podcasts = 0;
+    bool counted = false;
+    {
+        CScopedLock lock(clientLock_);
+        if (!EnsureClient()) return;
+        if (client_->Connect()) {
+            podcasts = client_->CountPodcasts();
+            counted = true;
+            client_->Release();
+        }
+    }
+    if (counted) {
+        RaiseAnnounced(podcasts);
+        announcedPodcasts_ = podcasts;
+    }
+    ProgressChanged();
 }
 
 unsigned __stdcall CContentsManager::RequestThreadEntry(void* self) {
@@ -339,6 +356,8 @@ void CContentsManager::RequestThread() {
         }
         if (work.drop) {
             WorkDrop(*work.drop);
+        } else if (work.tracksUncounted) {
+            WorkTrackCount(work.request);
         } else {
             Dispatch(work.request);
         }
@@ -355,6 +374,18 @@ void CContentsManager::Dispatch(const Request& request) {
     switch (request.kind) {
     case 13:
         iTunesListName_ = request.value;
+        return;
+    case 5:
+        // The first podcast of a batch counts the batch's podcasts; kind 6 ends the batch.
+        if (!podcastCountTaken_) {
+            podcastCountTaken_ = true;
+            CountBatchPodcasts();
+        }
+        DispatchITunes(request);
+        return;
+    case 6:
+        podcastCountTaken_ = false;
+        DispatchITunes(request);
         return;
     case 1:
     case 8:

@@ -165,10 +165,12 @@ private:
         int32_t announced = 0;
         bool reportsProgress = false;
     };
-    // What the request worker takes in turn: a request, or a drop still to be turned into requests.
+    // What the request worker takes in turn: a request, a drop still to be turned into requests, or
+    // a script's iTunes selection whose tracks are still to be counted and announced.
     struct QueuedWork {
         Request request;
         std::unique_ptr<Drop> drop;
+        bool tracksUncounted = false;
     };
 
     // The window's thread: copies of the data object's formats.
@@ -180,6 +182,11 @@ private:
     void HandleFileDrop(const Drop& drop, DropRequests* out);
     void HandleITunesDrop(const Drop& drop, DropRequests* out);
     void HandleFeedDrop(const Drop& drop, DropRequests* out);
+    // The request worker: a script's selection counted, then put first in the queue.
+    void WorkTrackCount(Request request);
+    // The tracks of a named selection; 0 without iTunes.
+    int32_t CountSelectionTracks(std::wstring* name, bool mayCarryPrefix);
+    void CountBatchPodcasts();
 
     static unsigned __stdcall RequestThreadEntry(void* self);
     static unsigned __stdcall ItemThreadEntry(void* self);
@@ -205,6 +212,7 @@ private:
 
     void QueueRequest(const Request& request);
     void QueueDrop(std::unique_ptr<Drop> drop);
+    void QueueTrackCount(const Request& request);
     // Puts a drop's requests first, where the drop stood; false when a reset came meanwhile.
     bool QueueFirst(const std::vector<Request>& requests);
     void WakeRequestWorker() { SetEvent(requestWorker_.wake); }
@@ -247,6 +255,7 @@ private:
     CCriticalSection countLock_;
     // Podcasts announced by the last iTunes podcast drop, accounted for by its kind-6 request.
     std::atomic<int32_t> announcedPodcasts_{0};
+    // The request worker's alone.
     bool podcastCountTaken_ = false;
 
     Worker requestWorker_;

@@ -252,17 +252,7 @@ void CContentsManager::HandleFileDrop(const Drop& drop, DropRequests* out) {
 
 void CContentsManager::HandleITunesDrop(const Drop& drop, DropRequests* out) {
     std::wstring name = drop.text;
-    int32_t tracks = 0;
-    {
-        CScopedLock lock(clientLock_);
-        if (!EnsureClient() || !client_->Connect()) return;
-        tracks = client_->CountTracks(name);
-        if (tracks == 0 && drop.nameFromListBlock && name.size() >= 2) {
-            name.erase(0, 2);
-            tracks = client_->CountTracks(name);
-        }
-        client_->Release();
-    }
+    const int32_t tracks = CountSelectionTracks(&name, drop.nameFromListBlock);
     if (tracks <= 0) return;
     out->requests.push_back(Request{name, 7, tracks});
     out->announced = tracks;

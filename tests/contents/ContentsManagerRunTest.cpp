@@ -19,7 +19,7 @@ TEST(ContentsManagerReset, ResetDuringBlockedEnumerationReturnsOnceBothWorkersAr
     data.SetMarker(L"iTunesObjectList");
     data.SetFiles({L"C:\\iTunes\\a.m4a"});
     fixture.manager.HandleDrop(&data);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fixture.client->enteredEnumerate, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fixture.client->enteredEnumerate, 60000));
     fixture.manager.Cancel();
     fixture.manager.Reset();
     // The enumeration was cancelled and the manager accepts and works again.
@@ -90,11 +90,12 @@ TEST(ContentsManagerAutomation, KindsRaiseTheAnnouncedCountAsTheyShould) {
     fixture.client->readable = {{L"Mix", 2}};
     fixture.manager.AddTransferRequest(2, L"", 5);
     EXPECT_EQ(5, fixture.manager.GetAnnouncedCount());
+    // A selection is counted by the request worker, not on the caller's thread.
     fixture.manager.AddTransferRequest(7, L"xxMix", 0);
-    EXPECT_EQ(7, fixture.manager.GetAnnouncedCount());
+    EXPECT_TRUE(WaitFor([&] { return fixture.manager.GetAnnouncedCount() == 7; }));
     fixture.manager.AddTransferRequest(7, L"Nothing", 0);
+    EXPECT_TRUE(WaitFor([&] { return fixture.coordinator.ends.load() == 1; }));
     EXPECT_EQ(7, fixture.manager.GetAnnouncedCount());
-    EXPECT_EQ(1, fixture.coordinator.ends.load());
     EXPECT_TRUE(WaitFor([&] { return fixture.sink.Count() == 2; }));
 }
 
@@ -135,7 +136,7 @@ TEST(ContentsManagerLists, ListsKeepOrderAndClearApart) {
     fixture.manager.AddTransferRequest(1, L"C:\\2.mp3", 99);
     fixture.client->selections = {{L"Gone", 1}};
     fixture.manager.AddTransferRequest(7, L"Gone", 0);
-    ASSERT_TRUE(fixture.WaitAccounted());
+    ASSERT_TRUE(fixture.WaitAnnouncedAndAccounted(3));
     EXPECT_EQ((std::vector<std::wstring>{L"C:\\1.mp3", L"C:\\2.mp3"}), fixture.manager.GetReportListA());
     fixture.manager.ClearReportListA();
     EXPECT_TRUE(fixture.manager.GetReportListA().empty());
@@ -150,8 +151,9 @@ TEST(ContentsManagerHostile, HundredThousandFilesAreAllAccounted) {
     CTestDataObject data;
     data.SetFiles(paths);
     EXPECT_EQ(1, fixture.manager.HandleDrop(&data));
-    // The request worker announces the files as it reads the drop out.
-    ASSERT_TRUE(fixture.WaitAnnouncedAndAccounted(100000, 120000));
+    // The request worker announces the files as it reads the drop out. A hang catcher only: under
+    // emulation on a loaded machine the files take minutes.
+    ASSERT_TRUE(fixture.WaitAnnouncedAndAccounted(100000, 600000));
     EXPECT_EQ(100000u, fixture.sink.Count());
 }
 

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -65,6 +66,8 @@ protected:
         // The manager makes its client as the coordinator has it do.
         fixture_.manager.SetITunesClientFactory(&CSushiController::Create);
     }
+
+    void HandOverBesideAStalledRead(const std::function<void()>& handOver);
 
     std::vector<std::wstring> ArrivedPaths() {
         std::vector<std::wstring> paths;
@@ -144,29 +147,43 @@ TEST_F(ITunesContentsRunTest, ThePodcastStepOfAnEmptySelectionFinishesNothingItD
     EXPECT_EQ(0, fixture_.coordinator.itemsDone.load());
 }
 
-TEST_F(ITunesContentsRunTest, ASelectionGoneBeforeItIsReadGoesToListD) {
-    // The request worker is held in the dropped file's check while the selection is announced;
-    // then the library loses it.
-    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    fixture_.coordinator.onDeviceRequest = [&] {
+// Holds the request worker in its progress report once the selection is counted and announced.
+class CHoldingListener : public CContentsManager::IListener {
+public:
+    CHoldingListener(CContentsManager& manager, int32_t announced) : manager_(manager), announced_(announced) {}
+    ~CHoldingListener() override {
+        CloseHandle(entered);
+        CloseHandle(gate);
+    }
+    void OnContentsProgress() override {
+        if (manager_.GetAnnouncedCount() != announced_) return;
         SetEvent(entered);
         WaitForSingleObject(gate, kRunLimitMs);
-    };
-    CTestDataObject data;
-    data.SetFiles({L"C:\\music\\a.mp3"});
-    fixture_.manager.HandleDrop(&data);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kRunLimitMs));
+    }
+    void OnPodcastCaution() override {}
+    void OnSyncFileAdded(int32_t, std::wstring) override {}
+    int32_t OnMovieCaution() override { return 0; }
+
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+private:
+    CContentsManager& manager_;
+    const int32_t announced_;
+};
+
+TEST_F(ITunesContentsRunTest, ASelectionGoneBeforeItIsReadGoesToListD) {
+    // The selection is counted and announced; then the library loses it before it is read.
+    CHoldingListener listener(fixture_.manager, 1);
+    fixture_.manager.SetListener(&listener);
     fixture_.manager.AddTransferRequest(7, L"Elsewhere", 0);
-    EXPECT_EQ(2, fixture_.manager.GetAnnouncedCount());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(listener.entered, kRunLimitMs));
     ASSERT_TRUE(server_->UseLibrary("version\t7\t1\nplaylist\tRoad trip\n"));
-    SetEvent(gate);
-    ASSERT_TRUE(fixture_.WaitAnnouncedAndAccounted(2, kRunLimitMs));
+    SetEvent(listener.gate);
+    ASSERT_TRUE(fixture_.WaitAnnouncedAndAccounted(1, kRunLimitMs));
     EXPECT_EQ(std::vector<std::wstring>{L"Elsewhere"}, fixture_.manager.GetReportListD());
     EXPECT_EQ(1, fixture_.coordinator.itemsDone.load());
-    fixture_.coordinator.onDeviceRequest = nullptr;
-    CloseHandle(entered);
-    CloseHandle(gate);
+    fixture_.manager.SetListener(nullptr);
 }
 
 TEST_F(ITunesContentsRunTest, AServerKilledInTheMiddleOfAReadEndsTheRun) {
@@ -206,7 +223,7 @@ TEST_F(ITunesContentsRunTest, AResetDuringASlowReadHandsOnOnlyItsPlaceholders) {
     }
     ASSERT_TRUE(server_->UseLibrary(library));
     fixture_.manager.AddTransferRequest(7, L"Slow", 0);
-    ASSERT_EQ(31, fixture_.manager.GetAnnouncedCount());
+    ASSERT_TRUE(WaitFor([&] { return fixture_.manager.GetAnnouncedCount() == 31; }, kRunLimitMs));
     // The stream's placeholder is done while the walk goes on.
     ASSERT_TRUE(WaitFor([&] { return fixture_.coordinator.itemsDone.load() == 1; }, kRunLimitMs));
     const DWORD start = GetTickCount();
@@ -250,20 +267,17 @@ TEST_F(ITunesContentsRunTest, ACancelDuringTheFirstWalkOfADropEndsEveryLaterWalk
 
 namespace {
 
-TEST_F(ITunesContentsRunTest, AnITunesDropDuringAStalledReadLeavesTheWindowThreadAnswering) {
+// The request worker waits in a call to a stalled server, holding the iTunes client, while the
+// window's thread hands over a second selection ("Elsewhere", one track) in its own way.
+void ITunesContentsRunTest::HandOverBesideAStalledRead(const std::function<void()>& handOver) {
     ASSERT_TRUE(server_->UseLibrary(std::string(kLibrary) + "playlist\tStalling\n" +
                                     "file\tC:\\Music\\s1.mp3\tS 1\tArtist S\tAlbum S\t0\n"
                                     "stall\t" + Utf8(server_->StallEventName()) + "\n" +
                                     "file\tC:\\Music\\s2.mp3\tS 2\tArtist S\tAlbum S\t0\n"));
     fixture_.manager.AddTransferRequest(7, L"Stalling", 0);
-    // The request worker now waits in a call to the server, holding the iTunes client.
     ASSERT_TRUE(server_->WaitStalled(kRunLimitMs));
     CWindowThread windowThread;
-    CTestDataObject selection;
-    selection.SetMarker(L"iTunesObjectList");
-    selection.SetText(L"Elsewhere");
-    int32_t answer = -1;
-    windowThread.Run([&] { answer = fixture_.manager.HandleDrop(&selection); });
+    windowThread.Run(handOver);
     // A hang catcher: the window's thread must answer long before this.
     const DWORD answerBoundMs = 3000;
     const bool answering = windowThread.AnswersUntil([&] { return windowThread.WorkDone(); }, answerBoundMs, kRunLimitMs);
@@ -272,11 +286,23 @@ TEST_F(ITunesContentsRunTest, AnITunesDropDuringAStalledReadLeavesTheWindowThrea
     ASSERT_TRUE(server_->KillStalledServer());
     keeper_.reset();
     EXPECT_TRUE(answering) << "the window's thread left a message unanswered for " << answerBoundMs << " ms";
-    // Three tracks of the stalled read, then the dropped selection's one.
+    // Three tracks of the stalled read, then the second selection's one.
     ASSERT_TRUE(fixture_.WaitAnnouncedAndAccounted(4, kRunLimitMs));
-    EXPECT_EQ(1, answer);
     const std::vector<std::wstring> arrived = ArrivedPaths();
     EXPECT_NE(arrived.end(), std::find(arrived.begin(), arrived.end(), L"C:\\Music\\four.mp3"));
+}
+
+TEST_F(ITunesContentsRunTest, AnITunesDropDuringAStalledReadLeavesTheWindowThreadAnswering) {
+    CTestDataObject selection;
+    selection.SetMarker(L"iTunesObjectList");
+    selection.SetText(L"Elsewhere");
+    int32_t answer = -1;
+    HandOverBesideAStalledRead([&] { answer = fixture_.manager.HandleDrop(&selection); });
+    EXPECT_EQ(1, answer);
+}
+
+TEST_F(ITunesContentsRunTest, AScriptsSelectionDuringAStalledReadLeavesTheWindowThreadAnswering) {
+    HandOverBesideAStalledRead([&] { fixture_.manager.AddTransferRequest(7, L"Elsewhere", 0); });
 }
 
 }  // namespace
