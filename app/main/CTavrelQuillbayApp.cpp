@@ -41,8 +41,7 @@ HRESULT STDMETHODCALLTYPE CTavrelQuillbayApp::QueryInterface(REFIID iid, void** 
 
 HRESULT STDMETHODCALLTYPE CTavrelQuillbayApp::GetVersion(BSTR* version) {
     if (!version) return S_OK;
-    // The program file does not change while it runs; reading its version resource on every call
-    // made a call cost several times what the round trip itself does.
+    // The program file does not change while it runs: its version resource is read once.
     static const std::wstring kVersion = GetFileVersionString();
     *version = SysAllocString(kVersion.c_str());
     return *version ? S_OK : E_OUTOFMEMORY;
