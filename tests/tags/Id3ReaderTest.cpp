@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "library/media/tags/Id3FrameFields.h"
+#include "library/media/tags/Id3TagHeader.h"
 #include "library/media/tags/TagFactories.h"
 #include "library/media/tags/TagTypes.h"
 #include "tests/tags/TagTestSupport.h"
@@ -69,6 +70,26 @@ TEST(Id3Reader, MapsTextEncodings) {
         EXPECT_EQ(std::string(c.data.begin(), c.data.end()), TextItem(*reader, tag::kItemArtist, &encoding));
         EXPECT_EQ(c.encoding, encoding);
     }
+}
+
+TEST(Id3Reader, ALongRunOfZeroBytesBeforeTheTagIsSkippedInBlocks) {
+    const Bytes tagged = BuildTag(0x0300, {{"TIT2", TextBody(0, ToBytes("far in"))}});
+    Bytes file(100000, 0);
+    file.insert(file.end(), tagged.begin(), tagged.end());
+    CFileLikeStream stream(file.data(), uint32_t(file.size()));
+    CId3TagHeader header;
+    ASSERT_EQ(tag::kOk, header.Read(&stream));
+    EXPECT_TRUE(header.present);
+    EXPECT_EQ(100010u, header.bodyStart);
+    // Byte by byte, the zeros alone took a hundred thousand reads.
+    EXPECT_LT(stream.readLengths.size(), 100u);
+
+    const Bytes zeros(100000, 0);
+    CFileLikeStream nothing(zeros.data(), uint32_t(zeros.size()));
+    CId3TagHeader none;
+    EXPECT_EQ(tag::kShortRead, none.Read(&nothing));
+    EXPECT_FALSE(none.present);
+    EXPECT_LT(nothing.readLengths.size(), 100u);
 }
 
 TEST(Id3Reader, FindsTheTagOrRecognisesAudio) {

@@ -1,5 +1,6 @@
 #include "library/media/tags/Id3TagHeader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "library/media/tags/TagTypes.h"
@@ -50,13 +51,24 @@ uint64_t CId3TagHeader::End() const {
 
 int32_t CId3TagHeader::Read(CTagStream* stream) {
     *this = CId3TagHeader();
-    uint8_t bytes[10];
-    int32_t result;
-    do {
-        result = stream->Read(bytes, 1);
+    // Zero bytes before the tag are skipped a block at a time: a long run of them (a damaged or
+    // padded file) read byte by byte held a gibibyte file up for many seconds.
+    uint32_t position = 0;
+    uint32_t streamSize = 0;
+    int32_t result = stream->Tell(&position);
+    if (result == tag::kOk) result = stream->GetSize(&streamSize);
+    if (result != tag::kOk) return result;
+    uint8_t block[4096];
+    while (position < streamSize) {
+        const uint32_t length = std::min<uint32_t>(sizeof(block), streamSize - position);
+        result = stream->Read(block, length);
         if (result != tag::kOk) return result;
-    } while (bytes[0] == 0);
-    result = stream->Seek(-1, kSeekCurrent);
+        const uint8_t* first = std::find_if(block, block + length, [](uint8_t byte) { return byte != 0; });
+        position += uint32_t(first - block);
+        if (first != block + length) break;
+    }
+    uint8_t bytes[10];
+    result = stream->Seek(position, kSeekBegin);
     if (result == tag::kOk) result = stream->Read(bytes, sizeof(bytes));
     if (result != tag::kOk) return result;
 
