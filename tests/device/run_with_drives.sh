@@ -3,7 +3,9 @@
 # mapped to drive letters that Wine reports as removable. When this machine lets us mount a
 # tmpfs, a tiny one becomes a drive as well, so writes meet a real "disk full".
 #   run_with_drives.sh <wine loader> <shared prefix> <device_tests.exe> [gtest arguments...]
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails before the test program runs would otherwise end the run without a word.
+trap 'echo "run_with_drives.sh: \"$BASH_COMMAND\" failed (line $LINENO)" >&2' ERR
 loader=$1 shared=$2 exe=$3
 shift 3
 
@@ -35,8 +37,13 @@ if mount -t tmpfs -o size=1m qbfull "$full_mount" 2>/dev/null; then
   letters+=(q)
   full=Q
 fi
+# Under i386 emulation a Wine process is now and then killed in its own exit after its work is
+# done: one more try before the run gives up.
+mark_removable() {
+  "$loader" reg add 'HKLM\Software\Wine\Drives' /v "$1:" /d floppy /f </dev/null >/dev/null 2>&1
+}
 for letter in "${letters[@]}"; do
-  "$loader" reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /d floppy /f </dev/null >/dev/null 2>&1
+  mark_removable "$letter" || mark_removable "$letter"
 done
 # The mount manager reads the drive types when the prefix starts: start it afresh.
 wineserver -k </dev/null >/dev/null 2>&1 || true
