@@ -55,10 +55,12 @@ CScopedComPtr<IPortableDevice> CMTPDeviceController::Connection() {
 void CMTPDeviceController::ReleaseConnection(bool close) {
     CScopedComPtr<IPortableDevice> device;
     CScopedComPtr<IPortableDeviceValues> properties;
+    CScopedComPtr<IPortableDeviceKeyCollection> readKeys;
     {
         CScopedLock lock(stateLock_);
         device = std::move(device_);
         properties = std::move(uploadProperties_);
+        readKeys = std::move(writeReadKeys_);
         folderPathIds_.clear();
         ++connectionGeneration_;
     }
@@ -80,6 +82,18 @@ HRESULT CMTPDeviceController::UploadProperties(CScopedComPtr<IPortableDeviceValu
     if (FAILED(hr)) return hr;
     uploadProperties_->AddRef();
     *values = CScopedComPtr<IPortableDeviceValues>(uploadProperties_.Get());
+    return S_OK;
+}
+
+HRESULT CMTPDeviceController::WriteReadKeys(CScopedComPtr<IPortableDeviceKeyCollection>* keys) {
+    CScopedLock lock(stateLock_);
+    if (!writeReadKeys_.Get()) {
+        HRESULT hr = CoCreateInstance(CLSID_PortableDeviceKeyCollection, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IPortableDeviceKeyCollection, reinterpret_cast<void**>(writeReadKeys_.Receive()));
+        if (FAILED(hr)) return hr;
+    }
+    writeReadKeys_->AddRef();
+    *keys = CScopedComPtr<IPortableDeviceKeyCollection>(writeReadKeys_.Get());
     return S_OK;
 }
 

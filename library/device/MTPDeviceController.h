@@ -110,6 +110,9 @@ private:
     // An emptied property set for the next upload: making one per file costs Wine about eight trips
     // to its server (the class is looked up in the registry each time), more than the file's own.
     HRESULT UploadProperties(CScopedComPtr<IPortableDeviceValues>* values);
+    // The key collection the property reads of writes share, for the same reason: each write
+    // reads the names of its folder and of the object it may replace.
+    HRESULT WriteReadKeys(CScopedComPtr<IPortableDeviceKeyCollection>* keys);
 
     bool ResolvePath(CWpdContentAccess& access, const std::wstring& relativePath, std::wstring* objectId);
     bool SetFolderByName(const std::wstring& relativeFolder, size_t index, bool create, bool* created = nullptr);
@@ -172,8 +175,9 @@ private:
     // does not walk the player's tree for each file. Emptied with the connection; a write begun on
     // an older connection (another generation) adds nothing.
     std::map<std::wstring, std::wstring> folderPathIds_;
-    // Released with the connection, so that it never outlives the thread's COM.
+    // Both released with the connection, so that they never outlive the thread's COM.
     CScopedComPtr<IPortableDeviceValues> uploadProperties_;
+    CScopedComPtr<IPortableDeviceKeyCollection> writeReadKeys_;
     uint64_t connectionGeneration_ = 0;
     std::wstring rootPath_;
     std::wstring playlistFolderName_;

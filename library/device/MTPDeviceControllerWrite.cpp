@@ -206,14 +206,17 @@ HRESULT CMTPDeviceController::WriteContent(std::wstring destination, CTNContent*
     if (!IsTransferring()) return kWriteStopped;
     CScopedComPtr<IPortableDevice> device = Connection();
     if (!device.Get()) return E_FAIL;
-    CWpdContentAccess access(device.Get(), deviceLock_);
+    CScopedComPtr<IPortableDeviceKeyCollection> readKeys;
+    HRESULT hr = WriteReadKeys(&readKeys);
+    if (FAILED(hr)) return hr;
+    CWpdContentAccess access(device.Get(), deviceLock_, readKeys.Get());
     if (FAILED(access.Status())) return access.Status();
     const size_t slash = destination.rfind(L'\\');
     const std::wstring folderPath = slash == std::wstring::npos ? std::wstring() : destination.substr(0, slash);
     const std::wstring fileName = slash == std::wstring::npos ? destination : destination.substr(slash + 1);
     std::wstring parent;
     bool cached = false;
-    HRESULT hr = DestinationFolder(access, folderPath, &parent, &cached);
+    hr = DestinationFolder(access, folderPath, &parent, &cached);
     if (hr != S_OK) return hr;
     hr = Upload(access, parent, fileName, content);
     if (FAILED(hr) && cached) {

@@ -13,7 +13,13 @@ HRESULT CreateValues(CScopedComPtr<IPortableDeviceValues>* values) {
 
 }  // namespace
 
-CWpdContentAccess::CWpdContentAccess(IPortableDevice* device, CCriticalSection& deviceLock) : deviceLock_(deviceLock) {
+CWpdContentAccess::CWpdContentAccess(IPortableDevice* device, CCriticalSection& deviceLock,
+                                     IPortableDeviceKeyCollection* readKeys)
+    : deviceLock_(deviceLock) {
+    if (readKeys) {
+        readKeys->AddRef();
+        readKeys_ = CScopedComPtr<IPortableDeviceKeyCollection>(readKeys);
+    }
     if (!device) return;
     CScopedLock lock(deviceLock_);
     status_ = device->Content(content_.Receive());
@@ -24,6 +30,7 @@ HRESULT CWpdContentAccess::ReadValues(const std::wstring& objectId, REFPROPERTYK
                                       CScopedComPtr<IPortableDeviceValues>* values) {
     if (FAILED(status_)) return status_;
     HRESULT hr = S_OK;
+    CScopedLock lock(deviceLock_);
     if (!readKeys_.Get()) {
         hr = CWpdClassCache::Create(CLSID_PortableDeviceKeyCollection, IID_IPortableDeviceKeyCollection,
                                     reinterpret_cast<void**>(readKeys_.Receive()));
@@ -32,7 +39,6 @@ HRESULT CWpdContentAccess::ReadValues(const std::wstring& objectId, REFPROPERTYK
     }
     if (SUCCEEDED(hr)) hr = readKeys_->Add(key);
     if (FAILED(hr)) return hr;
-    CScopedLock lock(deviceLock_);
     return properties_->GetValues(objectId.c_str(), readKeys_.Get(), values->Receive());
 }
 

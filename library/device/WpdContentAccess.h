@@ -12,7 +12,11 @@
 // controller's device lock and released between calls, so other threads' calls interleave.
 class CWpdContentAccess {
 public:
-    CWpdContentAccess(IPortableDevice* device, CCriticalSection& deviceLock);
+    // `readKeys`, when given, is the key collection the reads refill instead of making their own;
+    // it is only touched under the device lock, so accesses on several threads sharing that lock may
+    // share it.
+    CWpdContentAccess(IPortableDevice* device, CCriticalSection& deviceLock,
+                      IPortableDeviceKeyCollection* readKeys = nullptr);
 
     // S_OK when the connection gave its content and property interfaces.
     HRESULT Status() const { return status_; }
@@ -38,8 +42,8 @@ private:
     HRESULT ReadValues(const std::wstring& objectId, REFPROPERTYKEY key, CScopedComPtr<IPortableDeviceValues>* values);
 
     CCriticalSection& deviceLock_;
-    // The one-key collection of the reads, made on the first and refilled for each: a walk over
-    // a folder reads a name per child.
+    // The one-key collection of the reads, made on the first (unless given) and refilled for each:
+    // a walk over a folder reads a name per child.
     CScopedComPtr<IPortableDeviceKeyCollection> readKeys_;
     CScopedComPtr<IPortableDeviceContent> content_;
     CScopedComPtr<IPortableDeviceProperties> properties_;
