@@ -1,6 +1,8 @@
 // Write speed of the mass-storage controller against a plain CopyFileW of the same bytes in the
-// same run (best of three rounds each): one 512 MiB file and 500 files of 4 MiB, and the memory the copy commits (it must not
-// grow with the file size). The drive is C: of the Wine prefix, shown to the controller as a
+// same run (best of three rounds each; goal 0.90 of its speed): one 512 MiB file and 500 files of
+// 4 MiB, and the memory the copy commits (it must not grow with the file size). The controller
+// flushes every file to the player before it counts it written, which a plain copy does not: a
+// CopyFileW followed by a flush of each file is shown beside, the platform's floor for that. The drive is C: of the Wine prefix, shown to the controller as a
 // removable USB player; everything written is removed at the end.
 #include <windows.h>
 #include <psapi.h>
@@ -47,17 +49,22 @@ using bench::Now;
 
 struct Result {
     double plainSeconds = 0;
+    double flushedSeconds = 0;
     double controllerSeconds = 0;
     SIZE_T peakKiB = 0;
     bool ok = true;
 };
 
-double CopyPlain(const std::vector<std::wstring>& sources, bool* ok) {
+double CopyPlain(const std::vector<std::wstring>& sources, bool flush, bool* ok) {
     CreateDirectoryW(L"C:\\qb_bench_plain", nullptr);
     const double started = Now();
     for (size_t i = 0; i < sources.size(); ++i) {
         const std::wstring target = L"C:\\qb_bench_plain\\" + std::to_wstring(i) + L".bin";
         *ok &= CopyFileW(sources[i].c_str(), target.c_str(), FALSE) != FALSE;
+        if (!flush) continue;
+        HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        *ok &= file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != FALSE;
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     }
     return Now() - started;
 }
@@ -76,18 +83,20 @@ double CopyThroughController(CMSCDeviceController& controller,
 
 using bench::RemoveFiles;
 
-// The host's write-back of one copy slows whichever copy follows it, so the two take turns
+// The host's write-back of one copy slows whichever copy follows it, so the three take turns
 // going first and each keeps its best of three rounds.
 Result Measure(CMSCDeviceController& controller, CMemoryWatch& watch,
                const std::vector<std::wstring>& sources) {
     constexpr int kRounds = 3;
     Result result;
-    result.plainSeconds = result.controllerSeconds = 1e30;
+    result.plainSeconds = result.flushedSeconds = result.controllerSeconds = 1e30;
     watch.peak = 0;
     for (int round = 0; round < kRounds; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((round + turn) % 2 == 0) {
-                result.plainSeconds = std::min(result.plainSeconds, CopyPlain(sources, &result.ok));
+        for (int turn = 0; turn < 3; ++turn) {
+            const int side = (round + turn) % 3;
+            if (side != 2) {
+                double& best = side == 0 ? result.plainSeconds : result.flushedSeconds;
+                best = std::min(best, CopyPlain(sources, side == 1, &result.ok));
                 RemoveFiles(L"C:\\qb_bench_plain");
             } else {
                 result.controllerSeconds = std::min(
@@ -104,10 +113,14 @@ Result Measure(CMSCDeviceController& controller, CMemoryWatch& watch,
 void Report(const char* what, const Result& result, uint64_t bytes) {
     const double mib = double(bytes) / (1024.0 * 1024.0);
     const double ratio = result.plainSeconds / result.controllerSeconds;
-    std::printf("%s: CopyFileW %.0f MiB/s, WriteContent %.0f MiB/s = %.2fx (goal >= 0.90), "
+    std::printf("%s: CopyFileW %.0f MiB/s, CopyFileW and a flush %.0f MiB/s, WriteContent %.0f MiB/s; "
                 "peak commit %lu KiB%s\n",
-                what, mib / result.plainSeconds, mib / result.controllerSeconds, ratio,
+                what, mib / result.plainSeconds, mib / result.flushedSeconds, mib / result.controllerSeconds,
                 static_cast<unsigned long>(result.peakKiB), result.ok ? "" : ", COPY FAILED");
+    std::printf("%s: WriteContent / CopyFileW %.2fx, goal >= 0.90: %s; the platform's floor with the flush "
+                "%.2fx\n",
+                what, ratio, ratio >= 0.90 && result.ok ? "met" : "missed",
+                result.plainSeconds / result.flushedSeconds);
 }
 
 }  // namespace
