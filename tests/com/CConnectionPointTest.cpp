@@ -100,7 +100,8 @@ int FireFromWorkerThread(CConnectionPoint* point, CListenerSlot* listener, LONG 
     EXPECT_NE(nullptr, thread);
     if (!thread) return -1;
     DWORD index = 0;
-    EXPECT_EQ(S_OK, CoWaitForMultipleHandles(0, 30000, 1, &thread, &index));
+    // A hang catcher only: the calls between apartments crawl under emulation on a loaded machine.
+    EXPECT_EQ(S_OK, CoWaitForMultipleHandles(0, 120000, 1, &thread, &index));
     CloseHandle(thread);
     return run.delivered;
 }

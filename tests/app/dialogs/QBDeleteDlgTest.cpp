@@ -22,7 +22,8 @@
 
 namespace {
 
-const DWORD kWaitMs = 30000;
+// A hang catcher: twenty thousand files under emulation on a loaded machine take a while.
+const DWORD kWaitMs = 120000;
 
 // Stands in for the coordinator: records what the dialog asks to delete.
 class FakeRunner : public CQBDeleteDlg::IDeleteRunner {
