@@ -37,6 +37,32 @@ inline bool MakeFile(const std::wstring& path, uint64_t size) {
     return ok;
 }
 
+// The platform's floor for a copy that is on the drive when it ends: open both files, read and
+// write 64 KiB blocks (the size CopyFileW writes under Wine), FlushFileBuffers, close. Every
+// source goes to <folder>\<index>.mp3; the time of the whole loop in seconds.
+inline double CopyFilesFlushed(const std::vector<std::wstring>& sources, const std::wstring& folder, bool* ok) {
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::vector<char> block(1 << 16);
+    const double started = Now();
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const std::wstring target = folder + L"\\" + std::to_wstring(i) + L".mp3";
+        HANDLE input = CreateFileW(sources[i].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE output = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        bool copied = input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE;
+        for (DWORD read = 0; copied;) {
+            DWORD wrote = 0;
+            copied = ReadFile(input, block.data(), DWORD(block.size()), &read, nullptr) != FALSE;
+            if (!copied || read == 0) break;
+            copied = WriteFile(output, block.data(), read, &wrote, nullptr) && wrote == read;
+        }
+        copied = copied && FlushFileBuffers(output);
+        if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+        if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+        *ok &= copied;
+    }
+    return Now() - started;
+}
+
 // Deletes a folder with everything below it.
 inline void RemoveFiles(const std::wstring& folder) {
     WIN32_FIND_DATAW entry;

@@ -2,7 +2,9 @@
 // mass-storage player, against a plain CopyFileW of the same bytes (goal: at most 1.10x its time),
 // and the memory committed meanwhile (it must stay flat). The player is C: of the Wine prefix,
 // shown to the controller as a removable USB drive; everything written is removed at the end.
-// The first, cold round of both copies is run and discarded; every round is shown.
+// The controller flushes each song to the drive before it counts as written, which CopyFileW
+// never does: the platform's own flushed copy (bare calls) runs in the same rounds and is shown
+// beside. The first, cold round of each copy is run and discarded; every round is shown.
 #include <windows.h>
 #include <objbase.h>
 #include <psapi.h>
@@ -27,7 +29,8 @@ namespace {
 
 const wchar_t kCapability[] = L"C:\\capability_00.xml";
 const wchar_t kMusic[] = L"C:\\MUSIC";
-// Counted rounds after the cold one; even, so that each copy goes first as often as the other.
+// Counted rounds after the cold one; a multiple of three, so that each copy goes first as often as
+// the others.
 const int kRounds = 6;
 const double kGoal = 1.10;
 
@@ -155,27 +158,34 @@ int main(int argc, char** argv) {
             }
             if (ok) {
                 // The host's write-back of one copy slows whichever copy follows it: each copy
-                // waits for it, the two take turns going first, and the verdict is the median of
+                // waits for it, the three take turns going first, and the verdict is the median of
                 // the rounds' ratios. Round 0 is the cold one, shown and left out.
                 std::vector<double> plain;
+                std::vector<double> flushed;
                 std::vector<double> chain;
                 for (int round = 0; round <= kRounds; ++round) {
-                    for (int turn = 0; turn < 2; ++turn) {
+                    for (int turn = 0; turn < 3; ++turn) {
                         WaitForHostWriteBack();
-                        if ((round + turn) % 2 == 0) {
+                        const int copy = (round + turn) % 3;
+                        if (copy == 0) {
                             plain.push_back(CopyPlain(sources, &ok));
                             RemoveFiles(L"C:\\qb_bench_plain");
+                        } else if (copy == 1) {
+                            flushed.push_back(bench::CopyFilesFlushed(sources, L"C:\\qb_bench_flushed", &ok));
+                            RemoveFiles(L"C:\\qb_bench_flushed");
                         } else {
                             chain.push_back(CopyThroughChain(head, manager, listener, sources, &ok));
                             RemoveFiles(L"C:\\MUSIC\\qb_bench_transfer");
                         }
                     }
-                    std::printf("round %d%s: CopyFileW %.2f s, chain %.2f s, chain / CopyFileW %.2f\n", round,
-                                round == 0 ? " (cold, not counted)" : "", plain.back(), chain.back(),
-                                chain.back() / plain.back());
+                    std::printf("round %d%s: CopyFileW %.2f s, flushed copy %.2f s, chain %.2f s, chain / CopyFileW "
+                                "%.2f, chain / flushed copy %.2f\n",
+                                round, round == 0 ? " (cold, not counted)" : "", plain.back(), flushed.back(),
+                                chain.back(), chain.back() / plain.back(), chain.back() / flushed.back());
                     std::fflush(stdout);
                 }
                 plain.erase(plain.begin());
+                flushed.erase(flushed.begin());
                 chain.erase(chain.begin());
                 const double mib = double(songSize) * double(count) / (1024.0 * 1024.0);
                 const double plainMedian = Median(plain);
@@ -186,6 +196,9 @@ int main(int argc, char** argv) {
                             *std::min_element(chain.begin(), chain.end()) /
                                 *std::min_element(plain.begin(), plain.end()),
                             ok ? "" : ", COPY FAILED");
+                std::printf("the platform's flushed copy / CopyFileW %.2f; chain / the platform's flushed copy %.2f "
+                            "(medians of the rounds' time ratios)\n",
+                            bench::MedianOfRatios(flushed, plain), bench::MedianOfRatios(chain, flushed));
                 std::printf("peak commit %lu KiB after the first song %lu KiB: memory flat: %s\n",
                             static_cast<unsigned long>(listener.peak / 1024),
                             static_cast<unsigned long>(listener.firstPeak / 1024),
@@ -201,6 +214,7 @@ int main(int argc, char** argv) {
         manager.Stop();
     }
     RemoveFiles(L"C:\\qb_bench_plain");
+    RemoveFiles(L"C:\\qb_bench_flushed");
     RemoveFiles(L"C:\\MUSIC\\qb_bench_transfer");
     if (!hadMusic) RemoveDirectoryW(kMusic);
     RemoveFiles(sourceFolder);

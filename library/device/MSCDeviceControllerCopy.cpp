@@ -22,6 +22,11 @@ HRESULT WriteFailure(DWORD error) {
                : E_FAIL;
 }
 
+// Fails when anything stands under the name already.
+HANDLE CreateNewTarget(const std::wstring& target) {
+    return CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 }  // namespace
 
 HRESULT CMSCDeviceController::WriteContent(std::wstring destination, CTNContent* content) {
@@ -63,75 +68,83 @@ HRESULT CMSCDeviceController::CopyFileInBlocks(const std::wstring& source,
                                     OPEN_EXISTING, 0, nullptr));
     if (!input.IsValid()) return E_FAIL;
 
-    // A folder of that name is never the file to replace: moved aside it would stay renamed.
-    const DWORD targetAttributes = GetFileAttributesW(target.c_str());
-    if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return E_FAIL;
-    }
     // An existing file is moved aside first, whatever the replace mode, and comes back if the
     // copy does not finish: a write never destroys a file it did not create. A finished write
     // removes its backup, so a backup found here is the copy known intact, and what stands under
     // the name beside it is what an interrupted write (a pulled cable) left: the backup wins.
     const std::wstring backup = target + kBackupSuffix;
-    if (FolderExists(backup)) return E_FAIL;
-    bool backedUp = PathExists(backup);
-    if (backedUp && targetAttributes != INVALID_FILE_ATTRIBUTES) {
-        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileW(target.c_str())) return E_FAIL;
-    } else if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
-        if (!MoveFileW(target.c_str(), backup.c_str())) return E_FAIL;
-        backedUp = true;
+    const DWORD backupAttributes = GetFileAttributesW(backup.c_str());
+    if (backupAttributes != INVALID_FILE_ATTRIBUTES && (backupAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return E_FAIL;
+    }
+    bool backedUp = backupAttributes != INVALID_FILE_ATTRIBUTES;
+
+    // A new file only: whatever appears under the name meanwhile is not ours to truncate. The
+    // target is looked at only when it cannot be created: under Wine every test of a name that
+    // does not exist reads the whole folder, and a player's folder may hold thousands of songs.
+    CScopedHandle output(CreateNewTarget(target));
+    if (!output.IsValid()) {
+        const DWORD targetAttributes = GetFileAttributesW(target.c_str());
+        // A folder of that name is never the file to replace: moved aside it would stay renamed.
+        if (targetAttributes == INVALID_FILE_ATTRIBUTES || (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            if (backedUp && targetAttributes == INVALID_FILE_ATTRIBUTES) MoveFileW(backup.c_str(), target.c_str());
+            return E_FAIL;
+        }
+        if (backedUp) {
+            SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!DeleteFileW(target.c_str())) return E_FAIL;
+        } else {
+            if (!MoveFileW(target.c_str(), backup.c_str())) return E_FAIL;
+            backedUp = true;
+        }
+        output.Reset(CreateNewTarget(target));
+        if (!output.IsValid()) {
+            MoveFileW(backup.c_str(), target.c_str());
+            return E_FAIL;
+        }
     }
 
     HRESULT result = S_OK;
-    {
-        // A new file only: whatever appears under the name meanwhile is not ours to truncate.
-        CScopedHandle output(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!output.IsValid()) {
-            if (backedUp) MoveFileW(backup.c_str(), target.c_str());
-            return E_FAIL;
-        }
-        LARGE_INTEGER length = {};
-        GetFileSizeEx(input.Get(), &length);
-        const uint32_t total = static_cast<uint32_t>(length.QuadPart);
-        uint64_t written = 0;
-        if (reportProgress && listener_) listener_->OnWriteProgress(0, total);
+    LARGE_INTEGER length = {};
+    GetFileSizeEx(input.Get(), &length);
+    const uint32_t total = static_cast<uint32_t>(length.QuadPart);
+    uint64_t written = 0;
+    if (reportProgress && listener_) listener_->OnWriteProgress(0, total);
 
-        // One buffer for every copy: under Wine a block this size comes fresh from the system and
-        // goes back on release, and faulting its pages in again cost about as much as copying a song.
-        if (copyBuffer_.size() != kCopyBlockSize) copyBuffer_.resize(kCopyBlockSize);
-        std::vector<BYTE>& buffer = copyBuffer_;
-        for (;;) {
-            DWORD read = 0;
-            if (!ReadFile(input.Get(), buffer.data(), kCopyBlockSize, &read, nullptr)) {
-                result = E_FAIL;
-                break;
-            }
-            if (read == 0) break;
-            if (!IsTransferring()) {
-                result = kWriteStopped;
-                break;
-            }
-            DWORD wrote = 0;
-            if (!WriteFile(output.Get(), buffer.data(), read, &wrote, nullptr)) {
-                result = WriteFailure(GetLastError());
-                break;
-            }
-            if (wrote != read) {
-                // A short write without an error only happens when the volume is full.
-                result = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
-                break;
-            }
-            written += wrote;
-            if (reportProgress && listener_) {
-                listener_->OnWriteProgress(static_cast<uint32_t>(written), total);
-            }
+    // One buffer for every copy: under Wine a block this size comes fresh from the system and
+    // goes back on release, and faulting its pages in again cost about as much as copying a song.
+    if (copyBuffer_.size() != kCopyBlockSize) copyBuffer_.resize(kCopyBlockSize);
+    std::vector<BYTE>& buffer = copyBuffer_;
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(input.Get(), buffer.data(), kCopyBlockSize, &read, nullptr)) {
+            result = E_FAIL;
+            break;
         }
-        // A player pulled out right after "done" must not hold a short file: the bytes the
-        // system still keeps go to the drive before the write counts as finished.
-        if (result == S_OK && !driveFacts_.FlushToDrive(output.Get())) result = WriteFailure(GetLastError());
+        if (read == 0) break;
+        if (!IsTransferring()) {
+            result = kWriteStopped;
+            break;
+        }
+        DWORD wrote = 0;
+        if (!WriteFile(output.Get(), buffer.data(), read, &wrote, nullptr)) {
+            result = WriteFailure(GetLastError());
+            break;
+        }
+        if (wrote != read) {
+            // A short write without an error only happens when the volume is full.
+            result = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+            break;
+        }
+        written += wrote;
+        if (reportProgress && listener_) {
+            listener_->OnWriteProgress(static_cast<uint32_t>(written), total);
+        }
     }
+    // A player pulled out right after "done" must not hold a short file: the bytes the
+    // system still keeps go to the drive before the write counts as finished.
+    if (result == S_OK && !driveFacts_.FlushToDrive(output.Get())) result = WriteFailure(GetLastError());
+    output.Reset();
 
     if (result != S_OK) {
         DeleteFileW(target.c_str());

@@ -2,7 +2,10 @@
 // analysis engine) until the last is written to a mass-storage player, against a plain CopyFileW
 // of the same files to the same drive (goal: at most 1.3x its time, median of the rounds). The
 // player is C: of the Wine prefix, shown as a removable USB drive; everything written is removed
-// at the end. The first, cold round of both copies is run and discarded; every round is shown.
+// at the end. The player's controller flushes each song to the drive before it counts as written,
+// which CopyFileW never does: the platform's own flushed copy (bare calls) runs in the same rounds
+// and is shown beside. The first, cold round of each copy is run and discarded; every round is
+// shown.
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -24,7 +27,7 @@ namespace {
 
 const wchar_t kCapability[] = L"C:\\capability_00.xml";
 const wchar_t kMusic[] = L"C:\\MUSIC";
-// Counted rounds after the cold one; even, so that each copy goes first as often as the other.
+// Counted rounds after the cold one; the three copies take turns going first.
 const int kRounds = 4;
 const double kGoal = 1.30;
 
@@ -170,29 +173,39 @@ int main(int argc, char** argv) {
                 }
                 if (ok) {
                     std::vector<double> plain;
+                    std::vector<double> flushed;
                     std::vector<double> run;
                     for (int round = 0; round <= kRounds; ++round) {
-                        for (int turn = 0; turn < 2; ++turn) {
+                        for (int turn = 0; turn < 3; ++turn) {
                             WaitForHostWriteBack();
-                            if ((round + turn) % 2 == 0) {
+                            const int copy = (round + turn) % 3;
+                            if (copy == 0) {
                                 plain.push_back(CopyPlain(sources, &ok));
                                 RemoveFiles(L"C:\\qb_bench_plain");
+                            } else if (copy == 1) {
+                                flushed.push_back(bench::CopyFilesFlushed(sources, L"C:\\qb_bench_flushed", &ok));
+                                RemoveFiles(L"C:\\qb_bench_flushed");
                             } else {
                                 run.push_back(RunThroughCoordinator(coordinator, events, sourceRoot, sources, &ok));
                                 RemoveFiles(L"C:\\MUSIC\\qb_bench_run");
                             }
                         }
-                        std::printf("round %d%s: CopyFileW %.2f s, coordinator run %.2f s, run / CopyFileW %.2f\n",
-                                    round, round == 0 ? " (cold, not counted)" : "", plain.back(), run.back(),
-                                    run.back() / plain.back());
+                        std::printf("round %d%s: CopyFileW %.2f s, flushed copy %.2f s, coordinator run %.2f s, run / "
+                                    "CopyFileW %.2f, run / flushed copy %.2f\n",
+                                    round, round == 0 ? " (cold, not counted)" : "", plain.back(), flushed.back(),
+                                    run.back(), run.back() / plain.back(), run.back() / flushed.back());
                         std::fflush(stdout);
                     }
                     plain.erase(plain.begin());
+                    flushed.erase(flushed.begin());
                     run.erase(run.begin());
                     const double mib = double(songSize) * double(count) / (1024.0 * 1024.0);
                     std::printf("%zu songs of 4 MiB, median of %d rounds: CopyFileW %.0f MiB/s, coordinator run "
                                 "%.0f MiB/s%s\n",
                                 count, kRounds, mib / Median(plain), mib / Median(run), ok ? "" : ", RUN FAILED");
+                    std::printf("the platform's flushed copy / CopyFileW %.2f; coordinator run / the platform's "
+                                "flushed copy %.2f (medians of the rounds' time ratios)\n",
+                                bench::MedianOfRatios(flushed, plain), bench::MedianOfRatios(run, flushed));
                     bench::PrintVerdict("coordinator run / CopyFileW, median of the rounds' time ratios",
                                         bench::MedianOfRatios(run, plain), kGoal, true);
                     status = ok ? 0 : 1;
@@ -204,6 +217,7 @@ int main(int argc, char** argv) {
         coordinator.Shutdown();
     }
     RemoveFiles(L"C:\\qb_bench_plain");
+    RemoveFiles(L"C:\\qb_bench_flushed");
     RemoveFiles(L"C:\\MUSIC\\qb_bench_run");
     if (!hadMusic) RemoveDirectoryW(kMusic);
     RemoveFiles(sourceRoot);
