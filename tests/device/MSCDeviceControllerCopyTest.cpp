@@ -74,8 +74,12 @@ TEST_F(DriveCopyTest, StoppingMidCopyKeepsThePlayersPreviousFile) {
                           Case{"backup alone", nullptr, "previous", "previous"}}) {
         SCOPED_TRACE(c.what);
         DeleteFileW(target.c_str());
-        if (c.targetBytes) ASSERT_TRUE(WriteBytes(target, c.targetBytes));
-        if (c.backupBytes) ASSERT_TRUE(WriteBytes(target + L".dat", c.backupBytes));
+        if (c.targetBytes) {
+            ASSERT_TRUE(WriteBytes(target, c.targetBytes));
+        }
+        if (c.backupBytes) {
+            ASSERT_TRUE(WriteBytes(target + L".dat", c.backupBytes));
+        }
         listener_ = CRecordingListener();
         controller_.SetTransferring(true);
         listener_.controller = &controller_;
