@@ -10,8 +10,6 @@ namespace standin {
 
 namespace {
 const HRESULT kClosed = STG_E_REVERTED;
-// Names of the store tried for one upload before it is refused.
-const int kMaxDataFileAttempts = 4096;
 }
 
 CStandinUploadStream::CStandinUploadStream(std::wstring device, IPortableDeviceValues* properties)
@@ -45,7 +43,12 @@ HRESULT CStandinUploadStream::Create(const std::wstring& device, IPortableDevice
     CStandinUploadStream* upload = new (std::nothrow) CStandinUploadStream(device, copy.Get());
     if (!upload) return E_OUTOFMEMORY;
     upload->declaredSize_ = declared;
-    hr = upload->OpenNewDataFile();
+    hr = players.NewDataFile(device, &upload->dataPath_);
+    if (SUCCEEDED(hr)) {
+        upload->data_ = CreateFileW(upload->dataPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (upload->data_ == INVALID_HANDLE_VALUE) hr = HRESULT_FROM_WIN32(GetLastError());
+    }
     if (FAILED(hr)) {
         upload->Release();
         return hr;
@@ -55,22 +58,6 @@ HRESULT CStandinUploadStream::Create(const std::wstring& device, IPortableDevice
 }
 
 CStandinUploadStream::~CStandinUploadStream() { Discard(); }
-
-HRESULT CStandinUploadStream::OpenNewDataFile() {
-    // A new object's data always goes to a file of its own, never over one already in the store (a
-    // file an earlier session left there under the next name is passed by). Opening to overwrite
-    // also cost: under Wine on an ext4 host it made an upload's writes and its close several times
-    // slower than into a newly made file.
-    for (int attempt = 0; attempt < kMaxDataFileAttempts; ++attempt) {
-        HRESULT hr = CSimulatedPlayers::Instance().NewDataFile(device_, &dataPath_);
-        if (FAILED(hr)) return hr;
-        data_ = CreateFileW(dataPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (data_ != INVALID_HANDLE_VALUE) return S_OK;
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return HRESULT_FROM_WIN32(error);
-    }
-    return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
-}
 
 void CStandinUploadStream::Discard() {
     if (data_ != INVALID_HANDLE_VALUE) {

@@ -36,8 +36,6 @@ public:
 
 private:
     CStandinUploadStream(std::wstring device, IPortableDeviceValues* properties);
-    // Creates the data file under a fresh name of the player's store.
-    HRESULT OpenNewDataFile();
     void Discard();
 
     std::wstring device_;

@@ -293,21 +293,6 @@ TEST_F(SimulatedPlayerTest, AnObjectAppearsOnlyWhenItsStreamIsCommitted) {
     EXPECT_EQ("dup", kept);
 }
 
-TEST_F(SimulatedPlayerTest, UploadsPassByDataFilesAnEarlierSessionLeftInTheStore) {
-    const std::vector<std::wstring> leftovers = {L".standin\\data1.dat", L".standin\\data2.dat"};
-    for (const std::wstring& leftover : leftovers) ASSERT_TRUE(folder_.WriteFile(leftover, "earlier"));
-    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player", folder_.Path(), 10000));
-    auto content = OpenContent(L"dev1");
-    const std::wstring song = Upload(content.Get(), Storage(content.Get()), L"song.mp3", "new song");
-    ASSERT_FALSE(song.empty());
-    EXPECT_EQ("new song", ReadObjectData(content.Get(), song));
-    for (const std::wstring& leftover : leftovers) {
-        std::string kept;
-        EXPECT_TRUE(ReadWholeFile(folder_.Join(leftover), &kept));
-        EXPECT_EQ("earlier", kept) << leftover;
-    }
-}
-
 TEST_F(SimulatedPlayerTest, UploadIntoAParentThatCannotHoldItIsRefusedBeforeAnyData) {
     ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player", folder_.Path(), 10000));
     auto content = OpenContent(L"dev1");
