@@ -353,14 +353,21 @@ TEST(ScreenWindowsTest, ARefreshOfFortyThousandSongsFillsTheBarOnScreen) {
     EXPECT_EQ(set.Frame().CurrentScreen(), SetupScreen::kEnd);
     // The finished bar, shown once more for the picture.
     set.Show(SetupScreen::kRefreshProcessing);
-    CWindowCapture capture;
-    ASSERT_TRUE(capture.Capture(set.Window()));
-    EXPECT_TRUE(capture.SavePng(ScreenshotPath(L"refresh_40000_done")));
-    // The bar's end is drawn: its right-most inner pixels carry the bar colour, not the background.
     RECT barRect;
     GetWindowRect(bar, &barRect);
     MapWindowPoints(nullptr, set.Window(), reinterpret_cast<POINT*>(&barRect), 2);
     const int middle = (barRect.top + barRect.bottom) / 2;
+    // The bar's end is drawn: its right-most inner pixels carry the bar colour, not the background.
+    // On a loaded machine the screen may show the bar's last paint a moment late: the picture is
+    // taken again for a few seconds at most.
+    CWindowCapture capture;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        PumpMessages();
+        ASSERT_TRUE(capture.Capture(set.Window()));
+        if (capture.Pixel(barRect.right - 4, middle) != capture.Pixel(barRect.right + 4, middle)) break;
+        Sleep(100);
+    }
+    EXPECT_TRUE(capture.SavePng(ScreenshotPath(L"refresh_40000_done")));
     EXPECT_NE(capture.Pixel(barRect.right - 4, middle), capture.Pixel(barRect.right + 4, middle));
     EXPECT_EQ(capture.Pixel(barRect.right - 4, middle), capture.Pixel(barRect.left + 4, middle));
 }
