@@ -39,3 +39,12 @@ use_private_display() {
 end_private_display() {
   [[ -n "${private_display_pid:-}" ]] && kill "$private_display_pid" 2>/dev/null || true
 }
+
+# wine_reg_add <wine loader> <reg add arguments...>: under i386 emulation a Wine process is now and
+# then killed in its own exit after its work is done; the value (written with /f) is written once
+# more before the run gives up.
+wine_reg_add() {
+  local loader=$1
+  shift
+  "$loader" reg add "$@" </dev/null >/dev/null 2>&1 || "$loader" reg add "$@" </dev/null >/dev/null 2>&1
+}

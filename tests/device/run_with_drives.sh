@@ -37,13 +37,8 @@ if mount -t tmpfs -o size=1m qbfull "$full_mount" 2>/dev/null; then
   letters+=(q)
   full=Q
 fi
-# Under i386 emulation a Wine process is now and then killed in its own exit after its work is
-# done: one more try before the run gives up.
-mark_removable() {
-  "$loader" reg add 'HKLM\Software\Wine\Drives' /v "$1:" /d floppy /f </dev/null >/dev/null 2>&1
-}
 for letter in "${letters[@]}"; do
-  mark_removable "$letter" || mark_removable "$letter"
+  wine_reg_add "$loader" 'HKLM\Software\Wine\Drives' /v "$letter:" /d floppy /f
 done
 # The mount manager reads the drive types when the prefix starts: start it afresh.
 wineserver -k </dev/null >/dev/null 2>&1 || true

@@ -15,7 +15,7 @@ make_scratch_prefix "$shared" "$prefix"
 use_private_display
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-"$loader" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f </dev/null >/dev/null 2>&1
+wine_reg_add "$loader" 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f
 # Each process reads the DPI as it starts; the prefix's own processes start afresh with it.
 wineserver -k </dev/null >/dev/null 2>&1 || true
 wineserver -w </dev/null >/dev/null 2>&1 || true

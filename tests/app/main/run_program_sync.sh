@@ -23,7 +23,6 @@ fail() {
   exit 1
 }
 win() { "$loader" winepath -w "$1" 2>/dev/null; }
-wine_reg() { "$loader" reg "$@" </dev/null >/dev/null 2>&1; }
 
 # Three source folders of different songs; the sync takes A and B.
 sources=$scratch/sources
@@ -43,12 +42,12 @@ cat >"$player/capability_00.xml" <<'XML'
 </Device></Devices>
 XML
 
-wine_reg add 'HKCU\Software\Tavrel Corporation\Quillbay' /v AutoUpdate /t REG_DWORD /d 0 /f
+wine_reg_add "$loader" 'HKCU\Software\Tavrel Corporation\Quillbay' /v AutoUpdate /t REG_DWORD /d 0 /f
 "$loader" regsvr32 /s "$(win "$bin/wpdstandin.dll")" </dev/null >/dev/null 2>&1 || fail "registering the simulated player"
 players='HKLM\Software\Quillbay\Standins\WpdPlayers\sync'
-wine_reg add "$players" /v DeviceId /t REG_SZ /d '\\?\usb#vid_0000&pid_0001#sync-player' /f
-wine_reg add "$players" /v FriendlyName /t REG_SZ /d 'Sync Player' /f
-wine_reg add "$players" /v Folder /t REG_SZ /d "$(win "$player")" /f
+wine_reg_add "$loader" "$players" /v DeviceId /t REG_SZ /d '\\?\usb#vid_0000&pid_0001#sync-player' /f
+wine_reg_add "$loader" "$players" /v FriendlyName /t REG_SZ /d 'Sync Player' /f
+wine_reg_add "$loader" "$players" /v Folder /t REG_SZ /d "$(win "$player")" /f
 "$loader" "$bin/Quillbay.exe" -RegServer </dev/null >/dev/null 2>&1 || fail "-RegServer exited with $?"
 # This build's program only, by its Windows path: other builds may run theirs meanwhile.
 program_pattern=$(win "$bin/Quillbay.exe" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
