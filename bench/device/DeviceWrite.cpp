@@ -2,8 +2,9 @@
 // same run (best of three rounds each; goal 0.90 of its speed): one 512 MiB file and 500 files of
 // 4 MiB, and the memory the copy commits (it must not grow with the file size). The controller
 // flushes every file to the player before it counts it written, which a plain copy does not: a
-// CopyFileW followed by a flush of each file is shown beside, the platform's floor for that. The drive is C: of the Wine prefix, shown to the controller as a
-// removable USB player; everything written is removed at the end.
+// bare copy with a flush of each file is shown beside, the platform's floor for that. The drive is
+// C: of the Wine prefix, shown to the controller as a removable USB player; everything written is
+// removed at the end.
 #include <windows.h>
 #include <psapi.h>
 
@@ -55,16 +56,12 @@ struct Result {
     bool ok = true;
 };
 
-double CopyPlain(const std::vector<std::wstring>& sources, bool flush, bool* ok) {
+double CopyPlain(const std::vector<std::wstring>& sources, bool* ok) {
     CreateDirectoryW(L"C:\\qb_bench_plain", nullptr);
     const double started = Now();
     for (size_t i = 0; i < sources.size(); ++i) {
         const std::wstring target = L"C:\\qb_bench_plain\\" + std::to_wstring(i) + L".bin";
         *ok &= CopyFileW(sources[i].c_str(), target.c_str(), FALSE) != FALSE;
-        if (!flush) continue;
-        HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        *ok &= file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != FALSE;
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     }
     return Now() - started;
 }
@@ -96,7 +93,8 @@ Result Measure(CMSCDeviceController& controller, CMemoryWatch& watch,
             const int side = (round + turn) % 3;
             if (side != 2) {
                 double& best = side == 0 ? result.plainSeconds : result.flushedSeconds;
-                best = std::min(best, CopyPlain(sources, side == 1, &result.ok));
+                best = std::min(best, side == 0 ? CopyPlain(sources, &result.ok)
+                                                : bench::CopyFilesFlushed(sources, L"C:\\qb_bench_plain", &result.ok));
                 RemoveFiles(L"C:\\qb_bench_plain");
             } else {
                 result.controllerSeconds = std::min(
@@ -113,7 +111,7 @@ Result Measure(CMSCDeviceController& controller, CMemoryWatch& watch,
 void Report(const char* what, const Result& result, uint64_t bytes) {
     const double mib = double(bytes) / (1024.0 * 1024.0);
     const double ratio = result.plainSeconds / result.controllerSeconds;
-    std::printf("%s: CopyFileW %.0f MiB/s, CopyFileW and a flush %.0f MiB/s, WriteContent %.0f MiB/s; "
+    std::printf("%s: CopyFileW %.0f MiB/s, a copy with a flush %.0f MiB/s, WriteContent %.0f MiB/s; "
                 "peak commit %lu KiB%s\n",
                 what, mib / result.plainSeconds, mib / result.flushedSeconds, mib / result.controllerSeconds,
                 static_cast<unsigned long>(result.peakKiB), result.ok ? "" : ", COPY FAILED");
