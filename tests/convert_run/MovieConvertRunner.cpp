@@ -145,6 +145,16 @@ long AliveAc3Sources() {
     return count != nullptr ? count() : -1;
 }
 
+// The processor time this thread has used, user and kernel: the reference check waits on this thread.
+ULONGLONG ThreadCpuMs() {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    return (ticks(kernel) + ticks(user)) / 10000;
+}
+
 int RunReferenceCheck(const wchar_t* source, DWORD limitMs) {
     CQBCONVMovie converter;
     std::printf("initialize 0x%08lx\n", static_cast<unsigned long>(converter.Initialize()));
@@ -156,7 +166,9 @@ int RunReferenceCheck(const wchar_t* source, DWORD limitMs) {
     std::printf("render 0x%08lx\n", static_cast<unsigned long>(hr));
     if (FAILED(hr)) return 1;
     const ULONGLONG before = GetTickCount64();
+    const ULONGLONG cpuBefore = ThreadCpuMs();
     hr = converter.CheckReferenceAudio(graph.Get());
+    std::printf("reference_cpu_ms %llu\n", ThreadCpuMs() - cpuBefore);
     std::printf("reference_ms %llu\n", GetTickCount64() - before);
     std::printf("reference_result 0x%08lx\ntested %d\nsignal %d\n", static_cast<unsigned long>(hr),
                 converter.ReferenceTested() ? 1 : 0, converter.ReferenceSignal() ? 1 : 0);

@@ -192,13 +192,21 @@ for name in ref_short ref_truncated ref_slow; do
   ms=$(value "$name" reference_ms)
   [[ -n "$ms" && "$ms" -lt 10000 ]] || fail "$name: the check took $ms ms"
 done
+# While the check waits for a slow reference it sleeps between its looks at the graph: over four
+# seconds of waiting, a loop that spun would use about as much processor time as it waited.
+reference_check ref_waiting slow.dat 4000 0x00000000 1
+waited_ms=$(value ref_waiting reference_ms)
+cpu_ms=$(value ref_waiting reference_cpu_ms)
+echo "reference wait: $waited_ms ms, of which $cpu_ms ms on the processor"
+[[ -n "$waited_ms" && -n "$cpu_ms" && "$waited_ms" -ge 4000 && $((cpu_ms * 4)) -lt "$waited_ms" ]] ||
+  fail "ref_waiting: $cpu_ms ms of processor time in $waited_ms ms of waiting"
 reference_check ref_missing "" 20000 0x00000000 1
 # A movie without AC-3 audio leaves the reference alone.
 convert ref_none "$work/clip.avi" "$work/unused.wmv" 320 240 --reference 20000
 [[ "$(value ref_none reference_result)" == 0x00000000 && "$(value ref_none tested)" == 0 ]] ||
   fail "ref_none: result $(value ref_none reference_result), tested $(value ref_none tested)"
 
-for log in clip wide decoded missing surround sound long full storm ref_signal ref_silent ref_short ref_truncated ref_slow ref_missing ref_none; do
+for log in clip wide decoded missing surround sound long full storm ref_signal ref_silent ref_short ref_truncated ref_slow ref_waiting ref_missing ref_none; do
   echo "--- $log"
   cat "$work/$log.log"
 done

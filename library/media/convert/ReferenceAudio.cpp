@@ -128,12 +128,21 @@ HRESULT CQBCONVMovie::PlayReference() {
 
     hr = control->Run();
     if (FAILED(hr)) return endWith(hr);
-    // Until the detector decides, the reference ends or fails, or the time limit passes.
+    // Until the detector decides, the reference ends or fails, or the time limit passes. GetState
+    // waits only while the graph changes state, so each look first waits for the graph's next event
+    // or the poll interval: without that the loop would spin.
     // Elapsed time as a difference of 32-bit counts stays right across the count's wrap.
+    OAEVENT eventHandle = 0;
+    if (FAILED(events->GetEventHandle(&eventHandle))) eventHandle = 0;
     const DWORD started = GetTickCount();
     OAFilterState state = State_Running;
     do {
-        const HRESULT stateResult = control->GetState(kReferencePollMs, &state);
+        if (eventHandle != 0) {
+            WaitForSingleObject(reinterpret_cast<HANDLE>(eventHandle), kReferencePollMs);
+        } else {
+            Sleep(kReferencePollMs);
+        }
+        const HRESULT stateResult = control->GetState(0, &state);
         HRESULT verdict = S_FALSE;
         result->GetResult(&verdict);
         if (verdict != S_FALSE || FAILED(stateResult) || GraphEnded(events.Get()) || GetTickCount() - started >= referenceTimeLimitMs_) {
