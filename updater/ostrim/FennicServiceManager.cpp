@@ -333,7 +333,8 @@ HRESULT CFennicServiceManager::UpdatePlayer(Group& group) {
         hr = update.UpdateTornelle(m_player, group.localPath.Text(), group.totalSize);
     }
     if (FAILED(hr)) {
-        group.messageShown = ShowUpdateErrorMessage(hr, true);
+        // A cancel is no failure to report: the user stopped the update before the player had it.
+        if (hr != kUpdateCancelled) group.messageShown = ShowUpdateErrorMessage(hr, true);
         FinishDownload(group.service.Get());
         return hr;
     }
@@ -428,3 +429,9 @@ long CFennicServiceManager::ShowAndWait() { return m_ui->ShowFirmwareDisplay(m_g
 void CFennicServiceManager::ShowProgress(int percent) { m_ui->ShowFirmwareProgress(percent, m_group->service.Get()); }
 
 void CFennicServiceManager::Close() { m_ui->CloseFirmwareDisplay(m_group->service.Get()); }
+
+void CFennicServiceManager::TellUpdateGoesOn() {
+    CMethodLog<HRESULT> log(opLogSys::GetLogSystem(), L"CFennicServiceManager::TellUpdateGoesOn", nullptr);
+    log.Printf(L"Cancelled after the update command: the firmware update goes on");
+    ShowMessageBox(Text(IDS_FIRMWARE_UPDATE_GOES_ON), Text(IDS_UPDATE_CAPTION), MB_ICONINFORMATION);
+}

@@ -70,6 +70,7 @@ private:
     long ShowAndWait() override;
     void ShowProgress(int percent) override;
     void Close() override;
+    void TellUpdateGoesOn() override;
 
     HMODULE m_resources;
     IUpdateClock& m_clock;

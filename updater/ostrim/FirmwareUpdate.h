@@ -16,40 +16,38 @@ constexpr HRESULT kPlayerDidNotRestart = static_cast<HRESULT>(0x80041211);
 
 class CFirmwareUpdate {
 public:
-    CFirmwareUpdate(CGantrelLibrary& gantrel, IFirmwareDisplay& display, IUpdateClock& clock)
-        : m_gantrel(gantrel), m_display(display), m_clock(clock) {}
-    ~CFirmwareUpdate() { JoinThreads(); }
+    CFirmwareUpdate(CGantrelLibrary& gantrel, IFirmwareDisplay& display, IUpdateClock& clock);
+    ~CFirmwareUpdate();
     CFirmwareUpdate(const CFirmwareUpdate&) = delete;
     CFirmwareUpdate& operator=(const CFirmwareUpdate&) = delete;
 
     // Updates `player` with the downloaded file; the copy on the player is deleted afterwards,
-    // whatever the outcome.
+    // whatever the outcome, unless the player may still be installing it. A cancel on the display
+    // before the update command stops the update (kUpdateCancelled); after it, the user is told
+    // that the update goes on, and the outcome is the update's own.
     HRESULT UpdateTornelle(const DEVICE_INFO& player, const std::wstring& firmwareFile, ULONG totalSize);
 
-    static unsigned __stdcall FirmwareUpdateThread(void* self);
-    static unsigned __stdcall FirmwareProgressThread(void* self);
+    static unsigned __stdcall FirmwareUpdateThread(void* run);
+    static unsigned __stdcall FirmwareProgressThread(void* run);
 
     // Seconds the progress display expects the update to take for an update of `totalSize` bytes.
     static double ExpectedSeconds(ULONG totalSize);
 
-    // Reset by the start, set by the update thread once the result is stored.
-    bool IsDone() const { return InterlockedCompareExchange(&m_done, 0, 0) != 0; }
-    HRESULT Result() const { return m_result; }
+    bool IsDone() const;
+    HRESULT Result() const;
 
 private:
-    HRESULT StartFirmwareUpdate();
-    HRESULT WaitForPlayerRestart();
-    void Finish(HRESULT result);
-    void JoinThreads();
+    class CRun;
+
+    // The update's outcome; `updateEnded` is false when its thread was left running.
+    HRESULT StartFirmwareUpdate(bool* updateEnded);
+    // Waits for the thread, answering sent messages, until `timeoutMs`, and closes its handle. A
+    // thread that has not ended by then ends on its own: it shares nothing with this object but its
+    // reference to the run.
+    static bool JoinThread(HANDLE thread, DWORD timeoutMs);
 
     CGantrelLibrary& m_gantrel;
     IFirmwareDisplay& m_display;
     IUpdateClock& m_clock;
-    DEVICE_INFO m_player = {};
-    std::wstring m_firmwareFile;
-    ULONG m_totalSize = 0;
-    HRESULT m_result = S_OK;
-    mutable volatile LONG m_done = 0;
-    HANDLE m_updateThread = nullptr;
-    HANDLE m_progressThread = nullptr;
+    CRun* m_run = nullptr;
 };

@@ -68,7 +68,7 @@ HRESULT CGantrelLibrary::GetSinglePlayerInfo(DEVICE_INFO* info) {
 }
 
 HRESULT CGantrelLibrary::UpdateFirmware(DWORD vendorId, DWORD productId, const wchar_t* serial,
-                                        const wchar_t* firmwareFile) {
+                                        const wchar_t* firmwareFile, IUpdateCommandGate* gate) {
     if (!m_bound) return E_HANDLE;
     if (firmwareFile == nullptr || *firmwareFile == L'\0') return E_INVALIDARG;
     wchar_t name[256] = {};
@@ -78,7 +78,11 @@ HRESULT CGantrelLibrary::UpdateFirmware(DWORD vendorId, DWORD productId, const w
     HRESULT hr = m_exports.copyFirmwareBinary(vendorId, productId, serial, firmwareFile, targetPath.c_str(), FALSE);
     if (hr == 1) return kNoPlayer;
     if (FAILED(hr)) return hr;
-    m_clock.Sleep(kSettleBeforeCommandMs);
+    if (gate == nullptr) {
+        m_clock.Sleep(kSettleBeforeCommandMs);
+    } else if (!gate->SettleAndCommit(kSettleBeforeCommandMs)) {
+        return kUpdateCancelled;
+    }
     return m_exports.sendUpdateCommand(vendorId, productId, serial);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "firmware/Gantrel.h"
+#include "platform/fennic/FennicInterfaces.h"
 
 // The exports Ostrim calls, in binding order.
 struct GantrelExports {
@@ -23,6 +24,18 @@ constexpr HRESULT kNoPlayer = static_cast<HRESULT>(0x80040200);
 constexpr HRESULT kSeveralPlayers = static_cast<HRESULT>(0x80040202);
 
 class IUpdateClock;
+
+// Asked once the copied firmware has had its time on the player, right before the update command.
+class IUpdateCommandGate {
+public:
+    virtual ~IUpdateCommandGate() = default;
+    // Waits `settleMs` unless the update is cancelled first; true lets the command go out, after
+    // which the update can no longer be cancelled.
+    virtual bool SettleAndCommit(DWORD settleMs) = 0;
+};
+
+// The user-interface component's own code for a cancel, which the status record knows.
+constexpr HRESULT kUpdateCancelled = kDownloadCancelled;
 
 class CGantrelLibrary {
 public:
@@ -41,8 +54,10 @@ public:
     const GantrelExports& Exports() const { return m_exports; }
 
     HRESULT GetSinglePlayerInfo(DEVICE_INFO* info);
-    // Copies the firmware file to the player's root and sends the update command.
-    HRESULT UpdateFirmware(DWORD vendorId, DWORD productId, const wchar_t* serial, const wchar_t* firmwareFile);
+    // Copies the firmware file to the player's root and sends the update command; with a gate, the
+    // command goes out only when the gate lets it (kUpdateCancelled when it does not).
+    HRESULT UpdateFirmware(DWORD vendorId, DWORD productId, const wchar_t* serial, const wchar_t* firmwareFile,
+                           IUpdateCommandGate* gate = nullptr);
     // 0 when the player of `stored` is the one connected, 1 when it is not (or not alone).
     HRESULT CheckSamePlayer(const DEVICE_INFO& stored);
 

@@ -16,9 +16,18 @@
 
 namespace {
 
-// A thousand times faster than the wall clock; keeps every wait it was asked for.
+// A thousand times faster than the wall clock; keeps every wait it was asked for. With
+// `holdSettle`, the wait before the update command lasts until the update is cancelled.
 class CFastClock : public IUpdateClock {
 public:
+    bool SleepUnless(DWORD milliseconds, HANDLE stop) override {
+        if (holdSettle && milliseconds == 10000) {
+            Sleep(milliseconds);
+            return WaitForSingleObject(stop, 60000) != WAIT_OBJECT_0;
+        }
+        return IUpdateClock::SleepUnless(milliseconds, stop);
+    }
+    bool holdSettle = false;
     void Sleep(DWORD milliseconds) override {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -41,9 +50,16 @@ public:
     CRecordingDisplay() : m_closed(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
     ~CRecordingDisplay() override { CloseHandle(m_closed); }
     long ShowAndWait() override {
-        return WaitForSingleObject(m_closed, 60000) == WAIT_OBJECT_0 ? S_OK : E_ABORT;
+        if (returnAtOnce) return result;
+        // The user cancels once `cancelWhen` is set, as a display's own Cancel button would.
+        HANDLE handles[] = {m_closed, cancelWhen};
+        const DWORD waited = WaitForMultipleObjects(cancelWhen != nullptr ? 2 : 1, handles, FALSE, 60000);
+        if (waited == WAIT_OBJECT_0 + 1) return kUpdateCancelled;
+        return waited == WAIT_OBJECT_0 ? S_OK : E_ABORT;
     }
     void ShowProgress(int percent) override {
+        // A display that draws on its own window hands each call to that window's thread.
+        if (window != nullptr) SendMessageW(window, WM_NULL, 0, 0);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_shown.push_back(percent);
         shownCount = static_cast<int>(m_shown.size());
@@ -52,6 +68,16 @@ public:
         ++closeCount;
         SetEvent(m_closed);
     }
+    void TellUpdateGoesOn() override {
+        ++toldGoesOn;
+        if (toldGoesOnEvent != nullptr) SetEvent(toldGoesOnEvent);
+    }
+    bool returnAtOnce = false;
+    HRESULT result = S_OK;
+    HANDLE cancelWhen = nullptr;
+    HANDLE toldGoesOnEvent = nullptr;
+    HWND window = nullptr;
+    std::atomic<int> toldGoesOn{0};
     std::vector<int> Shown() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_shown;
@@ -156,6 +182,92 @@ TEST_F(FirmwareUpdateTest, ResultIsReadOnlyAfterTheUpdateEnds) {
     EXPECT_EQ(kPlayerDidNotRestart, Run());
     EXPECT_EQ(5, Sim().pollsAfterCommand);
     ExpectCopyDeleted();
+    EXPECT_EQ(1, display.closeCount);
+}
+
+TEST_F(FirmwareUpdateTest, CancelBeforeTheCommandStopsTheUpdateAndRemovesTheImage) {
+    clock.holdSettle = true;
+    display.returnAtOnce = true;
+    display.result = kUpdateCancelled;
+    EXPECT_EQ(kUpdateCancelled, Run());
+    EXPECT_FALSE(Sim().commandSent);
+    ExpectCopyDeleted();
+    EXPECT_EQ(0, display.toldGoesOn);
+    // The display the user cancelled is closed already and fed no more.
+    EXPECT_EQ(0, display.closeCount);
+}
+
+TEST_F(FirmwareUpdateTest, CancelAfterTheCommandTellsTheUpdateGoesOnAndKeepsItsOutcome) {
+    const struct {
+        const char* name;
+        bool playerReturns;
+        HRESULT expected;
+    } cases[] = {{"restarts", true, S_OK}, {"never returns", false, kPlayerDidNotRestart}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gantrel.Attach(ResetSimulatedGantrel());
+        HANDLE commandSent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE told = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        display.cancelWhen = commandSent;
+        display.toldGoesOnEvent = told;
+        display.toldGoesOn = 0;
+        display.closeCount = 0;
+        // The player leaves after the command and stays away until the user has been told; then it
+        // returns (or never does).
+        Sim().returns = [&](int poll) {
+            if (poll < 2) return false;
+            SetEvent(commandSent);
+            WaitForSingleObject(told, 60000);
+            return c.playerReturns;
+        };
+        EXPECT_EQ(c.expected, Run());
+        EXPECT_TRUE(Sim().commandSent);
+        EXPECT_EQ(1, display.toldGoesOn);
+        EXPECT_EQ(0, display.closeCount);
+        // The image goes only once the update has ended.
+        ExpectCopyDeleted();
+        CloseHandle(commandSent);
+        CloseHandle(told);
+    }
+}
+
+TEST_F(FirmwareUpdateTest, ADisplayFailureDoesNotReplaceTheUpdatesOutcome) {
+    display.returnAtOnce = true;
+    display.result = E_ABORT;
+    Sim().returns = [](int poll) { return poll >= 2; };
+    EXPECT_EQ(S_OK, Run());
+    EXPECT_TRUE(Sim().commandSent);
+    EXPECT_EQ(0, display.toldGoesOn);
+    ExpectCopyDeleted();
+}
+
+// A display that hands its progress calls to its own window, on the thread that waits for the
+// update, is still answered once the display has returned.
+TEST_F(FirmwareUpdateTest, ProgressHandedToTheWaitingThreadsWindowDoesNotHoldTheUpdate) {
+    struct Context {
+        CFirmwareUpdate& update;
+        CRecordingDisplay& display;
+        HRESULT result = E_PENDING;
+    } context{update, display};
+    Sim().returns = [](int poll) { return poll >= 3; };
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* parameter) WINAPI -> DWORD {
+            auto* context = static_cast<Context*>(parameter);
+            CFirmwareUpdate& update = context->update;
+            CRecordingDisplay& display = context->display;
+            display.window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            display.returnAtOnce = true;
+            context->result = update.UpdateTornelle(SimulatedPlayer(L"1.00"), kFirmwareFile, kFourMiB);
+            DestroyWindow(display.window);
+            return 0;
+        },
+        &context, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 120000)) << "the update waits for its progress thread";
+    CloseHandle(thread);
+    EXPECT_EQ(S_OK, context.result);
+    EXPECT_GT(display.shownCount, 0);
     EXPECT_EQ(1, display.closeCount);
 }
 
