@@ -136,6 +136,16 @@ HRESULT CStandinUserInterface::IsDownloadHeld(BSTR, BOOL* held) {
 
 HRESULT CStandinUserInterface::ShowFirmwareDisplay(BSTR service) {
     Journal(L"ui.14 %ls", Text(service));
+    const long cancelAfterMs = CFennicScript::Current().Number(L"firmwareCancelMs", -1);
+    if (cancelAfterMs >= 0) {
+        // The user presses Cancel on the display that long after it opened, unless it closed first.
+        if (WaitForSingleObject(m_firmwareClosed, static_cast<DWORD>(cancelAfterMs)) != WAIT_OBJECT_0) {
+            Journal(L"ui.14 %ls cancelled", Text(service));
+            return kDownloadCancelled;
+        }
+        ResetEvent(m_firmwareClosed);
+        return S_OK;
+    }
     if (WaitForSingleObject(m_firmwareClosed, kDisplayLimitMs) != WAIT_OBJECT_0) return E_ABORT;
     ResetEvent(m_firmwareClosed);
     return S_OK;

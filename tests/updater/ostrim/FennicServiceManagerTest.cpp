@@ -14,15 +14,25 @@
 #include "tests/wpd/WpdStandinSupport.h"
 #include "updater/ostrim/FennicCommandLineInfo.h"
 #include "updater/ostrim/FennicServiceManager.h"
+#include "updater/ostrim/FirmwareUpdate.h"
 #include "updater/ostrim/GantrelLibrary.h"
 #include "updater/ostrim/UpdateClock.h"
 
 namespace {
 
-// A thousand times faster than the wall clock.
+// A thousand times faster than the wall clock. With `holdSettle`, the wait before the firmware update
+// command lasts until the update is cancelled, so a cancel always comes before the command.
 class CFastClock : public IUpdateClock {
 public:
     void Sleep(DWORD milliseconds) override { ::Sleep(std::max<DWORD>(1, milliseconds / 1000)); }
+    bool SleepUnless(DWORD milliseconds, HANDLE stop) override {
+        if (holdSettle && milliseconds == 10000) return WaitForSingleObject(stop, 60000) != WAIT_OBJECT_0;
+        // The first wait after the command: the player is still there until the user was told.
+        if (holdAfterCommand != nullptr && milliseconds == 5000) WaitForSingleObject(holdAfterCommand, 60000);
+        return IUpdateClock::SleepUnless(milliseconds, stop);
+    }
+    bool holdSettle = false;
+    HANDLE holdAfterCommand = nullptr;
 };
 
 struct ShownMessage {
@@ -35,10 +45,13 @@ class CRecordingManager : public CFennicServiceManager {
 public:
     CRecordingManager(HMODULE resources, IUpdateClock& clock) : CFennicServiceManager(resources, clock) {}
     std::vector<ShownMessage> messages;
+    HANDLE messageShown = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~CRecordingManager() override { CloseHandle(messageShown); }
 
 protected:
     void ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT style) override {
         messages.push_back({text, caption, style});
+        SetEvent(messageShown);
     }
 };
 
@@ -388,6 +401,34 @@ TEST_F(RealGantrelTest, AFailedCopyIsShownAndTheUpdateCommandNeverSent) {
         m_standin.ArmFault(kWpdFaultKeepPartial, 0, S_OK);
         RemoveService(kModelKey);
     }
+}
+
+TEST_F(RealGantrelTest, ACancelBeforeTheCommandLeavesNoImageAndSendsNoCommand) {
+    m_clock.holdSettle = true;
+    SetScript(L"offer=3.00;size=700000;firmwareCancelMs=0");
+    EXPECT_EQ(std::vector<HRESULT>{kDownloadCancelled}, Run(kFirmwareGroup));
+    EXPECT_FALSE(UpdateCommandSent());
+    EXPECT_TRUE(StoredData().empty()) << "no image is left on the player";
+    EXPECT_EQ(L"45", ReadValue(StatusKey(kModelKey, L"OSTRIMSERIAL0001"), L"LastUpdateStatus"));
+    // The user who cancelled is not told that the update failed.
+    EXPECT_TRUE(m_manager->messages.empty());
+    const std::string journal = Journal();
+    EXPECT_NE(std::string::npos, journal.find("ui.14 NW-T200_1b2c cancelled")) << journal;
+    EXPECT_EQ(std::string::npos, journal.find("ui.16")) << journal;
+}
+
+TEST_F(RealGantrelTest, ACancelAfterTheCommandTellsTheUserTheUpdateGoesOn) {
+    // Cancel comes well after the command (the settle takes 10 ms on this clock), while the update
+    // waits for the player to leave; the simulated player stays where it is, so the update's own
+    // outcome is a player that never restarted.
+    m_clock.holdAfterCommand = m_manager->messageShown;
+    SetScript(L"offer=3.00;size=700000;firmwareCancelMs=8000");
+    EXPECT_EQ(std::vector<HRESULT>{kPlayerDidNotRestart}, Run(kFirmwareGroup));
+    EXPECT_TRUE(UpdateCommandSent());
+    ASSERT_GE(m_manager->messages.size(), 1u);
+    EXPECT_EQ(Text(m_resources, 2007), m_manager->messages[0].text);
+    EXPECT_FALSE(m_manager->messages[0].text.empty());
+    EXPECT_EQ(L"50", ReadValue(StatusKey(kModelKey, L"OSTRIMSERIAL0001"), L"LastUpdateStatus"));
 }
 
 TEST_F(RealGantrelTest, TheImageReachesThePlayerWhichIsToldToUpdate) {
