@@ -1,9 +1,11 @@
 #include "standins/wpd/CSimulatedPlayers.h"
 
+#include "library/util/ScopedWin.h"
 #include "platform/wpd/PortableDevice.h"
 #include "standins/wpd/CStandinValues.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace standin {
 
@@ -131,7 +133,20 @@ bool CSimulatedPlayers::Vendor(const std::wstring& id, SimVendorConfig* vendor) 
 
 void CSimulatedPlayers::RecordOperation(const std::wstring& id, const SimOperation& operation) {
     CLock lock(lock_);
-    if (SimDevice* device = Attached(id)) device->operations.push_back(operation);
+    SimDevice* device = Attached(id);
+    if (!device) return;
+    device->operations.push_back(operation);
+    if (device->vendor.operationLog.empty()) return;
+    char line[96];
+    int length = snprintf(line, sizeof(line), "0x%04lx", static_cast<unsigned long>(operation.opcode));
+    for (DWORD parameter : operation.params) {
+        length += snprintf(line + length, sizeof(line) - length, " 0x%08lx", static_cast<unsigned long>(parameter));
+    }
+    length += snprintf(line + length, sizeof(line) - length, "\r\n");
+    CScopedHandle log(CreateFileW(device->vendor.operationLog.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (log.IsValid()) WriteFile(log.Get(), line, static_cast<DWORD>(length), &written, nullptr);
 }
 
 bool CSimulatedPlayers::IsDataPhaseOpen(const std::wstring& id) {

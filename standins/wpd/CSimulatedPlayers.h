@@ -28,6 +28,9 @@ struct SimVendorConfig {
     std::vector<WORD> opcodes;
     std::vector<BYTE> deviceInfo;
     DWORD responseCode = 0x2001;
+    // A file that gets a line for each vendor operation the player receives, for tests that watch
+    // another process drive the player; none when empty.
+    std::wstring operationLog;
 };
 
 // One vendor operation a player received.

@@ -2,6 +2,7 @@
 
 #include "library/util/ScopedWin.h"
 #include "standins/wpd/CSimulatedPlayers.h"
+#include "tests/firmware/SimulatedMtpPlayers.h"
 
 namespace standin {
 
@@ -20,6 +21,32 @@ std::wstring ReadText(HKEY key, const wchar_t* name, const wchar_t* fallback) {
     return text;
 }
 
+std::string Narrow(const std::wstring& text) {
+    std::string narrow;
+    for (wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    return narrow;
+}
+
+// A player described with a "VendorModel" carries the maker's vendor extension, so the firmware
+// library finds it: its Get Device Info reply names that model, its firmware versions, its serial
+// and its two model code bytes ("VendorModelCode", high byte first).
+void AttachMakerExtension(HKEY key, const std::wstring& id) {
+    const std::wstring model = ReadText(key, L"VendorModel", L"");
+    if (model.empty()) return;
+    DWORD code = 0;
+    DWORD bytes = sizeof(code);
+    RegGetValueW(key, nullptr, L"VendorModelCode", RRF_RT_REG_DWORD, nullptr, &code, &bytes);
+    SimVendorConfig vendor;
+    vendor.extensionDescription = kPlayerExtensionDescription;
+    vendor.opcodes = kPlayerOpcodes;
+    vendor.deviceInfo = MtpDeviceInfo(Narrow(model), Narrow(ReadText(key, L"VendorFirmware", L"1.00")),
+                                      Narrow(ReadText(key, L"VendorSecondFirmware", L"0.40")),
+                                      Narrow(ReadText(key, L"VendorSerial", L"")), static_cast<BYTE>(code >> 8),
+                                      static_cast<BYTE>(code));
+    vendor.operationLog = ReadText(key, L"VendorLog", L"");
+    CSimulatedPlayers::Instance().SetVendor(id, vendor);
+}
+
 void AttachPreset(HKEY players, const wchar_t* name) {
     CScopedRegKey key;
     if (RegOpenKeyExW(players, name, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return;
@@ -35,7 +62,8 @@ void AttachPreset(HKEY players, const wchar_t* name) {
                            ReadText(key.Get(), L"StorageName", L"Internal storage"),
                            static_cast<ULONGLONG>(capacity) << 20};
     // Attach refuses a player without an id or a folder.
-    CSimulatedPlayers::Instance().Attach(config);
+    if (FAILED(CSimulatedPlayers::Instance().Attach(config))) return;
+    AttachMakerExtension(key.Get(), config.id);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/dialogs/DialogResources.h"
 #include "app/main/QuillbayVersion.h"
 #include "library/util/DataFolders.h"
+#include "library/util/FileSystem.h"
 #include "library/util/ScopedWin.h"
 #include "tests/support/ProcessWatch.h"
 #include "tests/support/TestProcess.h"
@@ -359,6 +360,56 @@ TEST_F(InstalledProgramsTest, RefreshPageStartsTheInstalledWizardBesideTheRunnin
     PostMessageW(wizardFrame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(wizard.Ended(kWaitMs));
     DeleteFileW(uiMode.c_str());
+}
+
+// The installed checker finds a player of the maker through the installed firmware library, and the
+// user cancels the firmware display at once: the update stops before its command, nothing of the
+// image stays on the player, and the user is not told that the update failed.
+TEST_F(InstalledProgramsTest, FirmwareCancelBeforeTheCommandLeavesThePlayerAsItWas) {
+    const std::wstring work = TempFolder(L"InstalledFirmware");
+    const std::wstring journal = work + L"\\journal.txt";
+    const std::wstring operations = work + L"\\operations.txt";
+    const std::wstring store = work + L"\\player";
+    CreateDirectoryW(store.c_str(), nullptr);
+    DeleteFileW(journal.c_str());
+    DeleteFileW(operations.c_str());
+    const std::wstring key = std::wstring(kPlayersKey) + L"\\maker";
+    SetText(HKEY_LOCAL_MACHINE, key, L"DeviceId",
+            L"\\\\?\\usb#vid_2b7a&pid_0b02#INSTALLEDFW1#{6ac27878-a6fa-4155-ba85-f98f491d4f33}");
+    SetText(HKEY_LOCAL_MACHINE, key, L"FriendlyName", L"Maker player");
+    SetText(HKEY_LOCAL_MACHINE, key, L"Folder", store);
+    SetText(HKEY_LOCAL_MACHINE, key, L"VendorModel", L"NW-T200");
+    SetText(HKEY_LOCAL_MACHINE, key, L"VendorSerial", L"INSTALLEDSERIAL1");
+    SetDword(HKEY_LOCAL_MACHINE, key.c_str(), L"VendorModelCode", 0x1b2c);
+    SetText(HKEY_LOCAL_MACHINE, key, L"VendorLog", operations);
+    SetEnvironmentVariableW(L"QB_FENNIC_STANDIN_LOG", journal.c_str());
+    // An image of an unusual size, so that a copy of it on the player is recognised.
+    SetEnvironmentVariableW(L"QB_FENNIC_STANDIN", (L"offer=3.00;size=4099;firmwareCancelMs=0;dir=" + work).c_str());
+
+    CTestProcess checker;
+    ASSERT_TRUE(checker.Start(Installed(L"UpdateChecker\\Ostrim.exe"),
+                              L"/M MANUAL /C PA001 /S TNFW /N \"TORNELLE\" /E 0.00 /F UPDATE"));
+    const bool ended = checker.Wait(kWaitMs);
+    HWND box = OtherDialogOf(checker.Id(), nullptr);
+    EXPECT_EQ(nullptr, box) << "the checker told the user something";
+    EXPECT_TRUE(ended) << "the update checker did not end";
+
+    const std::string calls = ReadFileText(journal);
+    EXPECT_NE(std::string::npos, calls.find("ui.14 NW-T200_1b2c cancelled")) << calls;
+    // The firmware library reached the player (its device information), and no update command came.
+    const std::string received = ReadFileText(operations);
+    EXPECT_NE(std::string::npos, received.find("0x9401")) << received;
+    EXPECT_EQ(std::string::npos, received.find("0x9402")) << received;
+    std::vector<std::wstring> kept;
+    EnumFilesRecursive(store, &kept, true);
+    for (const std::wstring& file : kept) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        ASSERT_TRUE(GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data));
+        EXPECT_FALSE(data.nFileSizeHigh == 0 && data.nFileSizeLow == 4099) << "the image stayed on the player";
+    }
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPlayersKey);
+    SetEnvironmentVariableW(L"QB_FENNIC_STANDIN_LOG", nullptr);
+    SetEnvironmentVariableW(L"QB_FENNIC_STANDIN", nullptr);
 }
 
 }  // namespace
