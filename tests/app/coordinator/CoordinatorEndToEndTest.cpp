@@ -246,7 +246,7 @@ TEST_F(CoordinatorMtpEndToEndTest, ARewriteRegardlessReplacesTheSongOnThePlayer)
     EXPECT_EQ(L"run1.mp3", Text(left[0], WPD_OBJECT_ORIGINAL_FILE_NAME));
     const std::string second = Data(left[0]);
     EXPECT_EQ("ID3", second.substr(0, 3));
-    EXPECT_NE(first, second) << "the changed song is on the player";
+    EXPECT_TRUE(first != second) << "the changed song is on the player";
     EXPECT_TRUE(PathExists(song[0])) << "a script's own file stays";
 }
 
@@ -506,7 +506,7 @@ TEST_F(DriveCoordinatorTest, ARewriteRegardlessReplacesTheSongOnThePlayer) {
     EXPECT_EQ(std::vector<std::wstring>{L"run1.mp3"}, files);
     ASSERT_TRUE(ReadWholeFile(onPlayer, &second));
     EXPECT_EQ("ID3", second.substr(0, 3));
-    EXPECT_NE(first, second) << "the changed song is on the player";
+    EXPECT_TRUE(first != second) << "the changed song is on the player";
     EXPECT_TRUE(PathExists(song[0])) << "a script's own file stays";
 }
 
