@@ -416,8 +416,7 @@ HRESULT CMTPDeviceController::ScanDestination(CWpdContentAccess& access, const s
     });
     *replacedId = found;
     if (found.empty()) return S_OK;
-    // The folder was listed before it held anything to replace; a folder that cannot be listed
-    // says nothing of the names in it.
+    // A folder listed only in part may hide a name the new copy would then share.
     if (!listed) return E_FAIL;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         *uploadName = CReplacementName::Next();
@@ -459,11 +458,21 @@ void CMTPDeviceController::RemoveCopy(CWpdContentAccess& access, const std::wstr
                                       const std::wstring& parentId, const std::wstring& newId,
                                       const std::wstring& uploadName) {
     std::wstring id = newId;
-    if (id.empty()) access.FindChild(parentId, uploadName, false, &id);
+    bool listed = true;
+    if (id.empty()) {
+        listed = access.ForEachChild(parentId, 10, [&](const std::wstring& child) {
+            std::wstring name;
+            if (!access.ReadString(child, WPD_OBJECT_ORIGINAL_FILE_NAME, &name) || name != uploadName) return true;
+            id = child;
+            return false;
+        }) || !id.empty();
+    }
+    // Most players never complete an object that was not committed: nothing to remove then.
+    if (listed && id.empty()) return;
     if (!id.empty() && SUCCEEDED(access.Delete(id))) return;
     // The player went away: the copy is looked for again at the next connection (by its name
     // when the player never gave its id).
-    Remember(Leftover{deviceId, parentId, newId, uploadName, std::wstring(), std::wstring()});
+    Remember(Leftover{deviceId, parentId, id, uploadName, std::wstring(), std::wstring()});
 }
 
 void CMTPDeviceController::Remember(const Leftover& leftover) {
