@@ -201,9 +201,9 @@ void CQBCommonManager::SetFrameBusy(int32_t busy) {
 
 bool CQBCommonManager::DeviceRequest(CTNContent* content, std::wstring* existingPath) {
     if (content == nullptr) return false;
-    const bool exists = transfer_.ExistsOnDevice(content);
-    if (exists && existingPath != nullptr) *existingPath = transfer_.BuildDestinationPath(content);
-    return exists;
+    // A rewrite replaces the object this names, so it is the controller's own name for it (an
+    // object id on MTP players), not the path it was looked up by.
+    return transfer_.ExistsOnDevice(content, existingPath);
 }
 
 bool CQBCommonManager::IsBusy() {

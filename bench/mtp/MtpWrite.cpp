@@ -1,12 +1,16 @@
-// Write speed through the MTP controller and the simulated player against the mass-storage
-// controller writing the same files to the same disk (the Wine prefix's C: drive, shown to it as
-// a removable player), with a plain CopyFileW of the same bytes for reference: one 512 MiB file
-// and 500 files of 4 MiB, the sets the mass-storage benchmark writes. The ratio MTP / mass storage
-// shows what the portable-device layer costs on top (goal for the 4 MiB files: 0.95 or more). The
-// three take turns going first in each round, and each waits for the host to write back what the
-// last one left in its cache; a first, cold round of all three is shown and left out, each speed
-// is the median of the nine counted rounds, and the verdict the median of the rounds' ratios. An
-// argument scales the sets down ("bench_mtp_write 8" writes an eighth), for a quick look.
+// Write speed through the MTP controller and the simulated player against a plain CopyFileW of
+// the same bytes to the same disk (the Wine prefix's C: drive), with the mass-storage controller
+// writing them too for reference: one 512 MiB file, 500 files of 4 MiB (the sets the mass-storage
+// benchmark writes), and the same 500 written over the player's copies of them (the replacement
+// path: a new object beside each, renamed to its name once whole, the old one deleted). Neither
+// the simulated player nor CopyFileW flushes what it wrote, while the mass-storage controller
+// flushes every file so that a pulled cable never leaves a short song: the verdict compares MTP
+// with CopyFileW, like with like, and shows what the portable-device layer costs on top (goal for
+// the 4 MiB files: 0.95 or more); MTP / mass storage is shown beside. The three take turns going
+// first in each round, and each waits for the host to write back what the last one left in its
+// cache; a first, cold round of all three is shown and left out, each speed is the median of the
+// nine counted rounds, and the verdict the median of the rounds' ratios. An argument scales the
+// sets down ("bench_mtp_write 8" writes an eighth), for a quick look.
 #include <windows.h>
 
 #include <algorithm>
@@ -36,17 +40,23 @@ constexpr double kGoal = 0.95;
 
 std::wstring MusicPath(size_t index) { return L"MUSIC\\" + std::to_wstring(index) + L".bin"; }
 
-double CopyPlain(const std::vector<std::wstring>& sources, const std::wstring& target, bool* ok) {
+void RemovePlain(size_t count, const std::wstring& target) {
+    for (size_t i = 0; i < count; ++i) DeleteFileW((target + L"\\" + std::to_wstring(i) + L".bin").c_str());
+}
+
+// With `keep`, what a copy wrote stays for the next round to write over.
+double CopyPlain(const std::vector<std::wstring>& sources, const std::wstring& target, bool keep, bool* ok) {
     const double started = Now();
     for (size_t i = 0; i < sources.size(); ++i) {
         *ok &= CopyFileW(sources[i].c_str(), (target + L"\\" + std::to_wstring(i) + L".bin").c_str(), FALSE) != FALSE;
     }
     const double seconds = Now() - started;
-    for (size_t i = 0; i < sources.size(); ++i) DeleteFileW((target + L"\\" + std::to_wstring(i) + L".bin").c_str());
+    if (!keep) RemovePlain(sources.size(), target);
     return seconds;
 }
 
-double CopyMassStorage(CMSCDeviceController& controller, const std::vector<std::wstring>& sources, bool* ok) {
+double CopyMassStorage(CMSCDeviceController& controller, const std::vector<std::wstring>& sources, bool keep,
+                       bool* ok) {
     const double started = Now();
     for (size_t i = 0; i < sources.size(); ++i) {
         CTNContent content(0, CTNContent::kSong);
@@ -54,11 +64,19 @@ double CopyMassStorage(CMSCDeviceController& controller, const std::vector<std::
         *ok &= controller.WriteContent(std::wstring(kMassStorageFolder) + L"\\" + MusicPath(i), &content) == S_OK;
     }
     const double seconds = Now() - started;
-    RemoveFiles(std::wstring(L"C:\\") + kMassStorageFolder);
+    if (!keep) RemoveFiles(std::wstring(L"C:\\") + kMassStorageFolder);
     return seconds;
 }
 
-double CopyMtp(CMTPDeviceController& controller, const std::vector<std::wstring>& sources, bool* ok) {
+// Emptying the player between rounds keeps every round writing to the same free disk.
+void EmptyPlayer(CMTPDeviceController& controller, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        std::wstring id;
+        if (controller.FileExists(MusicPath(i), &id)) controller.DeleteContent(id);
+    }
+}
+
+double CopyMtp(CMTPDeviceController& controller, const std::vector<std::wstring>& sources, bool keep, bool* ok) {
     const double started = Now();
     for (size_t i = 0; i < sources.size(); ++i) {
         CTNContent content(0, CTNContent::kSong);
@@ -67,11 +85,7 @@ double CopyMtp(CMTPDeviceController& controller, const std::vector<std::wstring>
         *ok &= controller.WriteContent(content.relativePath, &content) == S_OK;
     }
     const double seconds = Now() - started;
-    // Emptying the player between rounds keeps every round writing to the same free disk.
-    for (size_t i = 0; i < sources.size(); ++i) {
-        std::wstring id;
-        if (controller.FileExists(MusicPath(i), &id)) controller.DeleteContent(id);
-    }
+    if (!keep) EmptyPlayer(controller, sources.size());
     return seconds;
 }
 
@@ -81,8 +95,10 @@ struct Writers {
     std::wstring plainTarget;
 };
 
-// Returns the ratio of the medians, MTP speed / mass-storage speed.
-double Measure(const char* label, const Writers& writers, const std::vector<std::wstring>& sources, uint64_t bytes) {
+// Returns the median of the rounds' MTP / CopyFileW speed ratios. With `replacing`, each writer's
+// copies stay from round to round, so that every round after the cold one writes over them.
+double Measure(const char* label, const Writers& writers, const std::vector<std::wstring>& sources, uint64_t bytes,
+               bool replacing) {
     std::vector<double> plain, massStorage, mtp;
     bool ok = true;
     const double mib = double(bytes) / (1 << 20);
@@ -91,13 +107,13 @@ double Measure(const char* label, const Writers& writers, const std::vector<std:
         for (int turn = 0; turn < 3; ++turn) {
             bench::WaitForHostWriteBack();
             switch ((round + turn) % 3) {
-                case 0: plain.push_back(CopyPlain(sources, writers.plainTarget, &ok)); break;
-                case 1: massStorage.push_back(CopyMassStorage(*writers.massStorage, sources, &ok)); break;
-                default: mtp.push_back(CopyMtp(*writers.mtp, sources, &ok)); break;
+                case 0: plain.push_back(CopyPlain(sources, writers.plainTarget, replacing, &ok)); break;
+                case 1: massStorage.push_back(CopyMassStorage(*writers.massStorage, sources, replacing, &ok)); break;
+                default: mtp.push_back(CopyMtp(*writers.mtp, sources, replacing, &ok)); break;
             }
         }
-        std::printf("  round %d: CopyFileW %7.1f   mass storage %7.1f   MTP %7.1f   MTP/mass storage %.2f\n", round,
-                    mib / plain.back(), mib / massStorage.back(), mib / mtp.back(), massStorage.back() / mtp.back());
+        std::printf("  round %d: CopyFileW %7.1f   mass storage %7.1f   MTP %7.1f   MTP/CopyFileW %.2f\n", round,
+                    mib / plain.back(), mib / massStorage.back(), mib / mtp.back(), plain.back() / mtp.back());
         std::fflush(stdout);
     }
     for (std::vector<double>* seconds : {&plain, &massStorage, &mtp}) seconds->erase(seconds->begin());
@@ -106,8 +122,14 @@ double Measure(const char* label, const Writers& writers, const std::vector<std:
                 "MTP/mass storage %.2f   MTP/CopyFileW %.2f%s\n",
                 label, mib / plainSeconds, mib / massStorageSeconds, mib / mtpSeconds, massStorageSeconds / mtpSeconds,
                 plainSeconds / mtpSeconds, ok ? "" : "   (some writes failed)");
-    const double roundRatio = bench::MedianOfRatios(massStorage, mtp);
-    std::printf("%-18s median of the rounds' MTP/mass storage ratios %.2f\n", label, roundRatio);
+    if (replacing) {
+        RemovePlain(sources.size(), writers.plainTarget);
+        RemoveFiles(std::wstring(L"C:\\") + kMassStorageFolder);
+        EmptyPlayer(*writers.mtp, sources.size());
+    }
+    const double roundRatio = bench::MedianOfRatios(plain, mtp);
+    std::printf("%-18s median of the rounds' ratios: MTP/CopyFileW %.2f, MTP/mass storage (which flushes) %.2f\n",
+                label, roundRatio, bench::MedianOfRatios(massStorage, mtp));
     return ok ? roundRatio : 0;
 }
 
@@ -155,9 +177,12 @@ int main(int argc, char** argv) {
             exitCode = 1;
         } else {
             const Writers writers{&massStorage, &mtp, plain.Path()};
-            Measure("one large file", writers, big, bigSize);
-            const double ratio = Measure("many 4 MiB files", writers, small, uint64_t(smallCount) * (4ull << 20));
-            bench::PrintVerdict("MTP / mass storage, 4 MiB files, median of the rounds' speed ratios", ratio, kGoal, false);
+            const uint64_t smallBytes = uint64_t(smallCount) * (4ull << 20);
+            Measure("one large file", writers, big, bigSize, false);
+            const double ratio = Measure("many 4 MiB files", writers, small, smallBytes, false);
+            const double replaced = Measure("4 MiB files again", writers, small, smallBytes, true);
+            std::printf("MTP / CopyFileW, 4 MiB files written over the earlier copies: %.2f\n", replaced);
+            bench::PrintVerdict("MTP / CopyFileW, 4 MiB files, median of the rounds' speed ratios", ratio, kGoal, false);
         }
         mtp.UninitializeCom();
     }

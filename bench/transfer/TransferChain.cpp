@@ -1,10 +1,11 @@
 // 1,000 songs of 4 MiB pushed through a chain that ends in the transfer manager, onto a
-// mass-storage player, against a plain CopyFileW of the same bytes (goal: at most 1.10x its time),
-// and the memory committed meanwhile (it must stay flat). The player is C: of the Wine prefix,
-// shown to the controller as a removable USB drive; everything written is removed at the end.
-// The controller flushes each song to the drive before it counts as written, which CopyFileW
-// never does: the platform's own flushed copy (bare calls) runs in the same rounds and is shown
-// beside. The first, cold round of each copy is run and discarded; every round is shown.
+// mass-storage player, against the platform's own copy of the same bytes with a flush of each
+// song (bare calls; goal: at most 1.10x its time), and the memory committed meanwhile (it must
+// stay flat). The controller flushes each song to the drive before it counts as written, so that
+// a pulled cable never leaves a short song: that flushed copy is the floor, and a CopyFileW that
+// never flushes is shown beside for reference only. The player is C: of the Wine prefix, shown
+// to the controller as a removable USB drive; everything written is removed at the end. The
+// first, cold round of each copy is run and discarded; every round is shown.
 #include <windows.h>
 #include <objbase.h>
 #include <psapi.h>
@@ -203,8 +204,8 @@ int main(int argc, char** argv) {
                             static_cast<unsigned long>(listener.peak / 1024),
                             static_cast<unsigned long>(listener.firstPeak / 1024),
                             listener.peak <= listener.firstPeak + (8u << 20) ? "yes" : "NO");
-                bench::PrintVerdict("transfer chain / CopyFileW, median of the rounds' time ratios",
-                                    bench::MedianOfRatios(chain, plain), kGoal, true);
+                bench::PrintVerdict("transfer chain / the platform's flushed copy, median of the rounds' time ratios",
+                                    bench::MedianOfRatios(chain, flushed), kGoal, true);
                 status = ok ? 0 : 1;
             } else {
                 std::printf("could not make the source files\n");

@@ -104,6 +104,7 @@ int CMSCDeviceController::FindDevice() {
     }
     lastDriveMask_ = mask;
     lastFindResult_ = result;
+    if (result != kNoDevice) ClearLeftovers();
     return result;
 }
 
@@ -143,6 +144,7 @@ bool CMSCDeviceController::CheckDeviceArrived(std::wstring* label, uint64_t* cap
     }
     snapshot_.clear();
     for (const Drive& drive : drives) snapshot_.push_back(drive.deviceId);
+    if (arrived) ClearLeftovers();
     return arrived;
 }
 

@@ -80,11 +80,10 @@ public:
     // The candidate test of one drive root: a removable USB volume, carrying the capability
     // document or the car-audio marker when player files are required. Fills the USB identity.
     bool IsPlayerDrive(const std::wstring& root, std::wstring* deviceId, bool requirePlayerFiles);
-    // Copies in 256 KiB blocks with a stop test before each block, under the write lock. 0, kWriteStopped, E_FAIL or
-    // the HRESULT of ERROR_DISK_FULL; on anything but 0 the target is gone and the file it
-    // replaced is back under its own name. An existing file is kept aside in every mode (the
-    // keepBackup argument of the original interface no longer changes that); a folder is never
-    // a target.
+    // Copies in blocks with a stop test before each block, under the write lock, to a new file
+    // beside the target that replaces it once whole and flushed. 0, kWriteStopped, E_FAIL or the
+    // HRESULT of ERROR_DISK_FULL; on anything but 0 the target is as it was. An existing file is
+    // kept until then in every mode (keepBackup no longer changes that); a folder is never a target.
     HRESULT CopyFileInBlocks(const std::wstring& source, const std::wstring& target,
                              bool keepBackup, bool reportProgress, bool hide);
     uint64_t GetFolderSize(const std::wstring& path, bool includeHidden);
@@ -94,6 +93,10 @@ public:
     CQBTreeNode* BuildMoodFileTree();
 
 private:
+    struct Leftover {
+        std::wstring deviceId;
+        std::wstring pathBelowRoot;
+    };
     struct Drive {
         std::wstring root;
         std::wstring deviceId;
@@ -111,6 +114,12 @@ private:
     std::vector<Drive> CollectDrives(DWORD mask, bool requirePlayerFiles);
     bool HasRoot() const { return !root_.empty(); }
     bool RootFileExists(const wchar_t* name);
+    // Gives the whole copy the target's name in one step.
+    bool MoveIntoPlace(const std::wstring& partial, const std::wstring& target);
+    // A partial copy that could not be removed (the player went away): removed when the player
+    // is connected again.
+    void RememberLeftover(const std::wstring& path);
+    void ClearLeftovers();
 
     CWin32DriveFacts ownDriveFacts_;
     IDriveFacts& driveFacts_;
@@ -130,6 +139,9 @@ private:
     bool modified_ = false;
     CScopedHandle cancelEvent_;
     std::vector<std::wstring> snapshot_;
+    // Guards the leftovers: the write and the device search run on different threads.
+    CCriticalSection leftoverLock_;
+    std::vector<Leftover> leftovers_;
     bool carAudioWarning_ = false;
     std::vector<std::wstring> warnedDeviceIds_;
     DWORD lastDriveMask_ = 0;

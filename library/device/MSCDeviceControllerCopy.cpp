@@ -1,9 +1,11 @@
 // Writing and deleting files on the player.
 #include "library/device/MSCDeviceController.h"
+#include "library/device/ReplacementName.h"
 #include "library/content/TNContent.h"
 #include "library/util/DestinationName.h"
 #include "library/util/FileSystem.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -13,7 +15,8 @@ namespace {
 constexpr DWORD kCopyBlockSize = 0x10000;
 // The hidden car-audio file that registration hands to a controller.
 constexpr uint32_t kHiddenCarAudioKind = 12;
-const wchar_t kBackupSuffix[] = L".dat";
+// A fresh name collides with another file only by chance; a few draws settle it.
+constexpr int kNameAttempts = 4;
 
 HRESULT WriteFailure(DWORD error) {
     return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
@@ -21,9 +24,11 @@ HRESULT WriteFailure(DWORD error) {
                : E_FAIL;
 }
 
-// Fails when anything stands under the name already.
+// Fails when anything stands under the name already. Others may read the copy while it grows;
+// nobody else writes it.
 HANDLE CreateNewTarget(const std::wstring& target) {
-    return CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
 
 }  // namespace
@@ -67,41 +72,20 @@ HRESULT CMSCDeviceController::CopyFileInBlocks(const std::wstring& source,
                                     OPEN_EXISTING, 0, nullptr));
     if (!input.IsValid()) return E_FAIL;
 
-    // An existing file is moved aside first, whatever the replace mode, and comes back if the
-    // copy does not finish: a write never destroys a file it did not create. A finished write
-    // removes its backup, so a backup found here is the copy known intact, and what stands under
-    // the name beside it is what an interrupted write (a pulled cable) left: the backup wins.
-    const std::wstring backup = target + kBackupSuffix;
-    const DWORD backupAttributes = GetFileAttributesW(backup.c_str());
-    if (backupAttributes != INVALID_FILE_ATTRIBUTES && (backupAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return E_FAIL;
+    // The copy goes to a new name beside the target and takes the target's name only once it is
+    // whole and on the drive: a cable pulled at any moment leaves the previous file, or the whole
+    // new one, under the name. The name is a new file only: whatever stands under a name already
+    // is not ours to truncate.
+    const std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
+    std::wstring partial;
+    CScopedHandle output;
+    for (int attempt = 0; attempt < kNameAttempts && !output.IsValid(); ++attempt) {
+        partial = folder + CReplacementName::Next();
+        output.Reset(CreateNewTarget(partial));
+        const DWORD error = output.IsValid() ? ERROR_SUCCESS : GetLastError();
+        if (error != ERROR_SUCCESS && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
     }
-    bool backedUp = backupAttributes != INVALID_FILE_ATTRIBUTES;
-
-    // A new file only: whatever appears under the name meanwhile is not ours to truncate. The
-    // target is looked at only when it cannot be created: under Wine every test of a name that
-    // does not exist reads the whole folder, and a player's folder may hold thousands of songs.
-    CScopedHandle output(CreateNewTarget(target));
-    if (!output.IsValid()) {
-        const DWORD targetAttributes = GetFileAttributesW(target.c_str());
-        // A folder of that name is never the file to replace: moved aside it would stay renamed.
-        if (targetAttributes == INVALID_FILE_ATTRIBUTES || (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            if (backedUp && targetAttributes == INVALID_FILE_ATTRIBUTES) MoveFileW(backup.c_str(), target.c_str());
-            return E_FAIL;
-        }
-        if (backedUp) {
-            SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (!DeleteFileW(target.c_str())) return E_FAIL;
-        } else {
-            if (!MoveFileW(target.c_str(), backup.c_str())) return E_FAIL;
-            backedUp = true;
-        }
-        output.Reset(CreateNewTarget(target));
-        if (!output.IsValid()) {
-            MoveFileW(backup.c_str(), target.c_str());
-            return E_FAIL;
-        }
-    }
+    if (!output.IsValid()) return E_FAIL;
 
     HRESULT result = S_OK;
     LARGE_INTEGER length = {};
@@ -140,24 +124,63 @@ HRESULT CMSCDeviceController::CopyFileInBlocks(const std::wstring& source,
             listener_->OnWriteProgress(static_cast<uint32_t>(written), total);
         }
     }
-    // A player pulled out right after "done" must not hold a short file: the bytes the
-    // system still keeps go to the drive before the write counts as finished.
+    // The bytes the system still keeps go to the drive before the copy takes the song's name:
+    // a rename that reached the drive before the data would put a short file under it.
     if (result == S_OK && !driveFacts_.FlushToDrive(output.Get())) result = WriteFailure(GetLastError());
     output.Reset();
+    if (result == S_OK && hide) SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    if (result == S_OK && !MoveIntoPlace(partial, target)) result = E_FAIL;
+    if (result != S_OK && !DeleteFileW(partial.c_str())) RememberLeftover(partial);
+    return result;
+}
 
-    if (result != S_OK) {
-        DeleteFileW(target.c_str());
-        if (backedUp) MoveFileW(backup.c_str(), target.c_str());
-        return result;
+bool CMSCDeviceController::MoveIntoPlace(const std::wstring& partial, const std::wstring& target) {
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExW(partial.c_str(), target.c_str(), flags)) return true;
+    // A read-only song is still the user's song to replace; a folder of that name never is.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+        return false;
     }
-    // Only once the new file is complete does the previous one go. A backup that stays would
-    // win over the new file at the next write: the write is not reported as done.
-    if (backedUp) {
-        SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileW(backup.c_str())) return E_FAIL;
+    SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileExW(partial.c_str(), target.c_str(), flags)) return true;
+    SetFileAttributesW(target.c_str(), attributes);
+    return false;
+}
+
+void CMSCDeviceController::RememberLeftover(const std::wstring& path) {
+    // Only what lies on the player: a copy to this computer that cannot be removed is not the
+    // player's to clear.
+    if (!HasRoot() || path.compare(0, root_.size(), root_) != 0) return;
+    CScopedLock lock(leftoverLock_);
+    leftovers_.push_back(Leftover{deviceId_, path.substr(root_.size())});
+}
+
+void CMSCDeviceController::ClearLeftovers() {
+    std::vector<Leftover> mine;
+    {
+        CScopedLock lock(leftoverLock_);
+        auto others = std::stable_partition(leftovers_.begin(), leftovers_.end(),
+                                            [&](const Leftover& leftover) { return leftover.deviceId == deviceId_; });
+        mine.assign(leftovers_.begin(), others);
+        leftovers_.erase(leftovers_.begin(), others);
     }
-    if (hide) SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN);
-    return S_OK;
+    std::vector<Leftover> kept;
+    for (const Leftover& leftover : mine) {
+        const std::wstring path = root_ + leftover.pathBelowRoot;
+        // Looked at again as anything on the player: only a plain file of our own name goes.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+            !CReplacementName::IsOurs(GetFileNameFromPath(path))) {
+            continue;
+        }
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!DeleteFileW(path.c_str())) kept.push_back(leftover);
+    }
+    CScopedLock lock(leftoverLock_);
+    leftovers_.insert(leftovers_.end(), kept.begin(), kept.end());
 }
 
 BOOL CMSCDeviceController::DeleteContent(const std::wstring& path) {

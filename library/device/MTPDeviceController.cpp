@@ -219,7 +219,7 @@ void CMTPDeviceController::OpenChosenDevice(IPortableDeviceManager* manager) {
         CWpdContentAccess access(device.Get(), deviceLock_);
         access.ReadString(probe.storageId, WPD_OBJECT_NAME, &storageName);
         access.ReadUInt64(probe.storageId, WPD_STORAGE_CAPACITY, &capacity);
-        SettleBackups(access, id);
+        SettleLeftovers(access, id);
     }
     CScopedLock lock(stateLock_);
     device_ = std::move(device);

@@ -89,14 +89,17 @@ private:
         int32_t expectedCount;
         int32_t memberIndex;
     };
-    // A replaced object left under its backup name because the player went away before the write
-    // could settle it: `replaced` when the new copy was complete (the backup is then to go), else
-    // the backup is the song and is to get its name back.
-    struct PendingBackup {
+    // What a replacement left on a player that went away before the write could settle it: an
+    // object that is to go (known by its id, or by a name of ours alone when the player gave no
+    // id), and, where a new copy took the song's name, that copy. While the new copy holds the
+    // song's name the object goes; otherwise the object is the song and gets the name back.
+    struct Leftover {
         std::wstring deviceId;
+        std::wstring parentId;
         std::wstring objectId;
-        std::wstring originalName;
-        bool replaced;
+        std::wstring name;
+        std::wstring keeperId;
+        std::wstring songName;
     };
     enum : size_t { kFolderCount = 6 };
 
@@ -126,6 +129,20 @@ private:
     void ForgetFolder(const std::wstring& folderId);
     HRESULT Upload(CWpdContentAccess& access, const std::wstring& parentId, const std::wstring& fileName,
                    CTNContent* content);
+    // Whether the object (when given) still carries that name in that folder.
+    bool IsObjectAt(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& parentId,
+                    const std::wstring& name);
+    // Finds the object named `fileName` (unless `replacedId` is given) and, when there is one to
+    // replace, a name for the new copy that no object of the folder carries.
+    HRESULT ScanDestination(CWpdContentAccess& access, const std::wstring& parentId, const std::wstring& fileName,
+                            std::wstring* replacedId, std::wstring* uploadName);
+    // Gives the whole new copy the song's name and removes the copy it replaces.
+    HRESULT TakeSongName(CWpdContentAccess& access, const std::wstring& parentId, const std::wstring& replacedId,
+                         const std::wstring& newId, const std::wstring& uploadName, const std::wstring& songName);
+    // Removes a new copy that did not take the song's name, or remembers it for the next connection.
+    void RemoveCopy(CWpdContentAccess& access, const std::wstring& deviceId, const std::wstring& parentId,
+                    const std::wstring& newId, const std::wstring& uploadName);
+    void Remember(const Leftover& leftover);
     // One block of a copy: reads up to `size` bytes (0 at the end) or writes them all.
     using BlockReader = std::function<HRESULT(void* buffer, ULONG size, ULONG* read)>;
     using BlockWriter = std::function<HRESULT(const void* buffer, ULONG size)>;
@@ -136,10 +153,9 @@ private:
     // finish leaves no local file.
     HRESULT CopyObjectToFile(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& localPath,
                              bool progress);
-    // Settles, on a new connection to the player and before anything is written, the backups its
-    // earlier writes could not: a backup whose name is free gets it back, one whose new copy is
-    // in place goes.
-    void SettleBackups(CWpdContentAccess& access, const std::wstring& deviceId);
+    // Settles, on a new connection to the player and before anything is written, what its earlier
+    // replacements could not.
+    void SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId);
     void AddPendingMember(const std::wstring& objectId, CTNContent* content);
     void CreatePlaylistIfComplete(CWpdContentAccess& access, const std::wstring& playlistKey,
                                   const std::wstring& playlistName);
@@ -170,7 +186,7 @@ private:
     std::wstring capabilityId_;
     std::wstring iconId_;
     std::vector<PendingMember> pending_;
-    std::vector<PendingBackup> pendingBackups_;
+    std::vector<Leftover> leftovers_;
     // Folder paths of earlier writes and their object ids, so that a run of writes into one folder
     // does not walk the player's tree for each file. Emptied with the connection; a write begun on
     // an older connection (another generation) adds nothing.

@@ -3,6 +3,7 @@
 #include "library/content/TNContent.h"
 #include "library/util/DestinationName.h"
 #include "library/device/MTPDeviceController.h"
+#include "library/device/ReplacementName.h"
 #include "library/device/WpdContentAccess.h"
 #include "library/util/FileSystem.h"
 #include "platform/wpd/PortableDevice.h"
@@ -18,6 +19,8 @@ const DWORD kDefaultBlockSize = 64 * 1024;
 const DWORD kMaxBlockSize = 4 * 1024 * 1024;
 const wchar_t kPlaylistFolderName[] = L"Playlists";
 const wchar_t kPlaylistExtension[] = L"pla";
+// A fresh name collides with another only by chance; a few draws settle it.
+const int kNameAttempts = 4;
 
 // The number the text starts with; false when it does not start with a digit. At most nine
 // digits are read, so the value always fits.
@@ -300,24 +303,28 @@ void CMTPDeviceController::ForgetFolder(const std::wstring& folderId) {
 HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstring& parentId,
                                      const std::wstring& fileName, CTNContent* content) {
     const bool progress = content->kind != kKindCarAudioMarker;
-    std::wstring replacedId, replacedName;
     const std::wstring deviceId = GetDeviceId();
     // An object already under the name is replaced whatever the mode, as on mass storage: a player
     // would otherwise hold two objects of one name (a record whose replace flag a later stage
-    // cleared still reaches here).
-    if (content->replaceExisting) replacedId = content->deviceObjectId;
-    // The object to replace is where this write goes, whatever the record's own path says.
-    if (replacedId.empty()) access.FindChild(parentId, fileName, false, &replacedId);
+    // cleared still reaches here). The record's own object counts only while it is still the one
+    // this write goes to.
+    std::wstring replacedId;
+    if (content->replaceExisting && IsObjectAt(access, content->deviceObjectId, parentId, fileName)) {
+        replacedId = content->deviceObjectId;
+    }
+    // While the new copy is sent it has a name of its own, free in the folder, and takes the song's
+    // name only once the player holds it whole: a cable pulled at any moment leaves the previous
+    // song, or the whole new one, under the name.
+    std::wstring uploadName;
+    HRESULT hr = ScanDestination(access, parentId, fileName, &replacedId, &uploadName);
+    if (FAILED(hr)) return hr;
     if (!replacedId.empty()) {
-        // A folder is never the object to replace: renamed aside it would stay renamed.
+        // A folder is never the object to replace: it would lose its name to the new copy.
         GUID type = GUID_NULL;
         if (!access.ReadGuid(replacedId, WPD_OBJECT_CONTENT_TYPE, &type) ||
             IsEqualGUID(type, WPD_CONTENT_TYPE_FOLDER) || IsEqualGUID(type, WPD_CONTENT_TYPE_FUNCTIONAL_OBJECT)) {
             return E_FAIL;
         }
-        if (!access.ReadString(replacedId, WPD_OBJECT_ORIGINAL_FILE_NAME, &replacedName)) return E_FAIL;
-        HRESULT hr = access.Rename(replacedId, replacedId + L".dat");
-        if (FAILED(hr)) return hr;
     }
 
     const std::wstring sourcePath =
@@ -328,12 +335,15 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
     // sequential-scan hint: under Wine it slowed a run of 4 MiB copies by half.
     CScopedHandle source(CreateFileW(sourcePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                      nullptr));
-    HRESULT hr = source.IsValid() ? S_OK : HRESULT_FROM_WIN32(GetLastError());
+    hr = source.IsValid() ? S_OK : HRESULT_FROM_WIN32(GetLastError());
     SourceFacts sourceFacts;
     if (SUCCEEDED(hr)) hr = ReadSourceFacts(source.Get(), &sourceFacts);
     CScopedComPtr<IPortableDeviceValues> properties;
     if (SUCCEEDED(hr)) hr = UploadProperties(&properties);
     if (SUCCEEDED(hr)) hr = BuildProperties(*content, parentId, objectName, sourceFacts, properties.Get());
+    if (SUCCEEDED(hr) && !replacedId.empty()) {
+        hr = properties->SetStringValue(WPD_OBJECT_ORIGINAL_FILE_NAME, uploadName.c_str());
+    }
     CScopedComPtr<IStream> target;
     DWORD optimal = 0;
     if (SUCCEEDED(hr)) {
@@ -342,6 +352,7 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
     }
     CScopedComPtr<IPortableDeviceDataStream> data;
     if (SUCCEEDED(hr)) hr = target->QueryInterface(IID_IPortableDeviceDataStream, reinterpret_cast<void**>(data.Receive()));
+    const bool sent = SUCCEEDED(hr);
     std::wstring newId;
     if (SUCCEEDED(hr)) {
         auto readSource = [&](void* buffer, ULONG size, ULONG* read) {
@@ -369,50 +380,141 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
     data.Reset();
     target.Reset();
 
+    if (!replacedId.empty() && sent) {
+        if (hr == S_OK) hr = TakeSongName(access, parentId, replacedId, newId, uploadName, objectName);
+        // A player that makes an object when it is announced may keep a cut-off copy.
+        if (hr != S_OK) RemoveCopy(access, deviceId, parentId, newId, uploadName);
+    }
     if (hr == S_OK && content->playlistMemberCount != 0) {
         AddPendingMember(newId, content);
         CreatePlaylistIfComplete(access, content->playlistKey, content->playlistName);
-    }
-    if (!replacedId.empty()) {
-        const bool replaced = hr == S_OK;
-        const HRESULT settled = replaced ? access.Delete(replacedId) : access.Rename(replacedId, replacedName);
-        if (FAILED(settled)) {
-            CScopedLock lock(stateLock_);
-            pendingBackups_.push_back(PendingBackup{deviceId, replacedId, replacedName, replaced});
-        }
     }
     if (hr == S_FALSE || hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return kWriteStopped;
     return hr;
 }
 
-void CMTPDeviceController::SettleBackups(CWpdContentAccess& access, const std::wstring& deviceId) {
-    std::vector<PendingBackup> backups;
+bool CMTPDeviceController::IsObjectAt(CWpdContentAccess& access, const std::wstring& objectId,
+                                      const std::wstring& parentId, const std::wstring& name) {
+    std::wstring actualName, actualParent;
+    return !objectId.empty() && access.ReadString(objectId, WPD_OBJECT_ORIGINAL_FILE_NAME, &actualName) &&
+           actualName == name && access.ReadString(objectId, WPD_OBJECT_PARENT_ID, &actualParent) &&
+           actualParent == parentId;
+}
+
+HRESULT CMTPDeviceController::ScanDestination(CWpdContentAccess& access, const std::wstring& parentId,
+                                              const std::wstring& fileName, std::wstring* replacedId,
+                                              std::wstring* uploadName) {
+    // One walk over the folder: a player's music folder may hold thousands of objects.
+    std::vector<std::wstring> taken;
+    std::wstring found = *replacedId;
+    const bool listed = access.ForEachChild(parentId, 10, [&](const std::wstring& id) {
+        std::wstring name;
+        if (!access.ReadString(id, WPD_OBJECT_ORIGINAL_FILE_NAME, &name)) return true;
+        if (found.empty() && name == fileName) found = id;
+        if (CReplacementName::IsOurs(name)) taken.push_back(name);
+        return true;
+    });
+    *replacedId = found;
+    if (found.empty()) return S_OK;
+    // A folder listed only in part may hide a name the new copy would then share.
+    if (!listed) return E_FAIL;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        *uploadName = CReplacementName::Next();
+        if (std::find(taken.begin(), taken.end(), *uploadName) == taken.end()) return S_OK;
+    }
+    return E_FAIL;
+}
+
+HRESULT CMTPDeviceController::TakeSongName(CWpdContentAccess& access, const std::wstring& parentId,
+                                           const std::wstring& replacedId, const std::wstring& newId,
+                                           const std::wstring& uploadName, const std::wstring& songName) {
+    if (newId.empty()) return E_FAIL;
+    std::wstring replacedName;
+    if (!access.ReadString(replacedId, WPD_OBJECT_ORIGINAL_FILE_NAME, &replacedName)) replacedName = songName;
+    // Both copies carry the name for a moment; the previous one goes once the new one has it.
+    HRESULT hr = access.Rename(newId, songName);
+    std::wstring asideName;
+    if (FAILED(hr)) {
+        // A player that keeps names unique in a folder: the previous copy steps aside first, to a
+        // name of ours, for as short a time as two renames take.
+        asideName = CReplacementName::Next();
+        if (asideName == uploadName || FAILED(access.Rename(replacedId, asideName))) return hr;
+        hr = access.Rename(newId, songName);
+        if (FAILED(hr)) {
+            if (FAILED(access.Rename(replacedId, replacedName))) {
+                Remember(Leftover{GetDeviceId(), parentId, replacedId, asideName, std::wstring(), replacedName});
+            }
+            return hr;
+        }
+    }
+    if (FAILED(access.Delete(replacedId))) {
+        Remember(Leftover{GetDeviceId(), parentId, replacedId, asideName.empty() ? replacedName : asideName, newId,
+                          songName});
+    }
+    return S_OK;
+}
+
+void CMTPDeviceController::RemoveCopy(CWpdContentAccess& access, const std::wstring& deviceId,
+                                      const std::wstring& parentId, const std::wstring& newId,
+                                      const std::wstring& uploadName) {
+    std::wstring id = newId;
+    bool listed = true;
+    if (id.empty()) {
+        listed = access.ForEachChild(parentId, 10, [&](const std::wstring& child) {
+            std::wstring name;
+            if (!access.ReadString(child, WPD_OBJECT_ORIGINAL_FILE_NAME, &name) || name != uploadName) return true;
+            id = child;
+            return false;
+        }) || !id.empty();
+    }
+    // Most players never complete an object that was not committed: nothing to remove then.
+    if (listed && id.empty()) return;
+    if (!id.empty() && SUCCEEDED(access.Delete(id))) return;
+    // The player went away: the copy is looked for again at the next connection (by its name
+    // when the player never gave its id).
+    Remember(Leftover{deviceId, parentId, id, uploadName, std::wstring(), std::wstring()});
+}
+
+void CMTPDeviceController::Remember(const Leftover& leftover) {
+    CScopedLock lock(stateLock_);
+    leftovers_.push_back(leftover);
+}
+
+void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId) {
+    std::vector<Leftover> mine;
     {
         CScopedLock lock(stateLock_);
-        auto others = std::stable_partition(pendingBackups_.begin(), pendingBackups_.end(),
-                                            [&](const PendingBackup& backup) { return backup.deviceId == deviceId; });
-        backups.assign(pendingBackups_.begin(), others);
-        pendingBackups_.erase(pendingBackups_.begin(), others);
+        auto others = std::stable_partition(leftovers_.begin(), leftovers_.end(),
+                                            [&](const Leftover& leftover) { return leftover.deviceId == deviceId; });
+        mine.assign(leftovers_.begin(), others);
+        leftovers_.erase(leftovers_.begin(), others);
     }
-    std::vector<PendingBackup> unsettled;
-    for (const PendingBackup& backup : backups) {
-        // Renamed or removed meanwhile (another program, the player's own menu): no longer ours.
-        std::wstring name, parent;
-        if (!access.ReadString(backup.objectId, WPD_OBJECT_ORIGINAL_FILE_NAME, &name) ||
-            name != backup.objectId + L".dat" || !access.ReadString(backup.objectId, WPD_OBJECT_PARENT_ID, &parent)) {
+    std::vector<Leftover> unsettled;
+    for (const Leftover& leftover : mine) {
+        std::wstring id = leftover.objectId;
+        // Known by its name alone: only a name of ours is looked for.
+        if (id.empty() && (!CReplacementName::IsOurs(leftover.name) ||
+                           !access.FindChild(leftover.parentId, leftover.name, false, &id))) {
             continue;
         }
-        std::wstring holder;
+        // Renamed or moved meanwhile (another program, the player's own menu): no longer ours.
+        if (!IsObjectAt(access, id, leftover.parentId, leftover.name)) continue;
         HRESULT hr = S_OK;
-        if (!access.FindChild(parent, backup.originalName, false, &holder)) {
-            hr = access.Rename(backup.objectId, backup.originalName);
-        } else if (backup.replaced) {
-            hr = access.Delete(backup.objectId);
+        if (!leftover.songName.empty() && !IsObjectAt(access, leftover.keeperId, leftover.parentId, leftover.songName)) {
+            // The copy that was to take its place no longer holds the song's name: this one is the
+            // song, and gets its name back when it is free.
+            std::wstring holder;
+            if (leftover.name != leftover.songName &&
+                !access.FindChild(leftover.parentId, leftover.songName, false, &holder)) {
+                hr = access.Rename(id, leftover.songName);
+            }
+        } else {
+            hr = access.Delete(id);
         }
-        if (FAILED(hr)) unsettled.push_back(backup);
+        if (FAILED(hr)) unsettled.push_back(leftover);
     }
     CScopedLock lock(stateLock_);
-    pendingBackups_.insert(pendingBackups_.end(), unsettled.begin(), unsettled.end());
+    leftovers_.insert(leftovers_.end(), unsettled.begin(), unsettled.end());
 }
 
 HRESULT CMTPDeviceController::CopyBlocks(const BlockReader& read, const BlockWriter& write, DWORD bufferSize,

@@ -142,7 +142,14 @@ HRESULT CWpdContentAccess::Rename(const std::wstring& objectId, const std::wstri
     if (FAILED(hr)) return hr;
     CScopedComPtr<IPortableDeviceValues> results;
     CScopedLock lock(deviceLock_);
-    return properties_->SetValues(objectId.c_str(), values.Get(), results.Receive());
+    hr = properties_->SetValues(objectId.c_str(), values.Get(), results.Receive());
+    // A player that refuses the one value answers through the results, not the call.
+    HRESULT refused = S_OK;
+    if (SUCCEEDED(hr) && results.Get() &&
+        SUCCEEDED(results->GetErrorValue(WPD_OBJECT_ORIGINAL_FILE_NAME, &refused)) && FAILED(refused)) {
+        return refused;
+    }
+    return hr;
 }
 
 HRESULT CWpdContentAccess::Delete(const std::wstring& objectId) {

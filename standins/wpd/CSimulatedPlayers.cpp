@@ -115,6 +115,11 @@ bool CSimulatedPlayers::TakeFault(Fault fault, HRESULT* failure) {
     return true;
 }
 
+void CSimulatedPlayers::PullIfArmed(const std::wstring& deviceId) {
+    HRESULT unused = S_OK;
+    if (TakeFault(Fault::Pull, &unused)) Detach(deviceId);
+}
+
 HRESULT CSimulatedPlayers::SetVendor(const std::wstring& id, const SimVendorConfig& vendor) {
     CLock lock(lock_);
     SimDevice* device = Attached(id);
@@ -353,6 +358,7 @@ HRESULT CSimulatedPlayers::GetValues(const std::wstring& deviceId, const std::ws
 
 HRESULT CSimulatedPlayers::SetValues(const std::wstring& deviceId, const std::wstring& objectId,
                                      IPortableDeviceValues* values, IPortableDeviceValues** results) {
+    PullIfArmed(deviceId);
     HRESULT failure = S_OK;
     if (TakeFault(Fault::Rename, &failure)) return failure;
     CLock lock(lock_);
@@ -393,6 +399,7 @@ HRESULT CSimulatedPlayers::CheckParent(const std::wstring& deviceId, const std::
 
 HRESULT CSimulatedPlayers::CreateObject(const std::wstring& deviceId, IPortableDeviceValues* values,
                                         const std::wstring& dataFile, ULONGLONG dataSize, std::wstring* objectId) {
+    PullIfArmed(deviceId);
     CLock lock(lock_);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
@@ -441,6 +448,7 @@ void CSimulatedPlayers::RemoveTree(SimDevice& device, const std::wstring& id) {
 }
 
 HRESULT CSimulatedPlayers::Delete(const std::wstring& deviceId, const std::wstring& objectId, bool recursive) {
+    PullIfArmed(deviceId);
     CLock lock(lock_);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;

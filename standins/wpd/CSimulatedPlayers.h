@@ -40,7 +40,7 @@ struct SimOperation {
 };
 
 // Faults a test can arm; each hits the Nth matching call from the moment it is armed.
-enum class Fault : int { Open = 1, Write = 2, Commit = 3, Rename = 4, DiskFull = 5, KeepPartial = 6, kCount = 7 };
+enum class Fault : int { Open = 1, Write = 2, Commit = 3, Rename = 4, DiskFull = 5, KeepPartial = 6, Pull = 7, kCount = 8 };
 
 // The simulated MTP players of the process: their object trees, the object data in each player's
 // folder, and the armed faults. Every COM object of the stand-in goes through it under one lock.
@@ -56,6 +56,9 @@ public:
     void ArmFault(Fault fault, LONG nthCall, HRESULT failure);
     // Counts one call of the kind; true (with the failure to answer) when it is the armed one.
     bool TakeFault(Fault fault, HRESULT* failure);
+    // Counts one call that changes the player; when it is the armed pull, the player is detached
+    // before the call goes on, so that it and every later call find the player gone.
+    void PullIfArmed(const std::wstring& deviceId);
 
     HRESULT SetVendor(const std::wstring& id, const SimVendorConfig& vendor);
     bool Vendor(const std::wstring& id, SimVendorConfig* vendor);

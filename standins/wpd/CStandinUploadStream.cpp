@@ -89,6 +89,7 @@ HRESULT CStandinUploadStream::Write(const void* buffer, ULONG size, ULONG* writt
     if (written) *written = 0;
     if (!buffer && size) return STG_E_INVALIDPOINTER;
     if (data_ == INVALID_HANDLE_VALUE) return kClosed;
+    CSimulatedPlayers::Instance().PullIfArmed(device_);
     HRESULT failure = S_OK;
     if (CSimulatedPlayers::Instance().TakeFault(Fault::Write, &failure)) return failure;
     ULONGLONG free = 0;

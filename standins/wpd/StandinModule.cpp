@@ -163,7 +163,7 @@ extern "C" HRESULT WINAPI WpdStandinDetach(LPCWSTR id) {
 extern "C" void WINAPI WpdStandinReset() { CSimulatedPlayers::Instance().Reset(); }
 
 extern "C" void WINAPI WpdStandinArmFault(int fault, LONG nthCall, HRESULT failure) {
-    if (fault < kWpdFaultOpen || fault > kWpdFaultKeepPartial) return;
+    if (fault < kWpdFaultOpen || fault > kWpdFaultPull) return;
     CSimulatedPlayers::Instance().ArmFault(static_cast<Fault>(fault), nthCall, failure);
 }
 

@@ -14,6 +14,9 @@ enum WpdStandinFault : int {
     // object when it is announced does: an armed commit fault still answers its failure, and a
     // short object answers this fault's failure (S_OK: the player takes it without complaint).
     kWpdFaultKeepPartial = 6,
+    // The Nth call that changes the player (a block written to a new object, a commit, a rename, a
+    // delete, a new folder) finds its cable pulled: the player is detached before the call.
+    kWpdFaultPull = 7,
 };
 
 using WpdStandinAttachFn = HRESULT(WINAPI*)(LPCWSTR id, LPCWSTR friendlyName, LPCWSTR manufacturer,

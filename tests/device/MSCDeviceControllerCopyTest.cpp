@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "library/content/TNContent.h"
 #include "tests/device/DriveTestSupport.h"
 #include "tests/device/HostileDestinations.h"
@@ -13,6 +15,21 @@ std::string Pattern(size_t size, char seed) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 + (i >> 12));
     return bytes;
+}
+
+// The files directly in the folder, by full path and sorted, with their bytes.
+std::vector<std::pair<std::wstring, std::string>> FilesIn(const std::wstring& folder) {
+    std::vector<std::pair<std::wstring, std::string>> files;
+    WIN32_FIND_DATAW entry = {};
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return files;
+    do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        files.emplace_back(folder + entry.cFileName, ReadBytes(folder + entry.cFileName));
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 class DriveCopyTest : public DrivePlayerTest {
@@ -58,27 +75,20 @@ TEST_F(DriveCopyTest, AnEmptyFileGivesOneReportAndAnEmptyTarget) {
     EXPECT_EQ(ReadBytes(root_ + L"MUSIC\\empty.mp3"), "");
 }
 
-TEST_F(DriveCopyTest, StoppingMidCopyKeepsThePlayersPreviousFile) {
+TEST_F(DriveCopyTest, StoppingMidCopyKeepsThePlayersPreviousFileAndOtherFilesAsTheyAre) {
     CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
     const std::wstring target = root_ + L"MUSIC\\song.mp3";
-    // What a pulled cable leaves: the intact song under its backup name, and beside it the start
-    // of the new one (or nothing, when the restore after the failure did not happen either).
+    // A file named as an earlier version's backup is no longer taken for one: it is left alone.
     struct Case {
         const char* what;
-        const char* targetBytes;
-        const char* backupBytes;
-        const char* kept;
+        const char* besideBytes;
     };
-    for (const Case& c : {Case{"plain replace", "previous", nullptr, "previous"},
-                          Case{"partial file beside the backup", "prev", "previous", "previous"},
-                          Case{"backup alone", nullptr, "previous", "previous"}}) {
+    for (const Case& c : {Case{"plain replace", nullptr}, Case{"a file named like a backup beside it", "user's"}}) {
         SCOPED_TRACE(c.what);
-        DeleteFileW(target.c_str());
-        if (c.targetBytes) {
-            ASSERT_TRUE(WriteBytes(target, c.targetBytes));
-        }
-        if (c.backupBytes) {
-            ASSERT_TRUE(WriteBytes(target + L".dat", c.backupBytes));
+        EmptyFolder(root_ + L"MUSIC\\");
+        ASSERT_TRUE(WriteBytes(target, "previous"));
+        if (c.besideBytes) {
+            ASSERT_TRUE(WriteBytes(target + L".dat", c.besideBytes));
         }
         listener_ = CRecordingListener();
         controller_.SetTransferring(true);
@@ -88,49 +98,153 @@ TEST_F(DriveCopyTest, StoppingMidCopyKeepsThePlayersPreviousFile) {
 
         EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()),
                   CDeviceControllerBase::kWriteStopped);
-        EXPECT_EQ(ReadBytes(target), c.kept);
+        EXPECT_EQ(ReadBytes(target), "previous");
         EXPECT_EQ(listener_.progress.size(), 2u);
-        EXPECT_FALSE(Exists(target + L".dat"));
+        std::vector<std::pair<std::wstring, std::string>> expected{{target, "previous"}};
+        if (c.besideBytes) expected.emplace_back(target + L".dat", c.besideBytes);
+        EXPECT_EQ(FilesIn(root_ + L"MUSIC\\"), expected) << "no partial copy left";
     }
 }
 
-TEST_F(DriveCopyTest, ABackupThatCannotGoFailsTheWriteAndStillWinsAtTheRetry) {
+// What stands under a song's name at every moment of its replacement, and what a cable pulled at
+// one of them leaves: the previous song until the new one is whole on the drive, then the new one.
+// A partial copy that the pull kept the program from removing is gone after the next connection.
+TEST_F(DriveCopyTest, APullAtAnyMomentOfAReplaceLeavesAWholeSongUnderItsName) {
     CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
-    const std::wstring target = root_ + L"MUSIC\\song.mp3";
-    ASSERT_TRUE(WriteBytes(target, "previous"));
-    // Once the copy runs, something else holds the backup open without leave to delete it.
-    CScopedHandle holder;
-    listener_.onReport = [&](size_t reports) {
-        if (reports != 1) return;
-        holder.Reset(CreateFileW((target + L".dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
+    const std::wstring folder = root_ + L"MUSIC\\";
+    const std::wstring target = folder + L"song.mp3";
+    const std::string bytes = Pattern(3 * kBlock + 11, 'p');
+    struct Case {
+        const char* what;
+        size_t pullAtReport;  // 0: not during the copy
+        DWORD flushError;
+        HRESULT expected;
     };
-    auto song = Song(Pattern(kBlock + 5, 'n'), true);
-    EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), E_FAIL);
-    ASSERT_TRUE(holder.IsValid());
-    holder.Reset();
-    EXPECT_EQ(ReadBytes(target + L".dat"), "previous");
+    for (const Case& c : {Case{"no pull", 0, 0, S_OK},
+                          Case{"pulled after the first block", 2, 0, CDeviceControllerBase::kWriteStopped},
+                          Case{"pulled after the last block", 4, 0, CDeviceControllerBase::kWriteStopped},
+                          Case{"pulled at the flush", 0, ERROR_DEVICE_NOT_CONNECTED, E_FAIL}}) {
+        SCOPED_TRACE(c.what);
+        EmptyFolder(folder);
+        ASSERT_TRUE(WriteBytes(target, "previous"));
+        listener_ = CRecordingListener();
+        controller_.SetTransferring(true);
+        std::vector<std::string> underTheName;
+        std::wstring partial;
+        CScopedHandle pulled;  // holds the partial copy as a missing drive would: it cannot be removed
+        listener_.onReport = [&](size_t reports) {
+            underTheName.push_back(ReadBytes(target));
+            if (reports == 1) {
+                for (const auto& file : FilesIn(folder)) {
+                    if (file.first != target) partial = file.first;
+                }
+                if (c.expected != S_OK) {
+                    pulled.Reset(CreateFileW(partial.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr));
+                }
+            }
+            if (reports == c.pullAtReport) controller_.SetTransferring(false);
+        };
+        facts_.onFlush = [&] { underTheName.push_back(ReadBytes(target)); };
+        facts_.FailFlushes(c.flushError);
+        auto song = Song(bytes, true);
+        EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), c.expected);
+        facts_.FailFlushes(0);
+        facts_.onFlush = nullptr;
 
-    listener_ = CRecordingListener();
-    controller_.SetTransferring(true);
-    listener_.controller = &controller_;
-    listener_.stopAfterReports = 2;
-    auto retry = Song(Pattern(4 * kBlock, 'r'), true);
-    EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", retry.get()), CDeviceControllerBase::kWriteStopped);
-    EXPECT_TRUE(ReadBytes(target) == "previous") << "the backup is the intact copy";
-    EXPECT_FALSE(Exists(target + L".dat"));
+        ASSERT_FALSE(partial.empty()) << "the copy went to a name of its own";
+        EXPECT_EQ(std::wstring::npos, partial.find(L".mp3")) << "a name the player does not list as a song";
+        for (const std::string& seen : underTheName) EXPECT_EQ(seen, "previous");
+        EXPECT_TRUE(ReadBytes(target) == (c.expected == S_OK ? bytes : std::string("previous")));
+        if (c.expected != S_OK) {
+            ASSERT_TRUE(pulled.IsValid());
+            EXPECT_TRUE(Exists(partial)) << "what the pull left before the next connection";
+        }
+        pulled.Reset();
+
+        facts_.Hide(Letter(0));
+        ASSERT_EQ(controller_.FindDevice(), CDeviceControllerBase::kNoDevice);
+        facts_.Show(Letter(0));
+        ASSERT_EQ(controller_.FindDevice(), CDeviceControllerBase::kDeviceFound);
+        const std::vector<std::pair<std::wstring, std::string>> expected{
+            {target, c.expected == S_OK ? bytes : std::string("previous")}};
+        EXPECT_EQ(FilesIn(folder), expected);
+    }
 }
 
-TEST_F(DriveCopyTest, ReplacingOverAStaleBackupSucceedsAndLeavesNoBackup) {
+// Only a partial copy of the program's own is cleared at a connection: a user's file of the same
+// form, or what stands under a leftover's name once the user has put something else there, stays.
+TEST_F(DriveCopyTest, TheNextConnectionClearsOnlyThePartialCopiesItLeft) {
+    CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
+    const std::wstring folder = root_ + L"MUSIC\\";
+    const std::wstring target = folder + L"song.mp3";
+    ASSERT_TRUE(WriteBytes(folder + L"~qbw0000ABCD.tmp", "the user's"));
+    for (bool replacedByAFolder : {false, true}) {
+        SCOPED_TRACE(replacedByAFolder);
+        ASSERT_TRUE(WriteBytes(target, "previous"));
+        listener_ = CRecordingListener();
+        controller_.SetTransferring(true);
+        std::wstring partial;
+        CScopedHandle pulled;
+        listener_.onReport = [&](size_t reports) {
+            if (reports != 1) return;
+            for (const auto& file : FilesIn(folder)) {
+                if (file.first != target && file.first != folder + L"~qbw0000ABCD.tmp") partial = file.first;
+            }
+            pulled.Reset(CreateFileW(partial.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+            controller_.SetTransferring(false);
+        };
+        auto song = Song(Pattern(2 * kBlock, 'q'), true);
+        EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), CDeviceControllerBase::kWriteStopped);
+        ASSERT_TRUE(pulled.IsValid());
+        pulled.Reset();
+        if (replacedByAFolder) {
+            ASSERT_TRUE(DeleteFileW(partial.c_str()));
+            ASSERT_TRUE(CreateDirectoryW(partial.c_str(), nullptr));
+        }
+        facts_.Hide(Letter(0));
+        ASSERT_EQ(controller_.FindDevice(), CDeviceControllerBase::kNoDevice);
+        facts_.Show(Letter(0));
+        ASSERT_EQ(controller_.FindDevice(), CDeviceControllerBase::kDeviceFound);
+        EXPECT_EQ(replacedByAFolder, Exists(partial));
+        EXPECT_EQ(ReadBytes(folder + L"~qbw0000ABCD.tmp"), "the user's");
+        EXPECT_EQ(ReadBytes(target), "previous");
+        if (replacedByAFolder) RemoveDirectoryW(partial.c_str());
+    }
+}
+
+TEST_F(DriveCopyTest, ReplacingBesideAFileNamedLikeABackupLeavesThatFileAlone) {
     CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
     const std::wstring target = root_ + L"MUSIC\\song.mp3";
     ASSERT_TRUE(WriteBytes(target, "previous"));
-    ASSERT_TRUE(WriteBytes(target + L".dat", "stale"));
+    ASSERT_TRUE(WriteBytes(target + L".dat", "the user's"));
     const std::string bytes = Pattern(kBlock + 5, 'n');
     auto song = Song(bytes, true);
     EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), S_OK);
-    EXPECT_EQ(ReadBytes(target), bytes);
-    EXPECT_FALSE(Exists(target + L".dat"));
+    const std::vector<std::pair<std::wstring, std::string>> expected{{target, bytes},
+                                                                     {target + L".dat", "the user's"}};
+    EXPECT_EQ(FilesIn(root_ + L"MUSIC\\"), expected);
+}
+
+TEST_F(DriveCopyTest, AReadOnlyOrHiddenSongIsReplacedAndAHiddenFileStaysHidden) {
+    CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
+    const std::wstring target = root_ + L"MUSIC\\song.mp3";
+    for (DWORD attributes : {DWORD(FILE_ATTRIBUTE_READONLY), DWORD(FILE_ATTRIBUTE_HIDDEN)}) {
+        SCOPED_TRACE(attributes);
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(WriteBytes(target, "previous"));
+        ASSERT_TRUE(SetFileAttributesW(target.c_str(), attributes));
+        auto song = Song("new", true);
+        EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), S_OK);
+        EXPECT_EQ(ReadBytes(target), "new");
+    }
+    auto hidden = Song("zep", false);
+    hidden->kind = 12;
+    EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", hidden.get()), S_OK);
+    EXPECT_EQ(ReadBytes(target), "zep");
+    EXPECT_TRUE(IsHiddenPath(target));
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(DriveCopyTest, AWriteIsDoneOnlyOnceTheWholeFileIsFlushedToTheDrive) {

@@ -18,6 +18,7 @@ BOOL CSimulatedDriveFacts::FlushToDrive(HANDLE file) {
     LARGE_INTEGER length = {};
     GetFileSizeEx(file, &length);
     flushedLengths_.push_back(static_cast<uint64_t>(length.QuadPart));
+    if (onFlush) onFlush();
     if (flushError_ != 0) {
         SetLastError(flushError_);
         return FALSE;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     const std::vector<uint64_t>& FlushedLengths() const { return flushedLengths_; }
     // The next flushes fail with this error (0: they work again).
     void FailFlushes(DWORD error) { flushError_ = error; }
+    // Called at each flush, before it is done.
+    std::function<void()> onFlush;
 
     DWORD GetLogicalDriveMask() override { return GetLogicalDrives() & visible_; }
     UINT GetRootDriveType(const std::wstring& root) override { return GetDriveTypeW(root.c_str()); }

@@ -3,6 +3,8 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
+
 namespace {
 
 const HRESULT kDiskFull = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
@@ -705,5 +707,139 @@ TEST_F(MtpControllerTest, AWriteOverAnExistingNameReplacesItInEveryMode) {
         ASSERT_EQ(1u, left.size()) << "one object per name";
         EXPECT_EQ(L"song.mp3", Text(left[0], WPD_OBJECT_ORIGINAL_FILE_NAME));
         EXPECT_EQ(bytes, Data(left[0]));
+    }
+}
+
+// What a cable pulled at each moment of a replacement leaves: under the song's name the previous
+// song or the whole new one, before the program connects to the player again, and after that
+// connection the one song alone, with nothing of the write's own beside it. A player that keeps
+// names unique in a folder has the new copy take the name only after the previous one stepped aside.
+TEST_F(MtpControllerTest, APullAtAnyMomentOfAReplaceLeavesAWholeSongUnderItsName) {
+    const std::wstring folder = AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    readerDevice_ = L"dev1";
+    const std::string previous = "old contents";
+    const std::string whole(600000, 'n');
+    auto first = Song(L"song.mp3", previous);
+    ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", first.get()));
+    const std::wstring music = ObjectAt(L"MUSIC");
+    // The data of every object named like the song, as another program on the computer sees them.
+    auto underTheName = [&] {
+        reader_.Reset();
+        std::vector<std::string> songs;
+        for (const std::wstring& id : Children(music)) {
+            if (Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME) == L"song.mp3") songs.push_back(Data(id));
+        }
+        return songs;
+    };
+    for (const bool uniqueNames : {false, true}) {
+        bool pulled = true;
+        for (LONG moment = 1; pulled; ++moment) {
+            SCOPED_TRACE(testing::Message() << (uniqueNames ? "unique names" : "shared names") << ", pulled at change "
+                                            << moment);
+            ASSERT_LT(moment, 20) << "the replacement never ended";
+            auto original = Song(L"song.mp3", previous);
+            ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+            auto replacement = Song(L"song.mp3", whole);
+            replacement->replaceExisting = 1;
+            replacement->deviceObjectId = ObjectAt(L"MUSIC\\song.mp3");
+            // Such a player refuses the first rename, that of the new copy to the name still taken.
+            if (uniqueNames) standin_.ArmFault(kWpdFaultRename, 1);
+            standin_.ArmFault(kWpdFaultPull, moment);
+            const HRESULT written = controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get());
+            standin_.ArmFault(kWpdFaultPull, 0);
+            standin_.ArmFault(kWpdFaultRename, 0);
+            pulled = controller_.FindDevice() == 0;
+            if (!pulled) {
+                EXPECT_EQ(S_OK, written);
+                EXPECT_EQ(std::vector<std::string>{whole}, underTheName());
+                EXPECT_EQ(1u, Children(ObjectAt(L"MUSIC")).size());
+                break;
+            }
+
+            ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
+            const std::vector<std::string> before = underTheName();
+            // Only the two renames of a player with unique names leave the name free for a moment.
+            if (!uniqueNames) {
+                EXPECT_FALSE(before.empty());
+            }
+            for (const std::string& song : before) EXPECT_TRUE(song == previous || song == whole);
+            if (written == S_OK) {
+                EXPECT_NE(before.end(), std::find(before.begin(), before.end(), whole));
+            }
+
+            ASSERT_EQ(1, controller_.FindDevice());
+            reader_.Reset();
+            const std::vector<std::wstring> left = Children(ObjectAt(L"MUSIC"));
+            ASSERT_EQ(1u, left.size()) << "nothing of the write's own beside the song";
+            EXPECT_EQ(L"song.mp3", Text(left[0], WPD_OBJECT_ORIGINAL_FILE_NAME));
+            EXPECT_EQ(written == S_OK ? whole : previous, Data(left[0]));
+        }
+    }
+}
+
+// Only what a replacement of its own left is cleared at the next connection: a user's object whose
+// name has the same form stays, and so does a copy that another program renamed meanwhile.
+TEST_F(MtpControllerTest, TheNextConnectionClearsOnlyWhatAReplacementLeft) {
+    const std::wstring folder = AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    readerDevice_ = L"dev1";
+    auto users = Song(L"~qbw0000ABCD.tmp", "the user's");
+    ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\~qbw0000ABCD.tmp", users.get()));
+    const std::wstring music = ObjectAt(L"MUSIC");
+    for (const bool renamedElsewhere : {false, true}) {
+        SCOPED_TRACE(renamedElsewhere);
+        auto original = Song(L"song.mp3", "previous");
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+        auto replacement = Song(L"song.mp3", "whole new");
+        replacement->replaceExisting = 1;
+        // Pulled after the commit, before the new copy is renamed: it stays under its own name.
+        standin_.ArmFault(kWpdFaultPull, 3);
+        EXPECT_NE(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
+        standin_.ArmFault(kWpdFaultPull, 0);
+        ASSERT_EQ(0, controller_.FindDevice());
+        ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
+        reader_.Reset();
+        std::wstring copy;
+        for (const std::wstring& id : Children(music)) {
+            const std::wstring name = Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME);
+            if (name != L"song.mp3" && name != L"~qbw0000ABCD.tmp") copy = id;
+        }
+        ASSERT_FALSE(copy.empty()) << "the whole new copy under a name of its own";
+        EXPECT_EQ("whole new", Data(copy));
+        if (renamedElsewhere) {
+            ASSERT_EQ(S_OK, RenameElsewhere(copy, L"kept.mp3"));
+        }
+
+        ASSERT_EQ(1, controller_.FindDevice());
+        reader_.Reset();
+        std::vector<std::wstring> names;
+        for (const std::wstring& id : Children(ObjectAt(L"MUSIC"))) names.push_back(Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME));
+        std::sort(names.begin(), names.end());
+        std::vector<std::wstring> expected{L"song.mp3", L"~qbw0000ABCD.tmp"};
+        if (renamedElsewhere) expected.insert(expected.begin(), L"kept.mp3");
+        EXPECT_EQ(expected, names);
+        EXPECT_EQ("previous", Data(ObjectAt(L"MUSIC\\song.mp3")));
+        if (renamedElsewhere) DeleteElsewhere(ObjectAt(L"MUSIC\\kept.mp3"));
+    }
+}
+
+// A rewrite handed the object it replaces by id, by a path (as an older caller does), by a stale id,
+// or by nothing at all, replaces the song under the name and leaves it alone there.
+TEST_F(MtpControllerTest, AReplaceFindsItsObjectWhateverTheRecordCarries) {
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    for (const std::wstring carried : {L"<id>", L"MUSIC\\song.mp3", L"o7777", L""}) {
+        SCOPED_TRACE(testing::PrintToString(carried));
+        auto original = Song(L"song.mp3", "previous");
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+        auto again = Song(L"song.mp3", "rewritten");
+        again->replaceExisting = 1;
+        again->deviceObjectId = carried == L"<id>" ? ObjectAt(L"MUSIC\\song.mp3") : carried;
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", again.get()));
+        const std::vector<std::wstring> left = Children(ObjectAt(L"MUSIC"));
+        ASSERT_EQ(1u, left.size());
+        EXPECT_EQ(L"song.mp3", Text(left[0], WPD_OBJECT_ORIGINAL_FILE_NAME));
+        EXPECT_EQ("rewritten", Data(left[0]));
     }
 }

@@ -33,7 +33,7 @@ CScopedComPtr<IPortableDeviceValues> MtpControllerTest::Properties(const std::ws
     if (!reader_.Get()) {
         CoCreateInstance(CLSID_PortableDevice, nullptr, CLSCTX_INPROC_SERVER, IID_IPortableDevice,
                          reinterpret_cast<void**>(reader_.Receive()));
-        reader_->Open(controller_.GetDeviceId().c_str(), nullptr);
+        reader_->Open((readerDevice_.empty() ? controller_.GetDeviceId() : readerDevice_).c_str(), nullptr);
     }
     CScopedComPtr<IPortableDeviceContent> content;
     CScopedComPtr<IPortableDeviceProperties> properties;

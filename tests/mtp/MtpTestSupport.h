@@ -74,4 +74,6 @@ protected:
     CRecordingListener listener_;
     std::string capability_ = "<?xml version=\"1.0\"?><capability><model>Sim</model></capability>";
     CScopedComPtr<IPortableDevice> reader_;
+    // The player the reads go to when the controller has none chosen (after it saw the player go).
+    std::wstring readerDevice_;
 };

@@ -143,12 +143,19 @@ public:
         return paths;
     }
 
-    // Announces the paths and hands them over one by one, as a script does.
-    void Run(const std::vector<std::wstring>& paths) {
+    // Announces the paths and hands them over one by one, as a script does (kind 14: written even
+    // when the player holds the file already).
+    void Run(const std::vector<std::wstring>& paths, int32_t kind = 1) {
         int32_t result = 0;
         coordinator->Transfer(CBstrHolder(L""), 2, static_cast<int32_t>(paths.size()), &result);
         const int32_t base = static_cast<int32_t>(sources.Path().size() + 1);
-        for (const std::wstring& path : paths) coordinator->Transfer(CBstrHolder(path), 1, base, &result);
+        for (const std::wstring& path : paths) coordinator->Transfer(CBstrHolder(path), kind, base, &result);
+    }
+
+    // Gives the song the other sample's contents, as when the file changed on the computer.
+    static bool ChangeSong(const std::wstring& path) {
+        const std::wstring other = L"" QB_TEST_DATA_DIR L"/tags/itunes10.mp3";
+        return CopyFileW(other.c_str(), path.c_str(), FALSE) != 0;
     }
 
     CScratchFolder sources;
@@ -217,6 +224,30 @@ TEST_F(CoordinatorMtpEndToEndTest, SongsPassTheChainAndTheReportListsWhatWasRefu
     const std::vector<std::wstring> counts = driver_->events.Texts(IAutomationEvents::kUpdateFileNum);
     ASSERT_FALSE(counts.empty());
     EXPECT_EQ(L"4|4", counts.back());
+}
+
+// A script sends a song, the song changes on the computer, and the script sends it again to be
+// written even though the player holds it: the player ends with the changed song, alone under its
+// name, and the run reports nothing.
+TEST_F(CoordinatorMtpEndToEndTest, ARewriteRegardlessReplacesTheSongOnThePlayer) {
+    Connect();
+    const std::vector<std::wstring> song = driver_->Songs(1);
+    driver_->Run(song);
+    ASSERT_TRUE(driver_->events.WaitFor(IAutomationEvents::kEnd, 1));
+    const std::string first = Data(ObjectAt(L"MUSIC\\Album\\run1.mp3"));
+    ASSERT_EQ("ID3", first.substr(0, 3));
+
+    ASSERT_TRUE(CRunDriver::ChangeSong(song[0]));
+    driver_->Run(song, 14);
+    ASSERT_TRUE(driver_->events.WaitFor(IAutomationEvents::kEnd, 2));
+    EXPECT_EQ(L"", driver_->coordinator->GetRunReport());
+    const std::vector<std::wstring> left = Children(ObjectAt(L"MUSIC\\Album"));
+    ASSERT_EQ(1u, left.size());
+    EXPECT_EQ(L"run1.mp3", Text(left[0], WPD_OBJECT_ORIGINAL_FILE_NAME));
+    const std::string second = Data(left[0]);
+    EXPECT_EQ("ID3", second.substr(0, 3));
+    EXPECT_TRUE(first != second) << "the changed song is on the player";
+    EXPECT_TRUE(PathExists(song[0])) << "a script's own file stays";
 }
 
 // What the main window's progress line is made of in a run of 30 songs: the count of songs accepted
@@ -455,6 +486,28 @@ TEST_F(DriveCoordinatorTest, SongsLandOnTheDrivePlayer) {
         EXPECT_TRUE(HasFileEndingWith(files, L"run" + std::to_wstring(i) + L".mp3")) << testing::PrintToString(files);
     }
     EXPECT_EQ(L"", driver_->coordinator->GetRunReport());
+}
+
+TEST_F(DriveCoordinatorTest, ARewriteRegardlessReplacesTheSongOnThePlayer) {
+    Connect();
+    const std::vector<std::wstring> song = driver_->Songs(1);
+    driver_->Run(song);
+    ASSERT_TRUE(driver_->events.WaitFor(IAutomationEvents::kEnd, 1));
+    const std::wstring onPlayer = root_ + L"MUSIC\\Album\\run1.mp3";
+    std::string first, second;
+    ASSERT_TRUE(ReadWholeFile(onPlayer, &first));
+
+    ASSERT_TRUE(CRunDriver::ChangeSong(song[0]));
+    driver_->Run(song, 14);
+    ASSERT_TRUE(driver_->events.WaitFor(IAutomationEvents::kEnd, 2));
+    EXPECT_EQ(L"", driver_->coordinator->GetRunReport());
+    std::vector<std::wstring> files;
+    ListFiles(root_ + L"MUSIC\\Album", L"", &files);
+    EXPECT_EQ(std::vector<std::wstring>{L"run1.mp3"}, files);
+    ASSERT_TRUE(ReadWholeFile(onPlayer, &second));
+    EXPECT_EQ("ID3", second.substr(0, 3));
+    EXPECT_TRUE(first != second) << "the changed song is on the player";
+    EXPECT_TRUE(PathExists(song[0])) << "a script's own file stays";
 }
 
 // A car-audio unit carries no document, only its marker: the coordinator's controllers take it for

@@ -264,6 +264,13 @@ TEST_F(SetupRefreshTest, RefreshAnalysesEverySongAndWritesItBackInPlace) {
     EXPECT_EQ(kSongs, screens_.written);
     const std::vector<std::wstring> copies = WrittenCopies();
     ASSERT_EQ(size_t(kSongs), copies.size());
+    // Each song went back in place of its previous object: one object per song, under its name.
+    std::vector<std::wstring> names;
+    for (const std::wstring& id : Children(ObjectAt(L"MUSIC\\Album"))) {
+        names.push_back(Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::wstring>{L"song1.mp3", L"song2.mp3", L"song3.mp3"}), names);
     for (const std::wstring& copy : copies) {
         const std::string bytes = AnalysedSong(copy);
         CScratchFolder songs;
