@@ -1,6 +1,7 @@
 #include "setup/manager/SetupCommonManager.h"
 
 #include "library/device/QBTreeNode.h"
+#include "library/pipeline/SharedStageSetup.h"
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
 #include "platform/xp/OrdinalCompare.h"
@@ -49,7 +50,7 @@ std::wstring CSetupCommonManager::DataFolder() const {
     return dataFolder_.empty() ? GetUserDataFolder() : dataFolder_;
 }
 
-HRESULT CSetupCommonManager::CreateCDDBManager() { return cddb_.AddManager(true); }
+HRESULT CSetupCommonManager::CreateCDDBManager() { return AddLookupMember(cddb_, true); }
 
 HRESULT CSetupCommonManager::Run() {
     HRESULT hr = CreateCDDBManager();
@@ -63,9 +64,7 @@ HRESULT CSetupCommonManager::Run() {
     analysis_.SetNext(&dataInsert_);
     dataInsert_.SetNext(&transfer_);
 
-    transfer_.SetCarAudioAllowed(kWizardUiMode);
-    transfer_.MtpController()->SetDeviceMode(kWizardUiMode);
-    transfer_.MassStorageController()->SetDeviceMode(kWizardUiMode);
+    SetTransferUiMode(transfer_, kWizardUiMode);
     transfer_.StartDeviceThread();
     transfer_.SetListener(this);
 

@@ -114,14 +114,14 @@ protected:
     }
 
     // A player holding the capability document and kSongs songs in MUSIC\Album. Each song is the
-    // fixture cut shorter by 8 KiB more than the one before, so each is analysed differently and
-    // a song entered with another song's analysis shows.
+    // fixture cut shorter by songCut_ (8 KiB) more than the one before, so each is analysed
+    // differently and a song entered with another song's analysis shows.
     void PlugPlayer() {
         if (!player_) {
             player_ = std::make_unique<CScratchFolder>();
             player_->WriteFile(L"capability_00.xml", capability_);
             for (int n = 1; n <= kSongs; ++n) {
-                originals_[SongPath(n)] = song_.substr(0, song_.size() - size_t(n - 1) * 8192);
+                originals_[SongPath(n)] = song_.substr(0, song_.size() - size_t(n - 1) * songCut_);
                 player_->WriteFile(SongPath(n), originals_[SongPath(n)]);
             }
         }
@@ -217,6 +217,7 @@ protected:
     CScratchFolder data_;
     std::wstring dataFolder_;
     std::string song_;
+    size_t songCut_ = 8192;
     std::map<std::wstring, std::string> originals_;
     std::unique_ptr<CScratchFolder> player_;
     CMainFrame::Parts parts_;
@@ -385,6 +386,47 @@ TEST_F(SetupRefreshTest, RegisterRefreshAndDeregisterAPlayer) {
     }
     for (const wchar_t* table : {L"HVM\\MOOD00.dat", L"HVM\\MOOD01.dat", L"HVM\\MOOD02.dat", L"HVM\\MOOD03.dat"}) {
         EXPECT_EQ(uint32_t(kSongs), MoodTableCount(expected[table])) << std::string(table, table + wcslen(table));
+    }
+}
+
+// Songs that already carry mood data the engine does not take: the CD lookup answers each with its
+// data block, which joins the payload the song carries, as in Quillbay (the engine's merge puts
+// the new block first). Without the merge the lookup's block is dropped and the song goes back
+// with its old payload alone.
+class SetupLookupTest : public SetupRefreshTest {
+protected:
+    void SetUp() override {
+        SetupRefreshTest::SetUp();
+        SetEnvironmentVariableW(L"QB_CDDB_STANDIN", L"match");
+        ASSERT_TRUE(ReadWholeFile(L"Z:" QB_TEST_DATA_DIR L"/mediaprobe/tagged.mp3", &song_));
+        songCut_ = 0;
+    }
+};
+
+TEST_F(SetupLookupTest, TheLookupsMoodDataJoinsThePayloadEachSongCarries) {
+    CScratchFolder fixture;
+    ASSERT_TRUE(fixture.WriteFile(L"carried.mp3", song_));
+    CTNByteArray* carried = nullptr;
+    ASSERT_EQ(0, ReadMoodData(&carried, fixture.Join(L"carried.mp3"), 0));
+    ASSERT_NE(nullptr, carried);
+    const std::string before(reinterpret_cast<const char*>(carried->data), carried->length);
+    delete carried;
+    ASSERT_FALSE(before.empty());
+
+    Register();
+    RunRefresh();
+    EXPECT_EQ(0, screens_.failed);
+    const std::vector<std::wstring> copies = WrittenCopies();
+    ASSERT_EQ(size_t(kSongs), copies.size());
+    const std::string lookupBlock("MOOD\0\0\0\4ddbb", 12);
+    for (const std::wstring& copy : copies) {
+        CScratchFolder songs;
+        ASSERT_TRUE(songs.WriteFile(L"song.mp3", AnalysedSong(copy)));
+        CTNByteArray* payload = nullptr;
+        ASSERT_EQ(0, ReadMoodData(&payload, songs.Join(L"song.mp3"), 0));
+        ASSERT_NE(nullptr, payload);
+        EXPECT_EQ(lookupBlock + before, std::string(reinterpret_cast<const char*>(payload->data), payload->length));
+        delete payload;
     }
 }
 
