@@ -110,6 +110,7 @@ void CSetupCommonManager::TakeDevice() {
         masks = ReadDeviceFormatMasks(capability);
     });
     contents_.SetFileTypeMasks(masks.ordinary, masks.feed);
+    contents_.SetPodcastSupport(masks.podcast);
     audioFormats_ = masks.audio;
     imageFormats_ = masks.image;
     videoFormats_ = masks.video;

@@ -231,6 +231,8 @@ HMODULE SetupRefreshTest::decoders_ = nullptr;
 
 TEST_F(SetupRefreshTest, RegisterAndDeregisterAPlayerThenExitKeepsTheSyncLists) {
     Register();
+    EXPECT_FALSE(manager_->AcceptsPodcasts()) << "the player lists no feed format";
+    EXPECT_FALSE(manager_->Contents().AcceptsPodcasts());
     const std::wstring marker = ObjectAt(L"Carvell.dat");
     ASSERT_FALSE(marker.empty());
     EXPECT_TRUE(IsHidden(marker));
@@ -253,6 +255,20 @@ TEST_F(SetupRefreshTest, RegisterAndDeregisterAPlayerThenExitKeepsTheSyncLists) 
     EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
     EXPECT_FALSE(PathExists(data_.Join(L"0123.dat")));
     EXPECT_EQ("C:\\Music\\a.mp3\r\n", ReadText(data_.Join(syncList)));
+}
+
+// A player that lists a feed format takes podcasts: the contents manager learns it with the
+// file-type masks when the frame takes the player.
+TEST_F(SetupRefreshTest, APlayerWithAFeedFormatTellsTheContentsManagerItTakesPodcasts) {
+    const std::string list = "<PlaybackCapabilities>";
+    const size_t at = capability_.find(list);
+    ASSERT_NE(std::string::npos, at);
+    capability_.insert(at + list.size(),
+                       "<Audio><Format comesfrom=\"rss\"><Extension>mp3</Extension>"
+                       "<MIME-Type>audio/mp3</MIME-Type></Format></Audio>");
+    Register();
+    EXPECT_TRUE(manager_->AcceptsPodcasts());
+    EXPECT_TRUE(manager_->Contents().AcceptsPodcasts());
 }
 
 // Every song of a refresh is analysed and replaces its own object on the player. A decoding graph
