@@ -48,6 +48,7 @@ public:
     bool IsRefreshRunning() override { return false; }
     void StopRefresh() override { Log("StopRefresh"); }
     void DeleteCacheFiles() override { Log("DeleteCacheFiles"); }
+    void DetachListener() override { Log("DetachListener"); }
 
 private:
     void Log(const char* call) { script_.log.push_back(call); }

@@ -299,7 +299,8 @@ TEST_F(MainFrameTest, ClosingStopsTheRefreshAndDeletesTheCacheBeforeTheManagerGo
     script_.log.clear();
     frame_->DestroyWindow();
     Pump();
-    EXPECT_EQ((std::vector<std::string>{"StopRefresh", "DeleteCacheFiles", "StopAll", "destroyed"}), script_.log);
+    EXPECT_EQ((std::vector<std::string>{"DetachListener", "StopRefresh", "DeleteCacheFiles", "StopAll", "destroyed"}),
+              script_.log);
     EXPECT_TRUE(screens_.progress.empty());
     EXPECT_FALSE(MutexExists(parts_.ownMutexName));
     for (unsigned n = 0; n < SetupScreen::kCount; ++n) EXPECT_EQ(nullptr, frame_->Screen(n)->Hwnd());

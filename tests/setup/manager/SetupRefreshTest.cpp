@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "library/media/decode/ITranscode2.h"
 #include "library/media/decode/MediaTagObjects.h"
@@ -18,6 +22,9 @@
 #include "library/util/ModuleFolder.h"
 #include "setup/frame/MainFrame.h"
 #include "setup/manager/SetupCommonManager.h"
+#include "setup/screens/ScreenResources.h"
+#include "setup/screens/SetupScreens.h"
+#include "standins/analysis/AnalysisEngineStandin.h"
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/mtp/MtpTestSupport.h"
 #include "tests/setup/manager/RefreshScreens.h"
@@ -467,6 +474,8 @@ protected:
         screens_.onWritten = nullptr;
         EXPECT_TRUE(unplugged);
         EXPECT_FALSE(manager_->IsRefreshRunning());
+        // The joins and the stages' resets go on off the window's thread.
+        ASSERT_TRUE(PumpUntil([&] { return !manager_->IsStopping(); }));
         EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
         // Records still queued from the aborted refresh change nothing.
         const int analysedAtAbort = screens_.analysed;
@@ -509,6 +518,187 @@ TEST_F(SetupUnplugTest, ARefreshAfterReplugCompletes) {
         EXPECT_EQ(tracks, entries);
     }
     EXPECT_EQ(uint32_t(kSongs), MoodTableCount(onPlayer[L"HVM\\MOOD00.dat"]));
+}
+
+// Sets its event once the manager it is a base of has been deleted whole (bases go in reverse).
+class CDeletionSignal {
+public:
+    explicit CDeletionSignal(HANDLE deleted) : deleted_(deleted) {}
+    ~CDeletionSignal() { SetEvent(deleted_); }
+
+private:
+    HANDLE deleted_;
+};
+
+class CObservedSetupManager : private CDeletionSignal, public CSetupCommonManager {
+public:
+    CObservedSetupManager(ISetupListener* listener, const std::wstring& dataFolder, HANDLE deleted)
+        : CDeletionSignal(deleted), CSetupCommonManager(listener, dataFolder) {}
+};
+
+// Keeps sending WM_NULL to a window from its own thread and counts the round trips the window's
+// thread did not answer within the time (a window that is gone is not counted).
+class CWindowPinger {
+public:
+    CWindowPinger(HWND window, DWORD timeoutMs)
+        : thread_([this, window, timeoutMs] {
+              while (!stop_) {
+                  DWORD_PTR result = 0;
+                  SetLastError(0);
+                  if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) &&
+                      GetLastError() == ERROR_TIMEOUT) {
+                      ++unanswered;
+                  }
+                  Sleep(50);
+              }
+          }) {}
+    ~CWindowPinger() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::atomic<int> unanswered{0};
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The whole wizard (its own screens, the manager, the simulated player) with an analysis engine
+// whose calls stall until the test lets them go. Cancel and exit must not wait for the stalled
+// call: the window keeps answering, Cancel shows the abort screen within 2 s and the wizard
+// ends within 5 s (the bounds here are three times those, for a loaded machine under
+// emulation); the call, once it returns, finds the manager still there, and nothing of the
+// cancelled refresh reaches the player.
+class SetupStalledEngineTest : public SetupRefreshTest {
+protected:
+    void SetUp() override {
+        SetupRefreshTest::SetUp();
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+        SetThreadUILanguage(0x0409);
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::wstring holdName = L"QbSetupStalledEngine." + std::wstring(name.begin(), name.end());
+        hold_.Reset(CreateEventW(nullptr, TRUE, FALSE, holdName.c_str()));
+        deleted_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_TRUE(hold_.Get() && deleted_.Get());
+        SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", (L"mood=1;hold=" + holdName).c_str());
+
+        // The frame again, with the wizard's own screens and the program's string module.
+        frame_->DestroyWindow();
+        Pump();
+        frame_.reset();
+        parts_.screens = &wizardScreens_;
+        parts_.stringModulePath.clear();
+        parts_.createManager = [this](ISetupListener& listener) -> std::unique_ptr<ISetupManager> {
+            auto manager = std::make_unique<CObservedSetupManager>(&listener, dataFolder_, deleted_.Get());
+            manager_ = manager.get();
+            return manager;
+        };
+        frame_ = std::make_unique<CMainFrame>(parts_);
+        ASSERT_TRUE(frame_->SetupScreens(false));
+        ShowWindow(frame_->Hwnd(), SW_SHOWNOACTIVATE);
+    }
+
+    void TearDown() override {
+        // Whatever happened, the stalled call returns and the manager is gone before the player.
+        SetEvent(hold_.Get());
+        if (frame_ && frame_->Hwnd() != nullptr) frame_->DestroyWindow();
+        Pump();
+        frame_.reset();
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), kWaitMs));
+        SetupRefreshTest::TearDown();
+    }
+
+    static LONG HeldPushes() {
+        typedef void(WINAPI * SessionEntry)(AnalysisStandinSession*);
+        FARPROC entry = GetProcAddress(engine_, "AnalysisStandinGetSession");
+        if (!entry) return 0;
+        AnalysisStandinSession session{};
+        reinterpret_cast<SessionEntry>(reinterpret_cast<void*>(entry))(&session);
+        return session.heldPushes;
+    }
+
+    HWND Button(unsigned screen, int slot) {
+        return GetDlgItem(frame_->Screen(screen)->Hwnd(), IDC_SCREEN_BUTTON1 + slot);
+    }
+
+    // Through the screens' buttons from the player's arrival to the refresh screen, then until
+    // the engine holds the first song's audio.
+    void StartRefreshAndStallTheEngine() {
+        const LONG heldBefore = HeldPushes();
+        PlugPlayer();
+        DeviceChange();
+        ASSERT_EQ(SetupScreen::kRegConfirm, Shown());
+        const std::pair<unsigned, int> clicks[] = {
+            {SetupScreen::kRegConfirm, 0},     {SetupScreen::kUserConfirm, 0},    {SetupScreen::kRegComplete, 0},
+            {SetupScreen::kRefreshConfirm, 0}, {SetupScreen::kArtworkConfirm, 1},
+        };
+        for (const auto& [screen, slot] : clicks) {
+            SCOPED_TRACE(screen);
+            ASSERT_EQ(screen, Shown());
+            ASSERT_TRUE(PostClick(Button(screen, slot)));
+            ASSERT_TRUE(PumpUntil([&] { return Shown() != screen; }));
+        }
+        ASSERT_EQ(SetupScreen::kRefreshProcessing, Shown());
+        ASSERT_TRUE(PumpUntil([&] { return HeldPushes() > heldBefore; })) << "the engine never took the audio";
+    }
+
+    // Ends the wizard while the engine call stalls (by Finish on the abort screen, or by closing
+    // the window during the refresh); then lets the call return and waits for the manager's end.
+    void EndWhileStalled(CWindowPinger& pinger) {
+        const HWND window = frame_->Hwnd();
+        const DWORD start = GetTickCount();
+        if (Shown() == SetupScreen::kCancel) {
+            ASSERT_TRUE(PostClick(Button(SetupScreen::kCancel, 0)));
+            ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+        } else {
+            frame_->DestroyWindow();
+        }
+        EXPECT_LT(GetTickCount() - start, 15000u) << "the wizard waited for the stalled call to end";
+        pinger.Stop();
+        EXPECT_EQ(0, pinger.unanswered);
+        frame_.reset();
+
+        SetEvent(hold_.Get());
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), kWaitMs));
+        EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
+        for (int n = 1; n <= kSongs; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(originals_[SongPath(n)], Data(ObjectAt(SongPath(n)))) << "a song of the cancelled refresh";
+        }
+    }
+
+    CSetupScreens wizardScreens_;
+    CScopedHandle hold_;
+    CScopedHandle deleted_;
+};
+
+TEST_F(SetupStalledEngineTest, CancelAnswersAtOnceAndTheWizardEndsWithoutWaitingForTheCall) {
+    StartRefreshAndStallTheEngine();
+    CWindowPinger pinger(frame_->Hwnd(), 6000);
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(PostClick(Button(SetupScreen::kRefreshProcessing, 0)));
+    ASSERT_TRUE(PumpUntil([&] { return Shown() == SetupScreen::kCancel; }));
+    EXPECT_LT(GetTickCount() - start, 6000u) << "Cancel waited for the stalled call";
+    EXPECT_FALSE(manager_->IsRefreshRunning());
+    // The stop goes on behind the abort screen; the window keeps answering.
+    WaitUntil([] {
+        Pump();
+        return false;
+    }, 1000);
+    EXPECT_TRUE(manager_->IsStopping()) << "the stop still waits for the stalled call";
+    // No refresh starts beside the one still stopping: the screens show the error screen.
+    manager_->SetSongsPresent(true);
+    EXPECT_FALSE(manager_->StartRefreshThread());
+    EndWhileStalled(pinger);
+}
+
+TEST_F(SetupStalledEngineTest, ClosingTheWindowDuringTheRefreshEndsWithoutWaitingForTheCall) {
+    StartRefreshAndStallTheEngine();
+    CWindowPinger pinger(frame_->Hwnd(), 6000);
+    EndWhileStalled(pinger);
 }
 
 }  // namespace

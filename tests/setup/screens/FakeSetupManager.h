@@ -60,6 +60,8 @@ public:
         refreshRunning = false;
     }
     void DeleteCacheFiles() override { Record("DeleteCacheFiles"); }
+    // The frame cuts its reports at its end; the fake reports nothing.
+    void DetachListener() override {}
 
 private:
     void Record(const char* call) { calls.emplace_back(call); }
