@@ -28,6 +28,7 @@
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/mtp/MtpTestSupport.h"
 #include "tests/setup/manager/RefreshScreens.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WindowDriver.h"
 
 namespace {
@@ -689,6 +690,11 @@ TEST_F(SetupStalledEngineTest, CancelAnswersAtOnceAndTheWizardEndsWithoutWaiting
         return false;
     }, 1000);
     EXPECT_TRUE(manager_->IsStopping()) << "the stop still waits for the stalled call";
+    // The abort screen is drawn meanwhile.
+    CWindowCapture capture;
+    ASSERT_TRUE(capture.Capture(frame_->Hwnd()));
+    EXPECT_TRUE(capture.SavePng(ScreenshotPath(L"setup_cancel_while_the_engine_stalls")));
+    EXPECT_FALSE(capture.LooksBlank());
     // No refresh starts beside the one still stopping: the screens show the error screen.
     manager_->SetSongsPresent(true);
     EXPECT_FALSE(manager_->StartRefreshThread());
