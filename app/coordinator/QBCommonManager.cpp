@@ -3,8 +3,8 @@
 
 #include "app/coordinator/AutomationEventText.h"
 #include "app/coordinator/QBCommonManagerInternal.h"
-#include "library/analysis/AnalysisMerge.h"
 #include "library/itunes/SushiController.h"
+#include "library/pipeline/SharedStageSetup.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"
 #include "library/util/UIModeFile.h"
@@ -40,17 +40,12 @@ HRESULT CQBCommonManager::Initialize() {
     lifecycleLog_.push_back(L"start coordinator");
 
     const int uiMode = ReadUIMode();
-    hr = lookupGroup_.AddManager(uiMode != 0);
+    hr = AddLookupMember(lookupGroup_, uiMode != 0);
     if (FAILED(hr)) return hr;
-    // Mood data a lookup brings back joins the payload a song already carries.
-    lookupGroup_.SetMergeFunction(&MergeAnalysisData);
     if (uiMode == 1 || uiMode == 2) lookupGroup_.SetOptionB(IsCoverArtWanted());
     hr = analysisGroup_.AddManager();
     if (FAILED(hr)) return hr;
-    transfer_.SetCarAudioAllowed(uiMode);
-    // The controllers take a drive that carries only the car-audio marker for a player in the same mode.
-    transfer_.MtpController()->SetDeviceMode(uiMode);
-    transfer_.MassStorageController()->SetDeviceMode(uiMode);
+    SetTransferUiMode(transfer_, uiMode);
 
     contents_.SetNext(&movieConvert_);
     movieConvert_.SetNext(&checker_);

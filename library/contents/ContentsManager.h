@@ -51,6 +51,10 @@ public:
         fileTypeMask_ = first;
         podcastFileTypeMask_ = podcast;
     }
+    // Whether the player takes podcasts (lists a feed format or plays feed lists); set with the
+    // masks when a player is taken.
+    void SetPodcastSupport(bool accepted) { podcastSupport_ = accepted; }
+    bool AcceptsPodcasts() const { return podcastSupport_; }
     void SetITunesClientFactory(ITunesLibraryClientFactory factory);
     void SetSyncFolderSource(ISyncFolderSource* source) { syncFolders_ = source; }
     // Where dropped feed lists are written; the per-user data folder unless set.
@@ -125,6 +129,7 @@ protected:
     CQBCommonManagerBase* coordinator_ = nullptr;
     uint64_t fileTypeMask_ = 0;
     uint64_t podcastFileTypeMask_ = 0;
+    std::atomic<bool> podcastSupport_{false};
 
 private:
     class CReportList {

@@ -7,6 +7,7 @@
 
 #include "library/util/ModuleFolder.h"
 #include "platform/ui/UiControl.h"
+#include "setup/frame/SetupManagerShutdown.h"
 #include "setup/wizard/SetupFrameLayout.h"
 #include "setup/wizard/SetupMessages.h"
 
@@ -18,6 +19,9 @@ const CUiRegisteredMessage g_internalMessage(CMainFrame::kInternalMessageName);
 constexpr UINT kModelLineString = 149;
 constexpr int kStringBufferChars = 512;
 constexpr WORD kProgramIcon = 128;
+// How long the window waits for the manager to stop at its end; the wizard ends within 5 s even
+// when a stage is stuck in an outside component's call.
+constexpr DWORD kManagerStopMs = 3500;
 
 }  // namespace
 
@@ -291,10 +295,9 @@ CUiWnd* CMainFrame::ShowScreen(unsigned screen) {
 void CMainFrame::OnDestroy() {
     queue_.Clear();
     if (manager_) {
-        manager_->StopRefresh();
-        manager_->DeleteCacheFiles();
-        manager_->StopAll();
-        manager_.reset();
+        // The frame is gone before a manager left to stop on its own could report again.
+        manager_->DetachListener();
+        ShutDownSetupManager(std::move(manager_), kManagerStopMs);
     }
     for (std::unique_ptr<CUiWnd>& screen : screens_) {
         if (screen && screen->Hwnd() != nullptr) screen->DestroyWindow();

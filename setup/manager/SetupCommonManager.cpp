@@ -1,8 +1,12 @@
 #include "setup/manager/SetupCommonManager.h"
 
+#include <process.h>
+
 #include "library/device/QBTreeNode.h"
+#include "library/pipeline/SharedStageSetup.h"
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
+#include "library/util/UiThreadWait.h"
 #include "platform/xp/OrdinalCompare.h"
 #include "setup/manager/DeviceFormatMasks.h"
 #include "setup/wizard/ISetupListener.h"
@@ -28,6 +32,8 @@ CSetupCommonManager::CSetupCommonManager(ISetupListener* listener, const std::ws
 }
 
 CSetupCommonManager::~CSetupCommonManager() {
+    WaitForStop();
+    if (stopThread_ != nullptr) CloseHandle(stopThread_);
     contents_.SetNext(nullptr);
     checker_.SetNext(nullptr);
     cddb_.SetNext(nullptr);
@@ -49,7 +55,7 @@ std::wstring CSetupCommonManager::DataFolder() const {
     return dataFolder_.empty() ? GetUserDataFolder() : dataFolder_;
 }
 
-HRESULT CSetupCommonManager::CreateCDDBManager() { return cddb_.AddManager(true); }
+HRESULT CSetupCommonManager::CreateCDDBManager() { return AddLookupMember(cddb_, true); }
 
 HRESULT CSetupCommonManager::Run() {
     HRESULT hr = CreateCDDBManager();
@@ -63,9 +69,7 @@ HRESULT CSetupCommonManager::Run() {
     analysis_.SetNext(&dataInsert_);
     dataInsert_.SetNext(&transfer_);
 
-    transfer_.SetCarAudioAllowed(kWizardUiMode);
-    transfer_.MtpController()->SetDeviceMode(kWizardUiMode);
-    transfer_.MassStorageController()->SetDeviceMode(kWizardUiMode);
+    SetTransferUiMode(transfer_, kWizardUiMode);
     transfer_.StartDeviceThread();
     transfer_.SetListener(this);
 
@@ -80,6 +84,8 @@ HRESULT CSetupCommonManager::Run() {
 }
 
 HRESULT CSetupCommonManager::StopAll() {
+    // A stop still resetting the stages would cross their stops.
+    WaitForStop();
     HRESULT last = S_OK;
     ITNContentHandler* parts[] = {&contents_, &transfer_, &dataInsert_, &analysis_, &cddb_, &checker_};
     for (ITNContentHandler* part : parts) {
@@ -111,6 +117,7 @@ void CSetupCommonManager::TakeDevice() {
         masks = ReadDeviceFormatMasks(capability);
     });
     contents_.SetFileTypeMasks(masks.ordinary, masks.feed);
+    contents_.SetPodcastSupport(masks.podcast);
     audioFormats_ = masks.audio;
     imageFormats_ = masks.image;
     videoFormats_ = masks.video;
@@ -129,6 +136,11 @@ bool CSetupCommonManager::PlayerHoldsSongs() {
 
 bool CSetupCommonManager::StartRefreshThread() {
     if (!songsPresent_) return false;
+    {
+        // The last refresh's stop still joins its threads and resets the stages.
+        CScopedLock lock(stopLock_);
+        if (stopping_) return false;
+    }
     if (CDeviceControllerBase* active = transfer_.ActiveController()) active->BeginTreeOperation();
     refreshRunning_ = transfer_.StartRefreshThread();
     return refreshRunning_;
@@ -160,6 +172,26 @@ void CSetupCommonManager::StopRefresh() {
         active->Cancel();
         active->SetTransferring(false);
     }
+    {
+        CScopedLock lock(stopLock_);
+        // The stop under way covers this one: no refresh started since.
+        if (stopping_) return;
+        if (stopThread_ != nullptr) CloseHandle(stopThread_);
+        stopping_ = true;
+        // A stalled engine call holds its stage's reset for the stop time-out: the window's
+        // thread would answer nothing meanwhile.
+        stopThread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &StopThreadProc, this, 0, nullptr));
+        if (stopThread_ != nullptr) return;
+    }
+    FinishStop();
+}
+
+unsigned __stdcall CSetupCommonManager::StopThreadProc(void* manager) {
+    static_cast<CSetupCommonManager*>(manager)->FinishStop();
+    return 0;
+}
+
+void CSetupCommonManager::FinishStop() {
     transfer_.WaitRefreshThreads();
 
     contents_.Cancel();
@@ -186,9 +218,43 @@ void CSetupCommonManager::StopRefresh() {
     analysis_.ResetTotalCounts();
     dataInsert_.ResetTotalCount();
     transfer_.ResetTotalCount();
+
+    CScopedLock lock(stopLock_);
+    if (deleteCacheAfterStop_) transfer_.DeleteCacheFiles();
+    deleteCacheAfterStop_ = false;
+    stopping_ = false;
 }
 
-void CSetupCommonManager::DeleteCacheFiles() { transfer_.DeleteCacheFiles(); }
+bool CSetupCommonManager::IsStopping() {
+    CScopedLock lock(stopLock_);
+    return stopping_;
+}
+
+void CSetupCommonManager::WaitForStop() {
+    HANDLE thread = nullptr;
+    {
+        CScopedLock lock(stopLock_);
+        if (!stopping_ || stopThread_ == nullptr) return;
+        thread = stopThread_;
+    }
+    // Only StopRefresh replaces the handle, and never while a stop is under way.
+    WaitPumpingSentMessages(thread);
+}
+
+void CSetupCommonManager::DeleteCacheFiles() {
+    CScopedLock lock(stopLock_);
+    // The refresh's threads may still be writing working copies until the stop has joined them.
+    if (stopping_) {
+        deleteCacheAfterStop_ = true;
+        return;
+    }
+    transfer_.DeleteCacheFiles();
+}
+
+void CSetupCommonManager::DetachListener() {
+    CScopedLock lock(listenerLock_);
+    listener_ = nullptr;
+}
 
 bool CSetupCommonManager::IsBusy() {
     return contents_.QueuedCount() != 0 || checker_.GetTotalCount() != 0 || cddb_.GetTotalCount() != 0 ||
@@ -220,6 +286,7 @@ bool CSetupCommonManager::FindPlaybackCapabilityFor(std::unique_ptr<CTNDevCapabi
 }
 
 void CSetupCommonManager::Progress(int value, int value2, int subtype, const wchar_t* text) {
+    CScopedLock lock(listenerLock_);
     if (listener_ != nullptr) listener_->OnProcEvent(value, value2, SetupProgress::kKind, subtype, text, 0);
 }
 

@@ -59,8 +59,14 @@ public:
     void StartWriteThread() override;
     void AddAnalysedFile(const std::wstring& cachePath) override;
     bool IsRefreshRunning() override { return refreshRunning_; }
+    // Ends the refresh at once; the joins and the stages' resets, which wait for whatever may
+    // stall (a player, an engine call), go on off the caller's thread.
     void StopRefresh() override;
+    // Once a stop under way has ended, on its thread.
     void DeleteCacheFiles() override;
+    void DetachListener() override;
+    // From StopRefresh until its joins, resets and any cache deletion asked meanwhile are done.
+    bool IsStopping();
 
     // CContentsManager::IListener
     void OnContentsProgress() override {}
@@ -98,10 +104,21 @@ public:
     int32_t GetFrameLayout(const std::wstring&, int32_t*, int32_t*) override { return 0; }
 
 private:
+    static unsigned __stdcall StopThreadProc(void* manager);
+    // The stop's waiting part: the refresh threads' joins, the stages emptied and reset, the
+    // counters zeroed; then the cache deletion asked meanwhile.
+    void FinishStop();
+    // Waits, answering sent messages, until the stop under way has ended.
+    void WaitForStop();
     void Progress(int value, int value2, int subtype, const wchar_t* text = nullptr);
     std::wstring DataFolder() const;
 
+    CCriticalSection listenerLock_;
     ISetupListener* listener_;
+    CCriticalSection stopLock_;
+    HANDLE stopThread_ = nullptr;
+    bool stopping_ = false;
+    bool deleteCacheAfterStop_ = false;
     std::atomic<bool> moodStepRunning_{false};
     std::atomic<bool> songsPresent_{false};
     std::atomic<bool> refreshRunning_{false};

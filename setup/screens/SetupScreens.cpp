@@ -209,7 +209,11 @@ void CSetupScreens::StartRefresh(ISetupFrame& frame) {
     state.songsAnalysed = 0;
     state.songsFailed = 0;
     frame.ShowScreen(SetupScreen::kRefreshProcessing);
-    manager->StartRefreshThread();
+    // Refused while an earlier refresh is still stopping: the refresh screen would wait for a
+    // list that never comes, with only Cancel.
+    if (!manager->StartRefreshThread()) {
+        frame.Listener().OnProcEvent(0, 0, SetupProgress::kKind, SetupProgress::kCannotStart, nullptr, 1);
+    }
 }
 
 void CSetupScreens::StopRefresh(ISetupFrame& frame) {

@@ -41,8 +41,11 @@ public:
     virtual void AddAnalysedFile(const std::wstring& cachePath) = 0;
     // From the start of a refresh until it is stopped; progress reported outside it is stale.
     virtual bool IsRefreshRunning() = 0;
-    // Cancels a refresh: joins its threads and empties the pipeline.
+    // Cancels a refresh: joins its threads and empties the pipeline, which may go on after it
+    // returns (nothing waits on the window's thread for a stalled component).
     virtual void StopRefresh() = 0;
-    // Deletes the refresh's working copies and the cache folder on the PC.
+    // Deletes the refresh's working copies and the cache folder on the PC (after a stop under way).
     virtual void DeleteCacheFiles() = 0;
+    // Nothing more is reported to the frame: it is going away.
+    virtual void DetachListener() = 0;
 };

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr DWORD kCookie = 1;
+// A held push returns after this even when the test never releases it.
+constexpr DWORD kHoldLimitMs = 120000;
 
 bool HasStbfRecord(const BYTE* data, LONG length) {
     LONG at = 0;
@@ -40,9 +42,11 @@ CAnalysisEngineStandin::CAnalysisEngineStandin() : script_(CStandinScript::FromE
     AnalysisStandinSession& session = Session();
     const LONG engines = session.engines + 1;
     const LONG live = session.liveEngines + 1;
+    const LONG held = session.heldPushes;
     session = AnalysisStandinSession{};
     session.engines = engines;
     session.liveEngines = live;
+    session.heldPushes = held;
     session.option5 = -1;
 }
 
@@ -133,12 +137,22 @@ HRESULT CAnalysisEngineStandin::PushBuffer(const BYTE* data, LONG length, LONG e
         return S_OK;
     }
     if (!data || length < 0) return E_INVALIDARG;
+    Hold();
     payload_.Feed(data, static_cast<size_t>(length));
     ++session.buffers;
     session.bytes += length;
     const bool abort = script_.abortAfter > 0 && ++buffers_ == script_.abortAfter;
     Queue(CEvent{false, abort ? 1 : 0});
     return S_OK;
+}
+
+void CAnalysisEngineStandin::Hold() {
+    if (script_.holdEvent.empty()) return;
+    HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, script_.holdEvent.c_str());
+    if (!release) return;
+    InterlockedIncrement(&Session().heldPushes);
+    WaitForSingleObject(release, kHoldLimitMs);
+    CloseHandle(release);
 }
 
 void CAnalysisEngineStandin::Queue(CEvent event) {

@@ -25,6 +25,7 @@ struct AnalysisStandinSession {
     LONG badFlags;        // pushes whose last argument was not 1
     LONGLONG bytes;       // bytes of PCM received
     LONG closed;          // Close calls
+    LONG heldPushes;      // data pushes that began waiting for the hold event, in all engines
 };
 
 class CAnalysisEngineStandin final : public standin::CComObject,
@@ -68,6 +69,8 @@ private:
     ~CAnalysisEngineStandin() override;
 
     bool Fails(const wchar_t* call) const { return script_.fail == call; }
+    // Waits for the script's hold event, when it names one that exists.
+    void Hold();
     void Queue(CEvent event);
     void Fire(const CEvent& event);
     void StopThread();

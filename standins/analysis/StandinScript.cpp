@@ -31,6 +31,7 @@ CStandinScript CStandinScript::FromEnvironment() {
         else if (key == L"race") script.race = number != 0;
         else if (key == L"mood") script.moodScores = number != 0;
         else if (key == L"noEnd") script.neverEnds = number != 0;
+        else if (key == L"hold") script.holdEvent = value;
     }
     return script;
 }

@@ -11,6 +11,8 @@
 //   race=1        at the end, an aborting buffer event races the end event from a second thread
 //   mood=1        the payload also carries mood scores (STMO, STHF), as a full engine's does
 //   noEnd=1       the engine takes the end of the data but never sends its end event (a stall)
+//   hold=NAME     each PushBuffer of data blocks until the manual-reset event NAME is set (at most
+//                 two minutes): an engine call that stalls, released by the test
 
 #include <string>
 
@@ -25,6 +27,7 @@ struct CStandinScript {
     bool race = false;
     bool moodScores = false;
     bool neverEnds = false;
+    std::wstring holdEvent;
 
     static CStandinScript FromEnvironment();
 };

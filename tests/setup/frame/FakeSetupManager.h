@@ -15,16 +15,26 @@ struct FakeManagerScript {
     bool registered = false;
     bool ownBrand = false;
     bool stillConnected = true;
+    // When set, StopAll waits (at most a minute) for this event, as a stage stuck in a call does.
+    HANDLE stopAllRelease = nullptr;
+    // When set, the manager's destructor sets it after logging.
+    HANDLE destroyed = nullptr;
     std::vector<std::string> log;
 };
 
 class CFakeSetupManager : public ISetupManager {
 public:
     explicit CFakeSetupManager(FakeManagerScript& script) : script_(script) {}
-    ~CFakeSetupManager() override { script_.log.push_back("destroyed"); }
+    ~CFakeSetupManager() override {
+        script_.log.push_back("destroyed");
+        if (script_.destroyed != nullptr) SetEvent(script_.destroyed);
+    }
 
     HRESULT Run() override { return Log("Run"), script_.runResult; }
-    HRESULT StopAll() override { return Log("StopAll"), S_OK; }
+    HRESULT StopAll() override {
+        if (script_.stopAllRelease != nullptr) WaitForSingleObject(script_.stopAllRelease, 60000);
+        return Log("StopAll"), S_OK;
+    }
     void ResetDevices() override { Log("ResetDevices"); }
     bool IsDeviceConnected() override { return Log("IsDeviceConnected"), script_.stillConnected; }
     bool CheckConnectedDevice(std::wstring* modelName, uint64_t* capacity, bool* registered,
@@ -48,6 +58,7 @@ public:
     bool IsRefreshRunning() override { return false; }
     void StopRefresh() override { Log("StopRefresh"); }
     void DeleteCacheFiles() override { Log("DeleteCacheFiles"); }
+    void DetachListener() override { Log("DetachListener"); }
 
 private:
     void Log(const char* call) { script_.log.push_back(call); }

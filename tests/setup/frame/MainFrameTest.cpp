@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "library/util/ModuleFolder.h"
+#include "library/util/ScopedWin.h"
 #include "platform/ui/UiStatic.h"
 #include "setup/wizard/SetupFrameLayout.h"
 #include "tests/setup/frame/FakeSetupManager.h"
@@ -299,10 +300,32 @@ TEST_F(MainFrameTest, ClosingStopsTheRefreshAndDeletesTheCacheBeforeTheManagerGo
     script_.log.clear();
     frame_->DestroyWindow();
     Pump();
-    EXPECT_EQ((std::vector<std::string>{"StopRefresh", "DeleteCacheFiles", "StopAll", "destroyed"}), script_.log);
+    EXPECT_EQ((std::vector<std::string>{"DetachListener", "StopRefresh", "DeleteCacheFiles", "StopAll", "destroyed"}),
+              script_.log);
     EXPECT_TRUE(screens_.progress.empty());
     EXPECT_FALSE(MutexExists(parts_.ownMutexName));
     for (unsigned n = 0; n < SetupScreen::kCount; ++n) EXPECT_EQ(nullptr, frame_->Screen(n)->Hwnd());
+}
+
+// A manager whose stop hangs (a stage stuck in an outside component's call) does not hold the
+// window's end: the frame cuts the manager's reports, waits a bounded time and goes; the manager
+// is deleted once its stop returns. The bound here only catches a frame that waited for it.
+TEST_F(MainFrameTest, ClosingLeavesAManagerWhoseStopHangsToEndOnItsOwn) {
+    CScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    CScopedHandle destroyed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    script_.stopAllRelease = release.Get();
+    script_.destroyed = destroyed.Get();
+    Start();
+    script_.log.clear();
+    const DWORD start = GetTickCount();
+    frame_->DestroyWindow();
+    EXPECT_LT(GetTickCount() - start, 15000u);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(destroyed.Get(), 0)) << "the manager is still stopping";
+    frame_.reset();
+    SetEvent(release.Get());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(destroyed.Get(), 60000));
+    EXPECT_EQ((std::vector<std::string>{"DetachListener", "StopRefresh", "DeleteCacheFiles", "StopAll", "destroyed"}),
+              script_.log);
 }
 
 TEST_F(MainFrameTest, StartUpFailuresAreReportedWithTheirOwnTexts) {

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "library/media/decode/ITranscode2.h"
 #include "library/media/decode/MediaTagObjects.h"
@@ -18,9 +22,13 @@
 #include "library/util/ModuleFolder.h"
 #include "setup/frame/MainFrame.h"
 #include "setup/manager/SetupCommonManager.h"
+#include "setup/screens/ScreenResources.h"
+#include "setup/screens/SetupScreens.h"
+#include "standins/analysis/AnalysisEngineStandin.h"
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/mtp/MtpTestSupport.h"
 #include "tests/setup/manager/RefreshScreens.h"
+#include "tests/support/WindowCapture.h"
 #include "tests/support/WindowDriver.h"
 
 namespace {
@@ -114,14 +122,14 @@ protected:
     }
 
     // A player holding the capability document and kSongs songs in MUSIC\Album. Each song is the
-    // fixture cut shorter by 8 KiB more than the one before, so each is analysed differently and
-    // a song entered with another song's analysis shows.
+    // fixture cut shorter by songCut_ (8 KiB) more than the one before, so each is analysed
+    // differently and a song entered with another song's analysis shows.
     void PlugPlayer() {
         if (!player_) {
             player_ = std::make_unique<CScratchFolder>();
             player_->WriteFile(L"capability_00.xml", capability_);
             for (int n = 1; n <= kSongs; ++n) {
-                originals_[SongPath(n)] = song_.substr(0, song_.size() - size_t(n - 1) * 8192);
+                originals_[SongPath(n)] = song_.substr(0, song_.size() - size_t(n - 1) * songCut_);
                 player_->WriteFile(SongPath(n), originals_[SongPath(n)]);
             }
         }
@@ -217,6 +225,7 @@ protected:
     CScratchFolder data_;
     std::wstring dataFolder_;
     std::string song_;
+    size_t songCut_ = 8192;
     std::map<std::wstring, std::string> originals_;
     std::unique_ptr<CScratchFolder> player_;
     CMainFrame::Parts parts_;
@@ -230,6 +239,8 @@ HMODULE SetupRefreshTest::decoders_ = nullptr;
 
 TEST_F(SetupRefreshTest, RegisterAndDeregisterAPlayerThenExitKeepsTheSyncLists) {
     Register();
+    EXPECT_FALSE(manager_->AcceptsPodcasts()) << "the player lists no feed format";
+    EXPECT_FALSE(manager_->Contents().AcceptsPodcasts());
     const std::wstring marker = ObjectAt(L"Carvell.dat");
     ASSERT_FALSE(marker.empty());
     EXPECT_TRUE(IsHidden(marker));
@@ -252,6 +263,20 @@ TEST_F(SetupRefreshTest, RegisterAndDeregisterAPlayerThenExitKeepsTheSyncLists) 
     EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
     EXPECT_FALSE(PathExists(data_.Join(L"0123.dat")));
     EXPECT_EQ("C:\\Music\\a.mp3\r\n", ReadText(data_.Join(syncList)));
+}
+
+// A player that lists a feed format takes podcasts: the contents manager learns it with the
+// file-type masks when the frame takes the player.
+TEST_F(SetupRefreshTest, APlayerWithAFeedFormatTellsTheContentsManagerItTakesPodcasts) {
+    const std::string list = "<PlaybackCapabilities>";
+    const size_t at = capability_.find(list);
+    ASSERT_NE(std::string::npos, at);
+    capability_.insert(at + list.size(),
+                       "<Audio><Format comesfrom=\"rss\"><Extension>mp3</Extension>"
+                       "<MIME-Type>audio/mp3</MIME-Type></Format></Audio>");
+    Register();
+    EXPECT_TRUE(manager_->AcceptsPodcasts());
+    EXPECT_TRUE(manager_->Contents().AcceptsPodcasts());
 }
 
 // Every song of a refresh is analysed and replaces its own object on the player. A decoding graph
@@ -395,6 +420,47 @@ TEST_F(SetupRefreshTest, RegisterRefreshAndDeregisterAPlayer) {
     }
 }
 
+// Songs that already carry mood data the engine does not take: the CD lookup answers each with its
+// data block, which joins the payload the song carries, as in Quillbay (the engine's merge puts
+// the new block first). Without the merge the lookup's block is dropped and the song goes back
+// with its old payload alone.
+class SetupLookupTest : public SetupRefreshTest {
+protected:
+    void SetUp() override {
+        SetupRefreshTest::SetUp();
+        SetEnvironmentVariableW(L"QB_CDDB_STANDIN", L"match");
+        ASSERT_TRUE(ReadWholeFile(L"Z:" QB_TEST_DATA_DIR L"/mediaprobe/tagged.mp3", &song_));
+        songCut_ = 0;
+    }
+};
+
+TEST_F(SetupLookupTest, TheLookupsMoodDataJoinsThePayloadEachSongCarries) {
+    CScratchFolder fixture;
+    ASSERT_TRUE(fixture.WriteFile(L"carried.mp3", song_));
+    CTNByteArray* carried = nullptr;
+    ASSERT_EQ(0, ReadMoodData(&carried, fixture.Join(L"carried.mp3"), 0));
+    ASSERT_NE(nullptr, carried);
+    const std::string before(reinterpret_cast<const char*>(carried->data), carried->length);
+    delete carried;
+    ASSERT_FALSE(before.empty());
+
+    Register();
+    RunRefresh();
+    EXPECT_EQ(0, screens_.failed);
+    const std::vector<std::wstring> copies = WrittenCopies();
+    ASSERT_EQ(size_t(kSongs), copies.size());
+    const std::string lookupBlock("MOOD\0\0\0\4ddbb", 12);
+    for (const std::wstring& copy : copies) {
+        CScratchFolder songs;
+        ASSERT_TRUE(songs.WriteFile(L"song.mp3", AnalysedSong(copy)));
+        CTNByteArray* payload = nullptr;
+        ASSERT_EQ(0, ReadMoodData(&payload, songs.Join(L"song.mp3"), 0));
+        ASSERT_NE(nullptr, payload);
+        EXPECT_EQ(lookupBlock + before, std::string(reinterpret_cast<const char*>(payload->data), payload->length));
+        delete payload;
+    }
+}
+
 // Unplugging the player in the middle of a refresh ends it: the error screen, the threads and the
 // pipeline stopped, the cache folder gone.
 class SetupUnplugTest : public SetupRefreshTest {
@@ -416,6 +482,8 @@ protected:
         screens_.onWritten = nullptr;
         EXPECT_TRUE(unplugged);
         EXPECT_FALSE(manager_->IsRefreshRunning());
+        // The joins and the stages' resets go on off the window's thread.
+        ASSERT_TRUE(PumpUntil([&] { return !manager_->IsStopping(); }));
         EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
         // Records still queued from the aborted refresh change nothing.
         const int analysedAtAbort = screens_.analysed;
@@ -458,6 +526,192 @@ TEST_F(SetupUnplugTest, ARefreshAfterReplugCompletes) {
         EXPECT_EQ(tracks, entries);
     }
     EXPECT_EQ(uint32_t(kSongs), MoodTableCount(onPlayer[L"HVM\\MOOD00.dat"]));
+}
+
+// Sets its event once the manager it is a base of has been deleted whole (bases go in reverse).
+class CDeletionSignal {
+public:
+    explicit CDeletionSignal(HANDLE deleted) : deleted_(deleted) {}
+    ~CDeletionSignal() { SetEvent(deleted_); }
+
+private:
+    HANDLE deleted_;
+};
+
+class CObservedSetupManager : private CDeletionSignal, public CSetupCommonManager {
+public:
+    CObservedSetupManager(ISetupListener* listener, const std::wstring& dataFolder, HANDLE deleted)
+        : CDeletionSignal(deleted), CSetupCommonManager(listener, dataFolder) {}
+};
+
+// Keeps sending WM_NULL to a window from its own thread and counts the round trips the window's
+// thread did not answer within the time (a window that is gone is not counted).
+class CWindowPinger {
+public:
+    CWindowPinger(HWND window, DWORD timeoutMs)
+        : thread_([this, window, timeoutMs] {
+              while (!stop_) {
+                  DWORD_PTR result = 0;
+                  SetLastError(0);
+                  if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) &&
+                      GetLastError() == ERROR_TIMEOUT) {
+                      ++unanswered;
+                  }
+                  Sleep(50);
+              }
+          }) {}
+    ~CWindowPinger() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::atomic<int> unanswered{0};
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The whole wizard (its own screens, the manager, the simulated player) with an analysis engine
+// whose calls stall until the test lets them go. Cancel and exit must not wait for the stalled
+// call: the window keeps answering, Cancel shows the abort screen within 2 s and the wizard
+// ends within 5 s (the bounds here are three times those, for a loaded machine under
+// emulation); the call, once it returns, finds the manager still there, and nothing of the
+// cancelled refresh reaches the player.
+class SetupStalledEngineTest : public SetupRefreshTest {
+protected:
+    void SetUp() override {
+        SetupRefreshTest::SetUp();
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+        SetThreadUILanguage(0x0409);
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::wstring holdName = L"QbSetupStalledEngine." + std::wstring(name.begin(), name.end());
+        hold_.Reset(CreateEventW(nullptr, TRUE, FALSE, holdName.c_str()));
+        deleted_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_TRUE(hold_.Get() && deleted_.Get());
+        SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", (L"mood=1;hold=" + holdName).c_str());
+
+        // The frame again, with the wizard's own screens and the program's string module.
+        frame_->DestroyWindow();
+        Pump();
+        frame_.reset();
+        parts_.screens = &wizardScreens_;
+        parts_.stringModulePath.clear();
+        parts_.createManager = [this](ISetupListener& listener) -> std::unique_ptr<ISetupManager> {
+            auto manager = std::make_unique<CObservedSetupManager>(&listener, dataFolder_, deleted_.Get());
+            manager_ = manager.get();
+            return manager;
+        };
+        frame_ = std::make_unique<CMainFrame>(parts_);
+        ASSERT_TRUE(frame_->SetupScreens(false));
+        ShowWindow(frame_->Hwnd(), SW_SHOWNOACTIVATE);
+    }
+
+    void TearDown() override {
+        // Whatever happened, the stalled call returns and the manager is gone before the player.
+        SetEvent(hold_.Get());
+        if (frame_ && frame_->Hwnd() != nullptr) frame_->DestroyWindow();
+        Pump();
+        frame_.reset();
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), kWaitMs));
+        SetupRefreshTest::TearDown();
+    }
+
+    static LONG HeldPushes() {
+        typedef void(WINAPI * SessionEntry)(AnalysisStandinSession*);
+        FARPROC entry = GetProcAddress(engine_, "AnalysisStandinGetSession");
+        if (!entry) return 0;
+        AnalysisStandinSession session{};
+        reinterpret_cast<SessionEntry>(reinterpret_cast<void*>(entry))(&session);
+        return session.heldPushes;
+    }
+
+    HWND Button(unsigned screen, int slot) {
+        return GetDlgItem(frame_->Screen(screen)->Hwnd(), IDC_SCREEN_BUTTON1 + slot);
+    }
+
+    // Through the screens' buttons from the player's arrival to the refresh screen, then until
+    // the engine holds the first song's audio.
+    void StartRefreshAndStallTheEngine() {
+        const LONG heldBefore = HeldPushes();
+        PlugPlayer();
+        DeviceChange();
+        ASSERT_EQ(SetupScreen::kRegConfirm, Shown());
+        const std::pair<unsigned, int> clicks[] = {
+            {SetupScreen::kRegConfirm, 0},     {SetupScreen::kUserConfirm, 0},    {SetupScreen::kRegComplete, 0},
+            {SetupScreen::kRefreshConfirm, 0}, {SetupScreen::kArtworkConfirm, 1},
+        };
+        for (const auto& [screen, slot] : clicks) {
+            SCOPED_TRACE(screen);
+            ASSERT_EQ(screen, Shown());
+            ASSERT_TRUE(PostClick(Button(screen, slot)));
+            ASSERT_TRUE(PumpUntil([&] { return Shown() != screen; }));
+        }
+        ASSERT_EQ(SetupScreen::kRefreshProcessing, Shown());
+        ASSERT_TRUE(PumpUntil([&] { return HeldPushes() > heldBefore; })) << "the engine never took the audio";
+    }
+
+    // Ends the wizard while the engine call stalls (by Finish on the abort screen, or by closing
+    // the window during the refresh); then lets the call return and waits for the manager's end.
+    void EndWhileStalled(CWindowPinger& pinger) {
+        const HWND window = frame_->Hwnd();
+        const DWORD start = GetTickCount();
+        if (Shown() == SetupScreen::kCancel) {
+            ASSERT_TRUE(PostClick(Button(SetupScreen::kCancel, 0)));
+            ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+        } else {
+            frame_->DestroyWindow();
+        }
+        EXPECT_LT(GetTickCount() - start, 15000u) << "the wizard waited for the stalled call to end";
+        pinger.Stop();
+        EXPECT_EQ(0, pinger.unanswered);
+        frame_.reset();
+
+        SetEvent(hold_.Get());
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), kWaitMs));
+        EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
+        for (int n = 1; n <= kSongs; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(originals_[SongPath(n)], Data(ObjectAt(SongPath(n)))) << "a song of the cancelled refresh";
+        }
+    }
+
+    CSetupScreens wizardScreens_;
+    CScopedHandle hold_;
+    CScopedHandle deleted_;
+};
+
+TEST_F(SetupStalledEngineTest, CancelAnswersAtOnceAndTheWizardEndsWithoutWaitingForTheCall) {
+    StartRefreshAndStallTheEngine();
+    CWindowPinger pinger(frame_->Hwnd(), 6000);
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(PostClick(Button(SetupScreen::kRefreshProcessing, 0)));
+    ASSERT_TRUE(PumpUntil([&] { return Shown() == SetupScreen::kCancel; }));
+    EXPECT_LT(GetTickCount() - start, 6000u) << "Cancel waited for the stalled call";
+    EXPECT_FALSE(manager_->IsRefreshRunning());
+    // The stop goes on behind the abort screen; the window keeps answering.
+    WaitUntil([] {
+        Pump();
+        return false;
+    }, 1000);
+    EXPECT_TRUE(manager_->IsStopping()) << "the stop still waits for the stalled call";
+    // The abort screen is drawn meanwhile.
+    CWindowCapture capture;
+    ASSERT_TRUE(capture.Capture(frame_->Hwnd()));
+    EXPECT_TRUE(capture.SavePng(ScreenshotPath(L"setup_cancel_while_the_engine_stalls")));
+    EXPECT_FALSE(capture.LooksBlank());
+    // No refresh starts beside the one still stopping: the screens show the error screen.
+    manager_->SetSongsPresent(true);
+    EXPECT_FALSE(manager_->StartRefreshThread());
+    EndWhileStalled(pinger);
+}
+
+TEST_F(SetupStalledEngineTest, ClosingTheWindowDuringTheRefreshEndsWithoutWaitingForTheCall) {
+    StartRefreshAndStallTheEngine();
+    CWindowPinger pinger(frame_->Hwnd(), 6000);
+    EndWhileStalled(pinger);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ public:
     bool ownBrand = false;
     // Set by StartRefreshThread, cleared by StopRefresh.
     bool refreshRunning = true;
+    // Whether StartRefreshThread starts a refresh when the player holds songs (an earlier one
+    // still stopping refuses).
+    bool refreshStarts = true;
 
     // What was asked, in order: one word per call, with its argument where there is one.
     std::vector<std::string> calls;
@@ -43,8 +46,8 @@ public:
     void SetSongsPresent(bool present) override { Record(present ? "SetSongsPresent yes" : "SetSongsPresent no"); }
     bool StartRefreshThread() override {
         Record("StartRefreshThread");
-        refreshRunning = holdsSongs;
-        return holdsSongs;
+        refreshRunning = holdsSongs && refreshStarts;
+        return refreshRunning;
     }
     void StartWriteThread() override { Record("StartWriteThread"); }
     void AddAnalysedFile(const std::wstring& cachePath) override {
@@ -57,6 +60,8 @@ public:
         refreshRunning = false;
     }
     void DeleteCacheFiles() override { Record("DeleteCacheFiles"); }
+    // The frame cuts its reports at its end; the fake reports nothing.
+    void DetachListener() override {}
 
 private:
     void Record(const char* call) { calls.emplace_back(call); }

@@ -365,6 +365,17 @@ TEST_F(ScreenTransitionsTest, ARefreshThatCannotStartOrFailsLeadsToTheErrorScree
     }
 }
 
+// A refresh the manager refuses (the last one is still stopping, its player or engine stalled)
+// leads to the error screen, not to a refresh screen that waits for a list that never comes.
+TEST_F(ScreenTransitionsTest, ARefreshTheManagerRefusesLeadsToTheErrorScreen) {
+    manager_.refreshStarts = false;
+    frame_.SetCurrent(SetupScreen::kArtworkConfirm);
+    Click(SetupScreen::kArtworkConfirm, SetupEvent::kNo);
+    EXPECT_EQ(frame_.CurrentScreen(), SetupScreen::kError);
+    EXPECT_EQ(manager_.calls,
+              (Calls{"SetArtworkLookup off", "PlayerHoldsSongs", "SetSongsPresent yes", "StartRefreshThread"}));
+}
+
 TEST_F(ScreenTransitionsTest, ProgressQueuedBeforeACancelledRefreshStoppedChangesNothing) {
     frame_.SetCurrent(SetupScreen::kRefreshProcessing);
     Progress(SetupProgress::kListReady, 2);

@@ -1,0 +1,16 @@
+#pragma once
+// The setup manager's end when the wizard's window goes. Stopping its refresh and its stages
+// waits for whatever they wait for (a stalled player, a stalled engine call), so it runs off the
+// window's thread, which waits a bounded time and answers sent messages meanwhile. A manager that
+// has not stopped by then is left to that thread, which deletes it once the stop has ended: the
+// stalled call's late return finds everything it touches still there.
+
+#include <windows.h>
+
+#include <memory>
+
+#include "setup/wizard/ISetupManager.h"
+
+// Stops the refresh, deletes the working copies, stops every part and deletes the manager. True
+// when that ended within timeoutMs (the manager is then deleted on the calling thread).
+bool ShutDownSetupManager(std::unique_ptr<ISetupManager> manager, DWORD timeoutMs);
