@@ -16,6 +16,7 @@
 
 #include "app/dialogs/DialogResources.h"
 #include "app/main/QuillbayVersion.h"
+#include "library/util/ByteSize.h"
 #include "library/util/DataFolders.h"
 #include "library/util/ScopedWin.h"
 #include "tests/support/ProcessWatch.h"
@@ -151,7 +152,8 @@ HWND OtherDialogOf(DWORD processId, HWND besides) {
 // A process that one of the programs started: ended at the end of the test when still running.
 class CStartedProcess {
 public:
-    explicit CStartedProcess(DWORD id) : id_(id), handle_(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id)) {}
+    explicit CStartedProcess(DWORD id)
+        : id_(id), handle_(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id)) {}
     ~CStartedProcess() {
         if (handle_.IsValid() && WaitForSingleObject(handle_.Get(), 0) == WAIT_TIMEOUT) {
             TerminateProcess(handle_.Get(), 1);
@@ -159,8 +161,9 @@ public:
         }
     }
     DWORD Id() const { return id_; }
-    bool Ended(DWORD timeoutMs) const {
-        return handle_.IsValid() && WaitForSingleObject(handle_.Get(), timeoutMs) == WAIT_OBJECT_0;
+    bool Ended(DWORD timeoutMs, DWORD* exitCode = nullptr) const {
+        if (!handle_.IsValid() || WaitForSingleObject(handle_.Get(), timeoutMs) != WAIT_OBJECT_0) return false;
+        return exitCode == nullptr || GetExitCodeProcess(handle_.Get(), exitCode);
     }
 
 private:
@@ -186,13 +189,17 @@ public:
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPlayersKey);
         for (const wchar_t* file : {L"capability_00.xml", L"Carvell.dat"}) DeleteFileW((folder_ + file).c_str());
     }
-    // The player is plugged in: the stand-in lists it from now on.
-    void Connect() {
+    // The player is plugged in: the stand-in lists it from now on. Another serial number makes it
+    // a player the program has never seen.
+    void Connect(const std::wstring& serial = L"installed-player") {
         const std::wstring key = std::wstring(kPlayersKey) + L"\\installed";
-        SetText(HKEY_LOCAL_MACHINE, key, L"DeviceId", L"\\\\?\\usb#vid_0000&pid_0044#installed-player");
+        SetText(HKEY_LOCAL_MACHINE, key, L"DeviceId", L"\\\\?\\usb#vid_0000&pid_0044#" + serial);
         SetText(HKEY_LOCAL_MACHINE, key, L"FriendlyName", L"Installed test player");
         SetText(HKEY_LOCAL_MACHINE, key, L"Folder", folder_.substr(0, folder_.size() - 1));
     }
+
+    // The player's storage folder, with a trailing backslash.
+    const std::wstring& Folder() const { return folder_; }
 
 private:
     std::wstring folder_;
@@ -230,6 +237,71 @@ protected:
     CTestProcess quillbay_;
     HWND frame_ = nullptr;
 };
+
+// Calls one method of an automation object by name with one integer argument.
+HRESULT CallWithInteger(IDispatch* object, const wchar_t* method, int argument) {
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(method);
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) return hr;
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_I4;
+    value.lVal = argument;
+    DISPPARAMS parameters = {&value, nullptr, 1, 0};
+    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr);
+}
+
+// A script opens the delete dialog of a program it started: the dialog's free-space line shows
+// what the player has free from the start, on an ordinary and on a car-audio player.
+TEST_F(InstalledProgramsTest, DeleteDialogOpenedByAScriptShowsThePlayersFreeSpace) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    CLSID server = {};
+    ASSERT_EQ(S_OK, CLSIDFromProgID(L"TavrelQuillbay.TavrelQuillbayApp", &server));
+    HMODULE texts = LoadLibraryExW(Installed(L"Resources\\QuillbayResource.dll").c_str(), nullptr,
+                                   LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, texts);
+    for (bool carAudio : {false, true}) {
+        SCOPED_TRACE(carAudio ? "car-audio player" : "ordinary player");
+        CSimulatedPlayer player(carAudio);
+        player.Connect(std::wstring(L"delete-") + (carAudio ? L"car-audio-" : L"ordinary-") +
+                       std::to_wstring(GetCurrentProcessId()));
+        const std::vector<DWORD> before = ProcessesNamed(L"Quillbay.exe");
+        IDispatch* app = nullptr;
+        ASSERT_EQ(S_OK, CoCreateInstance(server, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                         reinterpret_cast<void**>(&app)));
+        CStartedProcess started(WaitForNewProcess(L"Quillbay.exe", before, kWaitMs));
+        EXPECT_EQ(S_OK, CallWithInteger(app, L"OpenDeleteDialog", 1));  // music
+        HWND dialog = WaitForProcessWindow(started.Id(), L"#32770", InstalledText(L"Resources\\QuillbayResource.dll", 154),
+                                           kWaitMs);
+        EXPECT_NE(nullptr, dialog) << "no delete dialog";
+        if (dialog != nullptr) {
+            // The simulated player's capacity less its capability document.
+            const std::wstring document = player.Folder() + L"capability_00.xml";
+            WIN32_FILE_ATTRIBUTE_DATA file = {};
+            ASSERT_TRUE(GetFileAttributesExW(document.c_str(), GetFileExInfoStandard, &file));
+            const std::wstring free = FormatByteSize(256ll * 1024 * 1024 - file.nFileSizeLow, texts);
+            std::wstring line;
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    line = WindowText(GetDlgItem(dialog, IDC_QB_DELETE_FREE_SPACE));
+                    return line.find(L" " + free + L" ") != std::wstring::npos;
+                },
+                kWaitMs))
+                << "the line reads \"" << line.c_str() << "\", the player has " << free.c_str() << " free";
+            CWindowCapture picture;
+            if (picture.Capture(dialog)) {
+                picture.SavePng(ScreenshotPath(carAudio ? L"installed_delete_dialog_car_audio"
+                                                        : L"installed_delete_dialog"));
+            }
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        }
+        app->Release();
+        EXPECT_TRUE(started.Ended(kWaitMs)) << "Quillbay did not end after its client";
+    }
+    FreeLibrary(texts);
+    CoUninitialize();
+}
 
 TEST_F(InstalledProgramsTest, ManualUpdateCheckStartsTheInstalledCheckerWhichRunsBothGroups) {
     const std::wstring journal = TempFolder(L"InstalledUpdate") + L"journal.txt";
