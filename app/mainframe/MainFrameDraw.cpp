@@ -428,9 +428,18 @@ void CMainFrame::DrawPanel(HDC dc) {
 }
 
 void CMainFrame::LoadPresetLabels() {
+    // A preset the player has not stored yet is resolved first, which looks through the PC's
+    // folders and stores it: done before the text lock, which every paint waits for.
     const int kinds[3] = {0, 2, 3};
+    std::wstring labels[3];
     for (int row = 0; row < 3; ++row) {
         const int name = GetSyncPresetName(GetEffectiveSyncPreset(kinds[row]));
-        presetText_[row].SetText(name >= 0 ? LoadText(static_cast<UINT>(name)) : std::wstring());
+        if (name >= 0) {
+            labels[row] = LoadText(static_cast<UINT>(name));
+        }
+    }
+    CLock lock(textLock_);
+    for (int row = 0; row < 3; ++row) {
+        presetText_[row].SetText(labels[row]);
     }
 }

@@ -11,6 +11,7 @@
 #include <prsht.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,59 @@ protected:
     CTestProcess quillbay_;
     HWND frame_ = nullptr;
 };
+
+// A player the program has never seen has no sync presets stored: the first start resolves and
+// stores them while the window is made. Each start, by hand or by a script's automation call, meets
+// another new player, and the program must come up and end without a fault every time.
+// QB_FIRST_STARTS sets how many starts (default 4).
+TEST_F(InstalledProgramsTest, FirstStartsWithANewPlayerComeUpAndEndCleanly) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    CLSID server = {};
+    ASSERT_EQ(S_OK, CLSIDFromProgID(L"TavrelQuillbay.TavrelQuillbayApp", &server));
+    wchar_t count[16] = {};
+    const int starts = GetEnvironmentVariableW(L"QB_FIRST_STARTS", count, 16) ? _wtoi(count) : 4;
+    CSimulatedPlayer player(false);
+    for (int start = 0; start < starts; ++start) {
+        const bool byScript = start % 2 == 1;
+        SCOPED_TRACE(std::to_string(start + 1) + (byScript ? " by a script" : " by hand"));
+        const std::wstring previousPlayer = ReadText(HKEY_CURRENT_USER, kSettingsKey, L"CurrentDevId");
+        player.Connect(L"first-start-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(start));
+        const std::vector<DWORD> before = ProcessesNamed(L"Quillbay.exe");
+        IUnknown* client = nullptr;
+        CTestProcess byHand;
+        if (byScript) {
+            const HRESULT created = CoCreateInstance(server, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                                     reinterpret_cast<void**>(&client));
+            EXPECT_EQ(S_OK, created) << "the script's object was not created";
+        } else {
+            EXPECT_TRUE(byHand.Start(Installed(L"Quillbay.exe"), L""));
+        }
+        CStartedProcess started(byScript ? WaitForNewProcess(L"Quillbay.exe", before, kWaitMs) : byHand.Id());
+        ASSERT_NE(0u, started.Id()) << "no Quillbay started";
+        // The window's device check has shown the new player's presets once they are stored.
+        std::wstring current;
+        const bool presetsStored = WaitUntil(
+            [&] {
+                current = ReadText(HKEY_CURRENT_USER, kSettingsKey, L"CurrentDevId");
+                return current != L"<missing>" && current != previousPlayer &&
+                       RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, (current + L"_SyncPresetMusic").c_str(),
+                                    RRF_RT_REG_DWORD, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+            },
+            kWaitMs);
+        EXPECT_TRUE(presetsStored) << "the new player's presets were never stored; player " << current.c_str();
+        if (client != nullptr) {
+            client->Release();
+        } else if (HWND frame = WaitForProcessWindow(started.Id(), kFrameClass, L"Quillbay", kWaitMs)) {
+            PostMessageW(frame, WM_CLOSE, 0, 0);
+        }
+        DWORD exitCode = 0;
+        ASSERT_TRUE(started.Ended(kWaitMs, &exitCode)) << "Quillbay did not end";
+        // A fault ends the program with its exception code (0xC0000005 for an access violation).
+        EXPECT_LT(exitCode, 0xC0000000u) << "Quillbay ended with 0x" << std::hex << exitCode;
+    }
+    std::printf("%d first starts with a new player\n", starts);
+    CoUninitialize();
+}
 
 // Calls one method of an automation object by name with one integer argument.
 HRESULT CallWithInteger(IDispatch* object, const wchar_t* method, int argument) {
