@@ -18,6 +18,7 @@
 #include "library/util/Settings.h"
 #include "platform/ui/UiGdiplusSession.h"
 #include "tests/support/ScreenGrab.h"
+#include "tests/support/TableString.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/UiTestThread.h"
 #include "tests/support/WindowCapture.h"
@@ -319,15 +320,14 @@ TEST_P(MainFrameSyncPagePicturesTest, SyncPage) {
     HWND tips = ToolTipWindow(hwnd_);
     ASSERT_NE(nullptr, tips);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(tips) != FALSE; }, kWait)) << "no tooltip showed";
-    wchar_t expected[512] = {};
-    LoadStringW(languageModule_, 185, expected, 512);
+    const TableString expected = ReadTableString(languageModule_, 185, GetParam());
     wchar_t shown[512] = {};
     TTTOOLINFOW info = {};
     info.cbSize = sizeof(info);
     info.lpszText = shown;
     SendMessageW(tips, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-    EXPECT_NE(L'\0', expected[0]);
-    EXPECT_STREQ(expected, shown);
+    EXPECT_TRUE(expected.present);
+    EXPECT_EQ(expected.text, shown);
     RECT frame = {}, tip = {}, both = {};
     GetWindowRect(hwnd_, &frame);
     GetWindowRect(tips, &tip);
