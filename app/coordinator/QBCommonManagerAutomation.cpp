@@ -8,6 +8,7 @@
 #include "app/coordinator/QBCommonManagerInternal.h"
 #include "library/util/UiThreadWait.h"
 #include "library/util/ModuleFolder.h"
+#include "library/util/ScopedCom.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"
 #include "library/util/UIModeFile.h"
@@ -177,6 +178,8 @@ void CQBCommonManager::StartDialogThread(HANDLE* handle, std::atomic<bool>* open
 }
 
 unsigned __stdcall CQBCommonManager::SettingsThreadEntry(void* self) {
+    // The dialogs of these threads ask the player through COM, as the window's own thread does.
+    CScopedComApartment apartment;
     CQBCommonManager* coordinator = static_cast<CQBCommonManager*>(self);
     coordinator->OpenSettingsSheet(true);
     coordinator->settingsOpen_ = false;
@@ -185,6 +188,7 @@ unsigned __stdcall CQBCommonManager::SettingsThreadEntry(void* self) {
 }
 
 unsigned __stdcall CQBCommonManager::DeleteThreadEntry(void* self) {
+    CScopedComApartment apartment;
     CQBCommonManager* coordinator = static_cast<CQBCommonManager*>(self);
     int32_t kind = 0;
     {
@@ -198,6 +202,7 @@ unsigned __stdcall CQBCommonManager::DeleteThreadEntry(void* self) {
 }
 
 unsigned __stdcall CQBCommonManager::SyncThreadEntry(void* self) {
+    CScopedComApartment apartment;
     CQBCommonManager* coordinator = static_cast<CQBCommonManager*>(self);
     int32_t kind = 0;
     {

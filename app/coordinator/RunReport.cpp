@@ -4,6 +4,14 @@ namespace {
 
 constexpr UINT kClosingText = 184;
 
+// The language module's headings end without a line break (a few may carry one): every text of
+// the report stands on a line of its own. A text the module lacks leaves no empty line.
+void AppendLine(std::wstring& report, const std::wstring& text) {
+    if (text.empty()) return;
+    report += text;
+    if (text.back() != L'\n') report += L"\r\n";
+}
+
 }  // namespace
 
 std::wstring InsertText(const std::wstring& format, const std::wstring& text) {
@@ -22,9 +30,9 @@ std::wstring ComposeRunReport(const std::vector<RunReportSection>& sections,
     for (const RunReportSection& section : sections) {
         if (section.entries.empty()) continue;
         const std::wstring heading = loadText(section.heading);
-        report += section.takesFolder ? InsertText(heading, section.folder) : heading;
-        for (const std::wstring& entry : section.entries) report += entry + L"\r\n";
-        report += loadText(kClosingText);
+        AppendLine(report, section.takesFolder ? InsertText(heading, section.folder) : heading);
+        for (const std::wstring& entry : section.entries) AppendLine(report, entry);
+        AppendLine(report, loadText(kClosingText));
     }
     return report;
 }

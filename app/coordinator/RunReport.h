@@ -17,8 +17,8 @@ struct RunReportSection {
     bool takesFolder = false;
 };
 
-// Every non-empty section in order: its heading, each entry and "\r\n", then the closing text
-// (string 184). Empty when every section is empty.
+// Every non-empty section in order: its heading, each entry, then the closing text (string 184),
+// each on a line of its own ended by "\r\n". Empty when every section is empty.
 std::wstring ComposeRunReport(const std::vector<RunReportSection>& sections,
                               const std::function<std::wstring(UINT)>& loadText);
 

@@ -2,6 +2,8 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -20,16 +22,27 @@ bool CImageEx::Create(int width, int height, int bitsPerPixel) {
     info.bmiHeader.biBitCount = static_cast<WORD>(bitsPerPixel);
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap_) {
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) {
         return false;
     }
+    // The geometry is the one the system gave the bits, so that nothing walks past them.
+    DIBSECTION section = {};
+    const size_t pixelBytes = (static_cast<size_t>(width) * bitsPerPixel + 7) / 8;
+    if (!bits || GetObjectW(bitmap, sizeof(section), &section) != sizeof(section) ||
+        section.dsBm.bmBits != bits || section.dsBm.bmWidth != width || std::abs(section.dsBm.bmHeight) != height ||
+        section.dsBm.bmBitsPixel != bitsPerPixel || section.dsBm.bmWidthBytes <= 0 ||
+        static_cast<size_t>(section.dsBm.bmWidthBytes) < pixelBytes) {
+        DeleteObject(bitmap);
+        return false;
+    }
+    bitmap_ = bitmap;
     bits_ = static_cast<BYTE*>(bits);
     width_ = width;
     height_ = height;
     bitsPerPixel_ = bitsPerPixel;
-    pitch_ = ((width * bitsPerPixel + 31) / 32) * 4;
-    std::memset(bits_, 0, static_cast<size_t>(pitch_) * height);
+    pitch_ = section.dsBm.bmWidthBytes;
+    std::memset(bits_, 0, static_cast<size_t>(pitch_) * static_cast<size_t>(height));
     return true;
 }
 
@@ -108,35 +121,47 @@ HRESULT CImageEx::LoadFromMemory(const void* bytes, size_t size) {
     return SUCCEEDED(result) ? S_OK : E_FAIL;
 }
 
-HRESULT CImageEx::FixAlpha() {
-    if (bitsPerPixel_ != 32) {
-        return E_FAIL;
+bool CImageEx::ForEachPixel(void (*change)(BYTE* bgra)) {
+    if (!bitmap_ || bitsPerPixel_ != 32) {
+        return false;
     }
-    for (int y = 0; y < height_; ++y) {
-        BYTE* pixel = bits_ + static_cast<size_t>(y) * pitch_;
-        for (int x = 0; x < width_; ++x, pixel += 4) {
-            if (pixel[0] || pixel[1] || pixel[2]) {
-                pixel[3] = 255;
-            }
+    // Rows and lengths come from the DIB section itself: whatever this object holds, the walk
+    // stays inside the bits the system allocated.
+    DIBSECTION section = {};
+    if (GetObjectW(bitmap_, sizeof(section), &section) != sizeof(section) || !section.dsBm.bmBits ||
+        section.dsBm.bmBitsPixel != 32 || section.dsBm.bmWidth <= 0 || section.dsBm.bmWidthBytes <= 0) {
+        return false;
+    }
+    BYTE* bits = static_cast<BYTE*>(section.dsBm.bmBits);
+    const size_t rowBytes = static_cast<size_t>(section.dsBm.bmWidthBytes);
+    const size_t rows = static_cast<size_t>(std::abs(section.dsBm.bmHeight));
+    const size_t pixels = std::min(static_cast<size_t>(section.dsBm.bmWidth), rowBytes / 4);
+    for (size_t y = 0; y < rows; ++y) {
+        BYTE* pixel = bits + y * rowBytes;
+        for (size_t x = 0; x < pixels; ++x, pixel += 4) {
+            change(pixel);
         }
     }
-    return S_OK;
+    return true;
+}
+
+HRESULT CImageEx::FixAlpha() {
+    const bool done = ForEachPixel([](BYTE* pixel) {
+        if (pixel[0] || pixel[1] || pixel[2]) {
+            pixel[3] = 255;
+        }
+    });
+    return done ? S_OK : E_FAIL;
 }
 
 HRESULT CImageEx::PremultiplyAlpha() {
-    if (bitsPerPixel_ != 32) {
-        return E_FAIL;
-    }
-    for (int y = 0; y < height_; ++y) {
-        BYTE* pixel = bits_ + static_cast<size_t>(y) * pitch_;
-        for (int x = 0; x < width_; ++x, pixel += 4) {
-            const unsigned alpha = pixel[3];
-            for (int c = 0; c < 3; ++c) {
-                pixel[c] = static_cast<BYTE>(pixel[c] * alpha / 255);
-            }
+    const bool done = ForEachPixel([](BYTE* pixel) {
+        const unsigned alpha = pixel[3];
+        for (int c = 0; c < 3; ++c) {
+            pixel[c] = static_cast<BYTE>(pixel[c] * alpha / 255);
         }
-    }
-    return S_OK;
+    });
+    return done ? S_OK : E_FAIL;
 }
 
 BYTE* CImageEx::GetPixelAddress(int x, int y) const {

@@ -42,6 +42,9 @@ public:
     bool Draw(HDC target, int x, int y) const { return Draw(target, x, y, width_, height_); }
 
 private:
+    // Calls the change on every pixel of a 32-bit image; false for any other image.
+    bool ForEachPixel(void (*change)(BYTE* bgra));
+
     HBITMAP bitmap_ = nullptr;
     BYTE* bits_ = nullptr;
     int width_ = 0;

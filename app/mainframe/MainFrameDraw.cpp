@@ -83,10 +83,13 @@ void CMainFrame::CreateButtons() {
     const int presetWidth = wide ? 89 : 48;
     const UINT presetIds[4] = {wide ? 329u : 349u, wide ? 322u : 350u, wide ? 327u : 347u, wide ? 328u : 348u};
     const Extra extras[] = {
-        {kIdSyncNow, syncNow, {syncIds[0], syncIds[1], syncIds[2], syncIds[3]}, 188},
-        {122, {510 - presetWidth, 100, 510, 118}, {presetIds[0], presetIds[1], presetIds[2], presetIds[3]}, 185},
-        {123, {510 - presetWidth, 122, 510, 140}, {presetIds[0], presetIds[1], presetIds[2], presetIds[3]}, 186},
-        {124, {510 - presetWidth, 144, 510, 162}, {presetIds[0], presetIds[1], presetIds[2], presetIds[3]}, 187},
+        {kIdSyncNow, syncNow, {syncIds[0], syncIds[1], syncIds[2], syncIds[3]}, kSyncNowTooltip},
+        {122, {510 - presetWidth, 100, 510, 118}, {presetIds[0], presetIds[1], presetIds[2], presetIds[3]},
+         kPresetTooltips[0]},
+        {123, {510 - presetWidth, 122, 510, 140}, {presetIds[0], presetIds[1], presetIds[2], presetIds[3]},
+         kPresetTooltips[1]},
+        {124, {510 - presetWidth, 144, 510, 162}, {presetIds[0], presetIds[1], presetIds[2], presetIds[3]},
+         kPresetTooltips[2]},
     };
     for (const Extra& extra : extras) {
         auto button = std::make_unique<CNButton>();
@@ -104,24 +107,10 @@ void CMainFrame::CreateButtons() {
 }
 
 void CMainFrame::CreateAreas() {
-    struct Area {
-        int id;
-        RECT rect;
-        bool visible;
-        UINT tooltip;
-    };
-    const Area areas[] = {
-        {kIdLink, {52, 232, 145, 254}, linkEnabled, 151},
-        {kIdPin, {114, 8, 130, 24}, true, 141},
-        {kIdProgressArea, {8, 183, 188, 232}, true, 0},
-        {125, {200, 103, 312, 117}, false, 176},
-        {126, {200, 125, 312, 139}, false, 177},
-        {127, {200, 147, 312, 161}, false, 178},
-        {128, {200, 199, 508, 228}, false, 0},
-    };
-    for (const Area& area : areas) {
+    for (const AreaLayout& area : kAreas) {
         auto control = std::make_unique<CDummyStatic>();
-        if (!control->Create(area.visible, scale_.ToScreen(area.rect), Hwnd(), area.id)) {
+        const bool visible = area.id == kIdLink ? linkEnabled : area.visible;
+        if (!control->Create(visible, scale_.ToScreen(area.rect), Hwnd(), area.id)) {
             continue;
         }
         control->SetMainFrame(this);
@@ -439,9 +428,18 @@ void CMainFrame::DrawPanel(HDC dc) {
 }
 
 void CMainFrame::LoadPresetLabels() {
+    // A preset the player has not stored yet is resolved first, which looks through the PC's
+    // folders and stores it: done before the text lock, which every paint waits for.
     const int kinds[3] = {0, 2, 3};
+    std::wstring labels[3];
     for (int row = 0; row < 3; ++row) {
         const int name = GetSyncPresetName(GetEffectiveSyncPreset(kinds[row]));
-        presetText_[row].SetText(name >= 0 ? LoadText(static_cast<UINT>(name)) : std::wstring());
+        if (name >= 0) {
+            labels[row] = LoadText(static_cast<UINT>(name));
+        }
+    }
+    CLock lock(textLock_);
+    for (int row = 0; row < 3; ++row) {
+        presetText_[row].SetText(labels[row]);
     }
 }

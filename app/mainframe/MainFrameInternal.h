@@ -38,6 +38,26 @@ constexpr ButtonLayout kButtons[] = {
     {120, {0, 0, 26, 24}, true, false, 289, 290, 287, 288, 207},
 };
 
+// The sync page's buttons beside the table above: their tooltips.
+constexpr UINT kSyncNowTooltip = 188;
+constexpr UINT kPresetTooltips[3] = {185, 186, 187};  // music, videos, podcasts
+
+// Clickable areas of the skin (ids as the buttons'). The web link shows only while the link is
+// enabled; tooltip 0 is none (the progress area's tip comes from the stage texts).
+struct AreaLayout {
+    int id;
+    RECT rect;
+    bool visible;
+    UINT tooltip;
+};
+
+constexpr AreaLayout kAreas[] = {
+    {103, {52, 232, 145, 254}, true, 151},   {105, {114, 8, 130, 24}, true, 141},
+    {141, {8, 183, 188, 232}, true, 0},      {125, {200, 103, 312, 117}, false, 176},
+    {126, {200, 125, 312, 139}, false, 177}, {127, {200, 147, 312, 161}, false, 178},
+    {128, {200, 199, 508, 228}, false, 0},
+};
+
 // Skin ids of the roles this Part leaves to us.
 enum SkinId : UINT {
     kLogo = 169,

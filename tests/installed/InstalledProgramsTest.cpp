@@ -11,11 +11,13 @@
 #include <prsht.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/dialogs/DialogResources.h"
 #include "app/main/QuillbayVersion.h"
+#include "library/util/ByteSize.h"
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
 #include "library/util/ScopedWin.h"
@@ -152,7 +154,8 @@ HWND OtherDialogOf(DWORD processId, HWND besides) {
 // A process that one of the programs started: ended at the end of the test when still running.
 class CStartedProcess {
 public:
-    explicit CStartedProcess(DWORD id) : id_(id), handle_(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id)) {}
+    explicit CStartedProcess(DWORD id)
+        : id_(id), handle_(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id)) {}
     ~CStartedProcess() {
         if (handle_.IsValid() && WaitForSingleObject(handle_.Get(), 0) == WAIT_TIMEOUT) {
             TerminateProcess(handle_.Get(), 1);
@@ -160,8 +163,9 @@ public:
         }
     }
     DWORD Id() const { return id_; }
-    bool Ended(DWORD timeoutMs) const {
-        return handle_.IsValid() && WaitForSingleObject(handle_.Get(), timeoutMs) == WAIT_OBJECT_0;
+    bool Ended(DWORD timeoutMs, DWORD* exitCode = nullptr) const {
+        if (!handle_.IsValid() || WaitForSingleObject(handle_.Get(), timeoutMs) != WAIT_OBJECT_0) return false;
+        return exitCode == nullptr || GetExitCodeProcess(handle_.Get(), exitCode);
     }
 
 private:
@@ -187,13 +191,17 @@ public:
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPlayersKey);
         for (const wchar_t* file : {L"capability_00.xml", L"Carvell.dat"}) DeleteFileW((folder_ + file).c_str());
     }
-    // The player is plugged in: the stand-in lists it from now on.
-    void Connect() {
+    // The player is plugged in: the stand-in lists it from now on. Another serial number makes it
+    // a player the program has never seen.
+    void Connect(const std::wstring& serial = L"installed-player") {
         const std::wstring key = std::wstring(kPlayersKey) + L"\\installed";
-        SetText(HKEY_LOCAL_MACHINE, key, L"DeviceId", L"\\\\?\\usb#vid_0000&pid_0044#installed-player");
+        SetText(HKEY_LOCAL_MACHINE, key, L"DeviceId", L"\\\\?\\usb#vid_0000&pid_0044#" + serial);
         SetText(HKEY_LOCAL_MACHINE, key, L"FriendlyName", L"Installed test player");
         SetText(HKEY_LOCAL_MACHINE, key, L"Folder", folder_.substr(0, folder_.size() - 1));
     }
+
+    // The player's storage folder, with a trailing backslash.
+    const std::wstring& Folder() const { return folder_; }
 
 private:
     std::wstring folder_;
@@ -231,6 +239,124 @@ protected:
     CTestProcess quillbay_;
     HWND frame_ = nullptr;
 };
+
+// A player the program has never seen has no sync presets stored: the first start resolves and
+// stores them while the window is made. Each start, by hand or by a script's automation call, meets
+// another new player, and the program must come up and end without a fault every time.
+// QB_FIRST_STARTS sets how many starts (default 4).
+TEST_F(InstalledProgramsTest, FirstStartsWithANewPlayerComeUpAndEndCleanly) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    CLSID server = {};
+    ASSERT_EQ(S_OK, CLSIDFromProgID(L"TavrelQuillbay.TavrelQuillbayApp", &server));
+    wchar_t count[16] = {};
+    const int starts = GetEnvironmentVariableW(L"QB_FIRST_STARTS", count, 16) ? _wtoi(count) : 4;
+    CSimulatedPlayer player(false);
+    for (int start = 0; start < starts; ++start) {
+        const bool byScript = start % 2 == 1;
+        SCOPED_TRACE(std::to_string(start + 1) + (byScript ? " by a script" : " by hand"));
+        const std::wstring previousPlayer = ReadText(HKEY_CURRENT_USER, kSettingsKey, L"CurrentDevId");
+        player.Connect(L"first-start-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(start));
+        const std::vector<DWORD> before = ProcessesNamed(L"Quillbay.exe");
+        IUnknown* client = nullptr;
+        CTestProcess byHand;
+        if (byScript) {
+            const HRESULT created = CoCreateInstance(server, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                                     reinterpret_cast<void**>(&client));
+            EXPECT_EQ(S_OK, created) << "the script's object was not created";
+        } else {
+            EXPECT_TRUE(byHand.Start(Installed(L"Quillbay.exe"), L""));
+        }
+        CStartedProcess started(byScript ? WaitForNewProcess(L"Quillbay.exe", before, kWaitMs) : byHand.Id());
+        ASSERT_NE(0u, started.Id()) << "no Quillbay started";
+        // The window's device check has shown the new player's presets once they are stored.
+        std::wstring current;
+        const bool presetsStored = WaitUntil(
+            [&] {
+                current = ReadText(HKEY_CURRENT_USER, kSettingsKey, L"CurrentDevId");
+                return current != L"<missing>" && current != previousPlayer &&
+                       RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, (current + L"_SyncPresetMusic").c_str(),
+                                    RRF_RT_REG_DWORD, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+            },
+            kWaitMs);
+        EXPECT_TRUE(presetsStored) << "the new player's presets were never stored; player " << current.c_str();
+        if (client != nullptr) {
+            client->Release();
+        } else if (HWND frame = WaitForProcessWindow(started.Id(), kFrameClass, L"Quillbay", kWaitMs)) {
+            PostMessageW(frame, WM_CLOSE, 0, 0);
+        }
+        DWORD exitCode = 0;
+        ASSERT_TRUE(started.Ended(kWaitMs, &exitCode)) << "Quillbay did not end";
+        // A fault ends the program with its exception code (0xC0000005 for an access violation).
+        EXPECT_LT(exitCode, 0xC0000000u) << "Quillbay ended with 0x" << std::hex << exitCode;
+    }
+    std::printf("%d first starts with a new player\n", starts);
+    CoUninitialize();
+}
+
+// Calls one method of an automation object by name with one integer argument.
+HRESULT CallWithInteger(IDispatch* object, const wchar_t* method, int argument) {
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(method);
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) return hr;
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_I4;
+    value.lVal = argument;
+    DISPPARAMS parameters = {&value, nullptr, 1, 0};
+    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr);
+}
+
+// A script opens the delete dialog of a program it started: the dialog's free-space line shows
+// what the player has free from the start, on an ordinary and on a car-audio player.
+TEST_F(InstalledProgramsTest, DeleteDialogOpenedByAScriptShowsThePlayersFreeSpace) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    CLSID server = {};
+    ASSERT_EQ(S_OK, CLSIDFromProgID(L"TavrelQuillbay.TavrelQuillbayApp", &server));
+    HMODULE texts = LoadLibraryExW(Installed(L"Resources\\QuillbayResource.dll").c_str(), nullptr,
+                                   LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, texts);
+    for (bool carAudio : {false, true}) {
+        SCOPED_TRACE(carAudio ? "car-audio player" : "ordinary player");
+        CSimulatedPlayer player(carAudio);
+        player.Connect(std::wstring(L"delete-") + (carAudio ? L"car-audio-" : L"ordinary-") +
+                       std::to_wstring(GetCurrentProcessId()));
+        const std::vector<DWORD> before = ProcessesNamed(L"Quillbay.exe");
+        IDispatch* app = nullptr;
+        ASSERT_EQ(S_OK, CoCreateInstance(server, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                         reinterpret_cast<void**>(&app)));
+        CStartedProcess started(WaitForNewProcess(L"Quillbay.exe", before, kWaitMs));
+        EXPECT_EQ(S_OK, CallWithInteger(app, L"OpenDeleteDialog", 1));  // music
+        HWND dialog = WaitForProcessWindow(started.Id(), L"#32770", InstalledText(L"Resources\\QuillbayResource.dll", 154),
+                                           kWaitMs);
+        EXPECT_NE(nullptr, dialog) << "no delete dialog";
+        if (dialog != nullptr) {
+            // The simulated player's capacity less its capability document.
+            const std::wstring document = player.Folder() + L"capability_00.xml";
+            WIN32_FILE_ATTRIBUTE_DATA file = {};
+            ASSERT_TRUE(GetFileAttributesExW(document.c_str(), GetFileExInfoStandard, &file));
+            const std::wstring free = FormatByteSize(256ll * 1024 * 1024 - file.nFileSizeLow, texts);
+            std::wstring line;
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    line = WindowText(GetDlgItem(dialog, IDC_QB_DELETE_FREE_SPACE));
+                    return line.find(L" " + free + L" ") != std::wstring::npos;
+                },
+                kWaitMs))
+                << "the line reads \"" << line.c_str() << "\", the player has " << free.c_str() << " free";
+            CWindowCapture picture;
+            if (picture.Capture(dialog)) {
+                picture.SavePng(ScreenshotPath(carAudio ? L"installed_delete_dialog_car_audio"
+                                                        : L"installed_delete_dialog"));
+            }
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        }
+        app->Release();
+        EXPECT_TRUE(started.Ended(kWaitMs)) << "Quillbay did not end after its client";
+    }
+    FreeLibrary(texts);
+    CoUninitialize();
+}
 
 TEST_F(InstalledProgramsTest, ManualUpdateCheckStartsTheInstalledCheckerWhichRunsBothGroups) {
     const std::wstring journal = TempFolder(L"InstalledUpdate") + L"journal.txt";

@@ -2,6 +2,8 @@
 // report, progress and free-space events, and the automation entry points.
 #include "tests/app/coordinator/CoordinatorTestSupport.h"
 
+#include <map>
+
 #include "app/coordinator/AutomationEventText.h"
 #include "app/coordinator/RunReport.h"
 #include "library/device/QBTreeNode.h"
@@ -82,9 +84,43 @@ TEST(RunReport, ComposesTheNonEmptyListsInOrder) {
         {179, {L"b1", L"b2"}, {}, false}, {180, {}, {}, false},          {175, {L"c"}, {}, false},
         {183, {L"failed.mp3"}, {}, false}, {173, {L"ep.mp3"}, L"PODCASTS\\", true},
     };
-    EXPECT_EQ(L"[179]b1\r\nb2\r\n[184][175]c\r\n[184][183]failed.mp3\r\n[184][173]PODCASTS\\ep.mp3\r\n[184]",
+    EXPECT_EQ(L"[179]\r\nb1\r\nb2\r\n[184]\r\n[175]\r\nc\r\n[184]\r\n[183]\r\nfailed.mp3\r\n[184]\r\n"
+              L"[173]PODCASTS\\\r\nep.mp3\r\n[184]\r\n",
               ComposeRunReport(sections, BracketedId));
     EXPECT_EQ(L"", ComposeRunReport({{179, {}, {}, false}, {173, {}, L"X", true}}, BracketedId));
+}
+
+// Headings as the language module gives them, mostly without a line break of their own: each
+// heading, each path and the closing text stand on lines of their own, also where a heading
+// brings its own break or the module lacks a text.
+TEST(RunReport, EveryHeadingPathAndClosingTextHasALineOfItsOwn) {
+    struct Case {
+        std::map<UINT, std::wstring> texts;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {{{179, L"Files that could not be added:"}, {183, L"Files that could not be transferred:"},
+          {184, L"End of report."}},
+         L"Files that could not be added:\r\nC:\\Music\\Harbour Lights.mp3\r\nEnd of report.\r\n"
+         L"Files that could not be transferred:\r\nC:\\Music\\Tide.mp3\r\nC:\\Music\\Shore.mp3\r\n"
+         L"End of report.\r\n"},
+        {{{179, L"Added:\r\n"}, {183, L"Transferred:\n"}, {184, L"End.\r\n"}},
+         L"Added:\r\nC:\\Music\\Harbour Lights.mp3\r\nEnd.\r\nTransferred:\nC:\\Music\\Tide.mp3\r\n"
+         L"C:\\Music\\Shore.mp3\r\nEnd.\r\n"},
+        {{}, L"C:\\Music\\Harbour Lights.mp3\r\nC:\\Music\\Tide.mp3\r\nC:\\Music\\Shore.mp3\r\n"},
+    };
+    const std::vector<RunReportSection> sections = {
+        {179, {L"C:\\Music\\Harbour Lights.mp3"}, {}, false},
+        {180, {}, {}, false},
+        {183, {L"C:\\Music\\Tide.mp3", L"C:\\Music\\Shore.mp3"}, {}, false},
+    };
+    for (const Case& test : cases) {
+        const auto load = [&](UINT id) {
+            auto found = test.texts.find(id);
+            return found == test.texts.end() ? std::wstring() : found->second;
+        };
+        EXPECT_EQ(test.expected, ComposeRunReport(sections, load));
+    }
 }
 
 TEST(RunReport, FolderGoesIntoTheHeadingsOneInsertion) {

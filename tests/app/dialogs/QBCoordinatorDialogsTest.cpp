@@ -176,6 +176,45 @@ TEST_F(CoordinatorDialogsTest, TheSyncSelectionNamesThePresetsOfTheThreeKindsOnO
     }
 }
 
+// A run whose file could not be added leaves its report, which the log dialog shows with the
+// heading, the path and the closing text each on a line of its own.
+TEST_F(CoordinatorDialogsTest, TheLogDialogShowsARunsReportLineByLine) {
+    coordinator_.SetResourceModule(TestLanguageModule());
+    coordinator_.SetDialogs(&dialogs_);
+    ASSERT_EQ(S_OK, coordinator_.Initialize());
+    const std::wstring song = L"C:\\nowhere\\Harbour Lights.mp3";
+    BSTR none = SysAllocString(L"");
+    BSTR path = SysAllocString(song.c_str());
+    int32_t result = 0;
+    coordinator_.Transfer(none, 2, 1, &result);
+    coordinator_.Transfer(path, 1, 3, &result);
+    SysFreeString(none);
+    SysFreeString(path);
+    ASSERT_TRUE(WaitUntil([this] { return !coordinator_.GetRunReport().empty(); }, kWaitMs)) << "the run left no report";
+    const std::wstring report = coordinator_.GetRunReport();
+    ASSERT_TRUE(Run([&] { coordinator_.OpenLogFile(); }));
+    const std::wstring shown = WindowText(GetDlgItem(window_, IDC_QB_LOG_TEXT));
+    EXPECT_EQ(report, shown);
+    std::vector<std::wstring> lines;
+    for (size_t start = 0; start < shown.size();) {
+        const size_t end = shown.find(L"\r\n", start);
+        ASSERT_NE(std::wstring::npos, end) << "the report's last line has no line break";
+        lines.push_back(shown.substr(start, end - start));
+        start = end + 2;
+    }
+    std::wstring closing;
+    CUiLanguageModule::LoadText(TestLanguageModule(), 184, closing);
+    ASSERT_EQ(3u, lines.size()) << shown.c_str();
+    EXPECT_EQ(L':', lines[0].back()) << "the heading: " << lines[0].c_str();
+    EXPECT_EQ(song, lines[1]);
+    EXPECT_EQ(closing, lines[2]);
+    EXPECT_TRUE(Photograph(window_, L"log_run_report"));
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window_, IDOK)));
+    ASSERT_TRUE(ui_.Join(kWaitMs));
+    EXPECT_EQ(L"", coordinator_.GetRunReport());
+    coordinator_.Shutdown();
+}
+
 TEST_F(CoordinatorDialogsTest, TheLogDialogShowsTheReport) {
     const std::wstring report = L"Transferred: 3\r\nFailed: 0";
     ASSERT_TRUE(Run([&] { dialogs_.RunLogDialog(report); }));

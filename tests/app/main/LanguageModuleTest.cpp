@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/main/LanguageChoice.h"
 #include "app/mainframe/MainFrameInternal.h"
@@ -21,10 +22,6 @@ TEST(LanguageModuleTest, EveryLanguageCarriesEveryEnglishText) {
     const LANGID kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
     // The identifiers start-up itself cannot do without.
     for (UINT id : {138u, 139u, 196u, 275u}) EXPECT_TRUE(ReadTableString(module, id, kEnglish).present) << id;
-    // The main window's buttons show their tooltips and the delete page its kinds' names from here.
-    for (const mainframe::ButtonLayout& button : mainframe::kButtons) {
-        EXPECT_TRUE(ReadTableString(module, button.tooltip, kEnglish).present) << "tooltip of button " << button.id;
-    }
     for (UINT id : mainframe::kKindNames) EXPECT_TRUE(ReadTableString(module, id, kEnglish).present) << id;
     for (UINT id : {mainframe::kSyncTabLabel, mainframe::kAutoSyncLabel, mainframe::kSyncNowLabel}) {
         EXPECT_TRUE(ReadTableString(module, id, kEnglish).present) << "sync page label " << id;
@@ -38,6 +35,27 @@ TEST(LanguageModuleTest, EveryLanguageCarriesEveryEnglishText) {
         }
     }
     EXPECT_GT(englishTexts, 100);
+    FreeLibrary(module);
+}
+
+// Every tooltip the main window asks for: its buttons, the sync page's buttons and the clickable
+// areas, each in every language (a language without one shows an empty tip).
+TEST(LanguageModuleTest, EveryLanguageCarriesEveryTooltipOfTheMainWindow) {
+    HMODULE module = LoadLibraryExW((GetModuleFolder() + L"Resources\\QuillbayResource.dll").c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, module);
+    std::vector<UINT> tooltips = {mainframe::kSyncNowTooltip};
+    for (const mainframe::ButtonLayout& button : mainframe::kButtons) tooltips.push_back(button.tooltip);
+    for (UINT id : mainframe::kPresetTooltips) tooltips.push_back(id);
+    for (const mainframe::AreaLayout& area : mainframe::kAreas) {
+        if (area.tooltip != 0) tooltips.push_back(area.tooltip);
+    }
+    for (LANGID language : kQuillbayModuleLanguages) {
+        for (UINT id : tooltips) {
+            EXPECT_TRUE(ReadTableString(module, id, language).present)
+                << "tooltip " << id << " language " << std::hex << language;
+        }
+    }
     FreeLibrary(module);
 }
 

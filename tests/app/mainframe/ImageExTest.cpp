@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/mainframe/TextImageEx.h"
 #include "platform/ui/UiGdiplusSession.h"
 
@@ -57,6 +59,46 @@ TEST_F(ImageExTest, TwentyFourBitPngLoadsButRefusesAlphaWorkUnchanged) {
     EXPECT_EQ(E_FAIL, image.PremultiplyAlpha());
     EXPECT_EQ(E_FAIL, image.FixAlpha());
     EXPECT_EQ(before, (std::vector<int>{p[0], p[1], p[2], p[3], p[4], p[5]}));
+}
+
+// Every pixel up to the last byte of the image is reached, and none beyond: widths whose rows end
+// at a page's end or need padding, and sizes no image can have.
+TEST_F(ImageExTest, AlphaWorkCoversExactlyThePixelsOfAnySize) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1, 1}, {67, 14}, {1024, 1}, {1, 1024}, {1023, 3}, {310, 14}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        CImageEx image;
+        ASSERT_TRUE(image.Create(size.width, size.height, 32));
+        EXPECT_GE(image.GetPitch(), size.width * 4);
+        for (int y = 0; y < size.height; ++y) {
+            for (int x = 0; x < size.width; ++x) image.GetPixelAddress(x, y)[2] = 200;
+        }
+        ASSERT_EQ(S_OK, image.FixAlpha());
+        ASSERT_EQ(S_OK, image.PremultiplyAlpha());
+        int wrong = 0;
+        for (int y = 0; y < size.height; ++y) {
+            for (int x = 0; x < size.width; ++x) {
+                const BYTE* pixel = image.GetPixelAddress(x, y);
+                wrong += pixel[2] != 200 || pixel[3] != 255;
+            }
+        }
+        EXPECT_EQ(0, wrong);
+        EXPECT_EQ(nullptr, image.GetPixelAddress(size.width, 0));
+        EXPECT_EQ(nullptr, image.GetPixelAddress(0, size.height));
+    }
+    const Size impossible[] = {{0, 1}, {1, 0}, {-5, 3}, {3, -5}, {0x40000001, 1}, {1, 0x40000001}, {65536, 65536}};
+    for (const Size& size : impossible) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        CImageEx image;
+        EXPECT_FALSE(image.Create(size.width, size.height, 32));
+        EXPECT_TRUE(image.IsNull());
+        EXPECT_EQ(0, image.GetWidth());
+        EXPECT_EQ(E_FAIL, image.FixAlpha());
+        EXPECT_EQ(E_FAIL, image.PremultiplyAlpha());
+    }
 }
 
 TEST_F(ImageExTest, MissingOrUndecodableResourcesFail) {

@@ -18,6 +18,7 @@
 #include "library/util/Settings.h"
 #include "platform/ui/UiGdiplusSession.h"
 #include "tests/support/ScreenGrab.h"
+#include "tests/support/TableString.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/UiTestThread.h"
 #include "tests/support/WindowCapture.h"
@@ -27,6 +28,22 @@ namespace {
 
 constexpr DWORD kWait = 30000;
 constexpr UINT kPlayerFullText = 174;
+
+// The tooltip control of the window's thread.
+HWND ToolTipWindow(HWND frame) {
+    HWND tips = nullptr;
+    EnumThreadWindows(
+        GetWindowThreadProcessId(frame, nullptr),
+        [](HWND window, LPARAM found) CALLBACK -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (_wcsicmp(name, TOOLTIPS_CLASSW) != 0) return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tips));
+    return tips;
+}
 
 // Saves the screen under the window as PNG; false when it is blank (all one colour).
 bool GrabScreen(HWND hwnd, const std::wstring& path, int* width) {
@@ -290,7 +307,38 @@ TEST_P(MainFrameSyncPagePicturesTest, SyncPage) {
     Frame().SelectPage(1);
     Flush();
     for (int row = 0; row < 3; ++row) EXPECT_NE(L"", Frame().PresetLabel(row)) << row;
-    Photograph(GetParam() == 0x0411 ? L"mainframe_sync_page_Japanese" : L"mainframe_sync_page_English");
+    const bool japanese = GetParam() == 0x0411;
+    Photograph(japanese ? L"mainframe_sync_page_Japanese" : L"mainframe_sync_page_English");
+
+    // The pointer rests on the music preset button, as a user's does: its tooltip shows the
+    // language module's text.
+    HWND preset = Frame().ButtonWindow(CMainFrame::kIdPresetMusic);
+    ASSERT_TRUE(IsWindowEnabled(preset));
+    RECT button = {};
+    GetWindowRect(preset, &button);
+    SetCursorPos((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    HWND tips = ToolTipWindow(hwnd_);
+    ASSERT_NE(nullptr, tips);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(tips) != FALSE; }, kWait)) << "no tooltip showed";
+    const TableString expected = ReadTableString(languageModule_, 185, GetParam());
+    wchar_t shown[512] = {};
+    TTTOOLINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.lpszText = shown;
+    SendMessageW(tips, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_TRUE(expected.present);
+    EXPECT_EQ(expected.text, shown);
+    RECT frame = {}, tip = {}, both = {};
+    GetWindowRect(hwnd_, &frame);
+    GetWindowRect(tips, &tip);
+    UnionRect(&both, &frame, &tip);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return GrabScreenArea(both, ScreenshotPath(japanese ? L"mainframe_preset_tooltip_Japanese"
+                                                                : L"mainframe_preset_tooltip_English"));
+        },
+        kWait));
+    SetCursorPos(0, 0);
 }
 
 // The second language (index 1) is Japanese: its picture is taken where a Japanese font is linked.
@@ -394,19 +442,9 @@ TEST_F(MainFrameTest, CollapsedCapacityBarAgreesWithTheFreeSpaceText) {
     Photograph(L"mainframe_capacity_after_run");
 }
 
-// The tooltip control of the window's thread and the text it holds for one of the window's controls.
+// The text the tooltip control holds for one of the window's controls.
 std::wstring ToolTipText(HWND frame, HWND tool) {
-    HWND tips = nullptr;
-    EnumThreadWindows(
-        GetWindowThreadProcessId(frame, nullptr),
-        [](HWND window, LPARAM found) CALLBACK -> BOOL {
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (_wcsicmp(name, TOOLTIPS_CLASSW) != 0) return TRUE;
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&tips));
+    HWND tips = ToolTipWindow(frame);
     if (!tips) return L"(no tooltip control)";
     wchar_t text[512] = {};
     TTTOOLINFOW info = {};
