@@ -58,7 +58,7 @@ constexpr AreaLayout kAreas[] = {
     {128, {200, 199, 508, 228}, false, 0},
 };
 
-// Skin ids of the roles this Part leaves to us.
+// Skin ids of the roles whose pictures are drawn for the program itself.
 enum SkinId : UINT {
     kLogo = 169,
     kDropHighlight = 181,
