@@ -6,6 +6,7 @@ void MtpControllerTest::SetUp() {
     ASSERT_TRUE(SUCCEEDED(controller_.InitializeCom()));
     ASSERT_EQ(S_OK, standin_.Install());
     controller_.SetListener(&listener_);
+    controller_.SetLocalDataFolder(data_.Path());
 }
 
 void MtpControllerTest::TearDown() {

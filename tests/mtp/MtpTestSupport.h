@@ -69,6 +69,8 @@ protected:
 
     CWpdStandin standin_;
     CScratchFolder sources_;
+    // The controller's data folder, so that what it keeps there stays with the test.
+    CScratchFolder data_;
     std::vector<std::unique_ptr<CScratchFolder>> players_;
     CMTPDeviceController controller_;
     CRecordingListener listener_;
