@@ -121,7 +121,10 @@ bool CLeftoverList::IsWritable(const Entry& entry) const {
 }
 
 bool CLeftoverList::Write(const std::wstring& playerId, const std::vector<Entry>& entries) const {
-    if (dataFolder_.empty() || playerId.empty() || HasControlCharacter(playerId)) return false;
+    if (dataFolder_.empty() || playerId.empty() || playerId.size() > kMaxFieldLength ||
+        HasControlCharacter(playerId)) {
+        return false;
+    }
     const std::wstring path = PathFor(playerId);
     std::string text = std::string(kHeader) + "\n";
     std::string field;
@@ -136,14 +139,15 @@ bool CLeftoverList::Write(const std::wstring& playerId, const std::vector<Entry>
             converted = WideToUtf8(entry[i], &field);
             line += (i == 0 ? "" : "\t") + field;
         }
-        if (!converted) continue;
+        if (!converted || line.size() >= kMaxFileSize - text.size()) continue;
         text += "\n" + line;
         ++kept;
     }
     if (kept == 0) return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
-    if (text.size() > kMaxFileSize || !CreateFolderTree(dataFolder_)) return false;
+    if (!CreateFolderTree(dataFolder_)) return false;
 
-    // A new file that replaces the list only once written: a list cut short would be read as none.
+    // A new file that replaces the list only once whole: a list cut short could name a copy that
+    // was never left.
     const std::wstring fresh = path + kNewSuffix;
     {
         CScopedHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,

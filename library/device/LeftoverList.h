@@ -23,7 +23,7 @@ public:
     // The player's entries as last written; empty when there is no file or it cannot be trusted.
     std::vector<Entry> Read(const std::wstring& playerId) const;
     // Replaces the player's entries (no entries: no file). Entries with a field the file cannot
-    // carry are left out, and only the first kMaxEntries are kept.
+    // carry are left out, and only the first kMaxEntries that fit in kMaxFileSize are kept.
     bool Write(const std::wstring& playerId, const std::vector<Entry>& entries) const;
     // The player's file.
     std::wstring PathFor(const std::wstring& playerId) const;

@@ -50,6 +50,18 @@ TEST(LeftoverListTest, EachPlayersEntriesComeBackAsWritten) {
     ASSERT_TRUE(list.Write(second, many));
     EXPECT_EQ(Entries(many.begin(), many.begin() + CLeftoverList::kMaxEntries), list.Read(second));
 
+    // Entries too long to fit together: the list keeps those that fit, and reads back.
+    Entries large;
+    for (size_t i = 0; i < CLeftoverList::kMaxEntries; ++i) {
+        large.push_back({std::to_wstring(i), std::wstring(CLeftoverList::kMaxFieldLength, L'\u00e9'), L""});
+    }
+    ASSERT_TRUE(list.Write(second, large));
+    const Entries fitting = list.Read(second);
+    ASSERT_FALSE(fitting.empty());
+    EXPECT_LT(fitting.size(), large.size());
+    EXPECT_EQ(Entries(large.begin(), large.begin() + fitting.size()), fitting);
+    ASSERT_TRUE(list.Write(second, many));
+
     ASSERT_TRUE(list.Write(first, Entries()));
     EXPECT_FALSE(Exists(list.PathFor(first)));
     EXPECT_TRUE(list.Read(first).empty());
