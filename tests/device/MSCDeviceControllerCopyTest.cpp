@@ -41,6 +41,7 @@ protected:
         const std::wstring folder = root + L"MUSIC\\";
         CreateDirectoryW(folder.c_str(), nullptr);
         EXPECT_TRUE(WriteBytes(folder + L"song.mp3", "previous"));
+        const std::vector<std::pair<std::wstring, std::string>> before = FilesIn(folder);
         std::wstring partial;
         CScopedHandle pulled;
         listener_ = CRecordingListener();
@@ -48,7 +49,10 @@ protected:
         listener_.onReport = [&](size_t reports) {
             if (reports != 1) return;
             for (const auto& file : FilesIn(folder)) {
-                if (file.first != folder + L"song.mp3") partial = file.first;
+                const bool earlier = std::any_of(before.begin(), before.end(), [&](const auto& kept) {
+                    return kept.first == file.first;
+                });
+                if (!earlier) partial = file.first;
             }
             pulled.Reset(CreateFileW(partial.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                      OPEN_EXISTING, 0, nullptr));
@@ -210,24 +214,8 @@ TEST_F(DriveCopyTest, TheNextConnectionClearsOnlyThePartialCopiesItLeft) {
     ASSERT_TRUE(WriteBytes(folder + L"~qbw0000ABCD.tmp", "the user's"));
     for (bool replacedByAFolder : {false, true}) {
         SCOPED_TRACE(replacedByAFolder);
-        ASSERT_TRUE(WriteBytes(target, "previous"));
-        listener_ = CRecordingListener();
-        controller_.SetTransferring(true);
-        std::wstring partial;
-        CScopedHandle pulled;
-        listener_.onReport = [&](size_t reports) {
-            if (reports != 1) return;
-            for (const auto& file : FilesIn(folder)) {
-                if (file.first != target && file.first != folder + L"~qbw0000ABCD.tmp") partial = file.first;
-            }
-            pulled.Reset(CreateFileW(partial.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, 0, nullptr));
-            controller_.SetTransferring(false);
-        };
-        auto song = Song(Pattern(2 * kBlock, 'q'), true);
-        EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), CDeviceControllerBase::kWriteStopped);
-        ASSERT_TRUE(pulled.IsValid());
-        pulled.Reset();
+        const std::wstring partial = LeaveLeftover(root_);
+        ASSERT_FALSE(partial.empty());
         if (replacedByAFolder) {
             ASSERT_TRUE(DeleteFileW(partial.c_str()));
             ASSERT_TRUE(CreateDirectoryW(partial.c_str(), nullptr));

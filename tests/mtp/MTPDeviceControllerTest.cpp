@@ -791,15 +791,7 @@ TEST_F(MtpControllerTest, TheNextConnectionClearsOnlyWhatAReplacementLeft) {
     const std::wstring music = ObjectAt(L"MUSIC");
     for (const bool renamedElsewhere : {false, true}) {
         SCOPED_TRACE(renamedElsewhere);
-        auto original = Song(L"song.mp3", "previous");
-        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
-        auto replacement = Song(L"song.mp3", "whole new");
-        replacement->replaceExisting = 1;
-        // Pulled after the commit, before the new copy is renamed: it stays under its own name.
-        standin_.ArmFault(kWpdFaultPull, 3);
-        EXPECT_NE(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
-        standin_.ArmFault(kWpdFaultPull, 0);
-        ASSERT_EQ(0, controller_.FindDevice());
+        LeaveReplacementCopy();
         ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
         reader_.Reset();
         std::wstring copy;
@@ -846,16 +838,7 @@ TEST_F(MtpControllerTest, WhatAReplacementLeftIsClearedAtTheNextRunsConnectionTo
         folders[player] = AttachPlayer(player);
         ASSERT_NE(0, controller_.FindDevice());
         ASSERT_EQ(player, controller_.GetDeviceId());
-        auto original = Song(L"song.mp3", "previous");
-        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
-        musicOf[player] = ObjectAt(L"MUSIC");
-        auto replacement = Song(L"song.mp3", "whole new");
-        replacement->replaceExisting = 1;
-        // Pulled after the commit, before the new copy takes the song's name.
-        standin_.ArmFault(kWpdFaultPull, 3);
-        EXPECT_NE(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
-        standin_.ArmFault(kWpdFaultPull, 0);
-        ASSERT_EQ(0, controller_.FindDevice());
+        musicOf[player] = LeaveReplacementCopy();
         ASSERT_EQ(S_OK, standin_.Attach(player, L"Player " + player, folders[player]));
         ASSERT_EQ(2u, namesOn(player).size()) << "the song and the copy the pull left";
         ASSERT_EQ(S_OK, standin_.Detach(player));

@@ -30,6 +30,19 @@ std::unique_ptr<CTNContent> MtpControllerTest::Song(const std::wstring& name, co
     return content;
 }
 
+std::wstring MtpControllerTest::LeaveReplacementCopy() {
+    auto original = Song(L"song.mp3", "previous");
+    EXPECT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+    const std::wstring music = ObjectAt(L"MUSIC");
+    auto replacement = Song(L"song.mp3", "whole new");
+    replacement->replaceExisting = 1;
+    standin_.ArmFault(kWpdFaultPull, 3);
+    EXPECT_NE(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
+    standin_.ArmFault(kWpdFaultPull, 0);
+    EXPECT_EQ(0, controller_.FindDevice());
+    return music;
+}
+
 CScopedComPtr<IPortableDeviceValues> MtpControllerTest::Properties(const std::wstring& objectId) {
     if (!reader_.Get()) {
         CoCreateInstance(CLSID_PortableDevice, nullptr, CLSCTX_INPROC_SERVER, IID_IPortableDevice,
