@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
 
 namespace {
@@ -28,11 +29,19 @@ bool Contains(const std::vector<std::wstring>& list, const std::wstring& value) 
 CMSCDeviceController::CMSCDeviceController() : CMSCDeviceController(ownDriveFacts_) {}
 
 CMSCDeviceController::CMSCDeviceController(IDriveFacts& driveFacts)
-    : driveFacts_(driveFacts), cancelEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    : driveFacts_(driveFacts),
+      cancelEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      localDataFolder_(GetUserDataFolder()) {}
 
 CMSCDeviceController::~CMSCDeviceController() = default;
 
 void CMSCDeviceController::UninitializeCom() { CoUninitialize(); }
+
+void CMSCDeviceController::SetLocalDataFolder(const std::wstring& folder) {
+    CScopedLock lock(leftoverLock_);
+    localDataFolder_ = folder;
+    if (!localDataFolder_.empty() && localDataFolder_.back() != L'\\') localDataFolder_ += L'\\';
+}
 
 void CMSCDeviceController::SetListener(IDevCtrlListener* listener) { listener_ = listener; }
 

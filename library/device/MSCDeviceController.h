@@ -74,6 +74,9 @@ public:
     // the owner reads it, shows its warning once and clears it.
     bool GetCarAudioWarning() const { return carAudioWarning_; }
     void ClearCarAudioWarning() { carAudioWarning_ = false; }
+    // The per-user data folder (with a trailing backslash) that keeps, across runs of the program,
+    // what a pulled cable left on a player; the program's own one unless set.
+    void SetLocalDataFolder(const std::wstring& folder);
     // The device folder of that index (0 to 5), empty when not set.
     std::wstring GetDeviceFolder(int index) const;
 
@@ -120,6 +123,10 @@ private:
     // is connected again.
     void RememberLeftover(const std::wstring& path);
     void ClearLeftovers();
+    // Adds what the data folder keeps for the selected player to the leftovers; under the lock.
+    void LoadStoredLeftovers();
+    // Writes the selected player's leftovers to the data folder; under the lock.
+    void StoreLeftovers();
 
     CWin32DriveFacts ownDriveFacts_;
     IDriveFacts& driveFacts_;
@@ -142,6 +149,7 @@ private:
     // Guards the leftovers: the write and the device search run on different threads.
     CCriticalSection leftoverLock_;
     std::vector<Leftover> leftovers_;
+    std::wstring localDataFolder_;
     bool carAudioWarning_ = false;
     std::vector<std::wstring> warnedDeviceIds_;
     DWORD lastDriveMask_ = 0;

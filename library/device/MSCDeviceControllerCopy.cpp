@@ -1,5 +1,6 @@
 // Writing and deleting files on the player.
 #include "library/device/MSCDeviceController.h"
+#include "library/device/LeftoverList.h"
 #include "library/device/ReplacementName.h"
 #include "library/content/TNContent.h"
 #include "library/util/DestinationName.h"
@@ -155,12 +156,36 @@ void CMSCDeviceController::RememberLeftover(const std::wstring& path) {
     if (!HasRoot() || path.compare(0, root_.size(), root_) != 0) return;
     CScopedLock lock(leftoverLock_);
     leftovers_.push_back(Leftover{deviceId_, path.substr(root_.size())});
+    StoreLeftovers();
+}
+
+void CMSCDeviceController::LoadStoredLeftovers() {
+    for (const CLeftoverList::Entry& entry : CLeftoverList(localDataFolder_, 1).Read(deviceId_)) {
+        // Read from a file: only a name of our own form, on a path that stays below the root.
+        const std::wstring& below = entry[0];
+        if (!CDestinationName::IsSafeRelativePath(below) || !CReplacementName::IsOurs(GetFileNameFromPath(below))) {
+            continue;
+        }
+        const bool known = std::any_of(leftovers_.begin(), leftovers_.end(), [&](const Leftover& leftover) {
+            return leftover.deviceId == deviceId_ && leftover.pathBelowRoot == below;
+        });
+        if (!known) leftovers_.push_back(Leftover{deviceId_, below});
+    }
+}
+
+void CMSCDeviceController::StoreLeftovers() {
+    std::vector<CLeftoverList::Entry> entries;
+    for (const Leftover& leftover : leftovers_) {
+        if (leftover.deviceId == deviceId_) entries.push_back({leftover.pathBelowRoot});
+    }
+    CLeftoverList(localDataFolder_, 1).Write(deviceId_, entries);
 }
 
 void CMSCDeviceController::ClearLeftovers() {
     std::vector<Leftover> mine;
     {
         CScopedLock lock(leftoverLock_);
+        LoadStoredLeftovers();
         auto others = std::stable_partition(leftovers_.begin(), leftovers_.end(),
                                             [&](const Leftover& leftover) { return leftover.deviceId == deviceId_; });
         mine.assign(leftovers_.begin(), others);
@@ -181,6 +206,7 @@ void CMSCDeviceController::ClearLeftovers() {
     }
     CScopedLock lock(leftoverLock_);
     leftovers_.insert(leftovers_.end(), kept.begin(), kept.end());
+    StoreLeftovers();
 }
 
 BOOL CMSCDeviceController::DeleteContent(const std::wstring& path) {

@@ -70,8 +70,9 @@ public:
     bool CheckDeviceArrived(std::wstring* label, uint64_t* capacity) override;
     bool CheckDeviceStillPresent() override;
 
-    // The local folder that receives the car-audio copies and the registration marker: the
-    // per-user data folder of the program, with a trailing backslash.
+    // The local folder that receives the car-audio copies and the registration marker and keeps,
+    // across runs of the program, what a pulled cable left on a player: the per-user data folder
+    // of the program, with a trailing backslash.
     void SetLocalDataFolder(const std::wstring& folder);
 
 private:
@@ -143,6 +144,10 @@ private:
     void RemoveCopy(CWpdContentAccess& access, const std::wstring& deviceId, const std::wstring& parentId,
                     const std::wstring& newId, const std::wstring& uploadName);
     void Remember(const Leftover& leftover);
+    // Adds what the data folder keeps for the player to the leftovers, and writes the player's
+    // leftovers there; both under the state lock.
+    void LoadStoredLeftovers(const std::wstring& deviceId);
+    void StoreLeftovers(const std::wstring& deviceId);
     // One block of a copy: reads up to `size` bytes (0 at the end) or writes them all.
     using BlockReader = std::function<HRESULT(void* buffer, ULONG size, ULONG* read)>;
     using BlockWriter = std::function<HRESULT(const void* buffer, ULONG size)>;

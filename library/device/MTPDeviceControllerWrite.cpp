@@ -2,6 +2,7 @@
 
 #include "library/content/TNContent.h"
 #include "library/util/DestinationName.h"
+#include "library/device/LeftoverList.h"
 #include "library/device/MTPDeviceController.h"
 #include "library/device/ReplacementName.h"
 #include "library/device/WpdContentAccess.h"
@@ -21,6 +22,8 @@ const wchar_t kPlaylistFolderName[] = L"Playlists";
 const wchar_t kPlaylistExtension[] = L"pla";
 // A fresh name collides with another only by chance; a few draws settle it.
 const int kNameAttempts = 4;
+// The fields of a leftover kept in the data folder: folder, object, name, keeper and song name.
+constexpr size_t kStoredLeftoverFields = 5;
 
 // The number the text starts with; false when it does not start with a digit. At most nine
 // digits are read, so the value always fits.
@@ -478,12 +481,42 @@ void CMTPDeviceController::RemoveCopy(CWpdContentAccess& access, const std::wstr
 void CMTPDeviceController::Remember(const Leftover& leftover) {
     CScopedLock lock(stateLock_);
     leftovers_.push_back(leftover);
+    StoreLeftovers(leftover.deviceId);
+}
+
+void CMTPDeviceController::LoadStoredLeftovers(const std::wstring& deviceId) {
+    for (const CLeftoverList::Entry& entry : CLeftoverList(localDataFolder_, kStoredLeftoverFields).Read(deviceId)) {
+        Leftover stored{deviceId, entry[0], entry[1], entry[2], entry[3], entry[4]};
+        // Read from a file: only an object of our own name in a folder, and a song name that is
+        // one plain name, if any.
+        if (stored.parentId.empty() || !CReplacementName::IsOurs(stored.name) ||
+            (!stored.songName.empty() && !CDestinationName::IsSafeComponent(stored.songName))) {
+            continue;
+        }
+        const bool known = std::any_of(leftovers_.begin(), leftovers_.end(), [&](const Leftover& leftover) {
+            return leftover.deviceId == deviceId && leftover.parentId == stored.parentId &&
+                   leftover.objectId == stored.objectId && leftover.name == stored.name;
+        });
+        if (!known) leftovers_.push_back(stored);
+    }
+}
+
+void CMTPDeviceController::StoreLeftovers(const std::wstring& deviceId) {
+    std::vector<CLeftoverList::Entry> entries;
+    for (const Leftover& leftover : leftovers_) {
+        // A previous copy that kept the song's own name beside the new one is settled in this run
+        // only: a name read back from a file must have our form before anything is removed by it.
+        if (leftover.deviceId != deviceId || !CReplacementName::IsOurs(leftover.name)) continue;
+        entries.push_back({leftover.parentId, leftover.objectId, leftover.name, leftover.keeperId, leftover.songName});
+    }
+    CLeftoverList(localDataFolder_, kStoredLeftoverFields).Write(deviceId, entries);
 }
 
 void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId) {
     std::vector<Leftover> mine;
     {
         CScopedLock lock(stateLock_);
+        LoadStoredLeftovers(deviceId);
         auto others = std::stable_partition(leftovers_.begin(), leftovers_.end(),
                                             [&](const Leftover& leftover) { return leftover.deviceId == deviceId; });
         mine.assign(leftovers_.begin(), others);
@@ -515,6 +548,7 @@ void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std:
     }
     CScopedLock lock(stateLock_);
     leftovers_.insert(leftovers_.end(), unsettled.begin(), unsettled.end());
+    StoreLeftovers(deviceId);
 }
 
 HRESULT CMTPDeviceController::CopyBlocks(const BlockReader& read, const BlockWriter& write, DWORD bufferSize,

@@ -117,10 +117,13 @@ public:
     // The user-interface mode; any value but 0 lets car-audio units be recognised.
     void SetCarAudioAllowed(int32_t allowed) { carAudioAllowed_ = allowed; }
     // The per-user data folder (with a trailing backslash) for the mood export, the car-audio
-    // work files, the device icon and the refresh's cache folder; the program's own one unless set.
+    // work files, the device icon, the refresh's cache folder and the players' lists of what a
+    // pulled cable left; the program's own one unless set.
     void SetDataFolder(const std::wstring& folder) {
         dataFolder_ = folder;
-        if (!folder.empty()) ownMtp_.SetLocalDataFolder(folder);
+        if (folder.empty()) return;
+        ownMtp_.SetLocalDataFolder(folder);
+        ownMassStorage_.SetLocalDataFolder(folder);
     }
     // The pause between polls of the capability file (200 ms) and the longest wait for a running
     // enumeration to stop (300 ms).

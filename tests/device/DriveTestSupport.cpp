@@ -101,6 +101,8 @@ void DrivePlayerTest::SetUp() {
     DriveTest::SetUp();
     if (IsSkipped()) return;
     MakePlayer(Letter(0), L"1234_0ab1_A");
+    dataFolder_ = LocalScratchFolder() + L"\\data\\";
+    controller_.SetLocalDataFolder(dataFolder_);
     ASSERT_EQ(controller_.FindDevice(), CDeviceControllerBase::kDeviceFound);
     controller_.SetListener(&listener_);
     root_ = RootOf(Letter(0));

@@ -82,4 +82,6 @@ protected:
     CMSCDeviceController controller_{facts_};
     CRecordingListener listener_;
     std::wstring root_;
+    // The controller's data folder, in the local scratch folder: emptied with it for each test.
+    std::wstring dataFolder_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "library/content/TNContent.h"
+#include "library/device/LeftoverList.h"
 #include "tests/device/DriveTestSupport.h"
 #include "tests/device/HostileDestinations.h"
 #include "library/util/ScopedWin.h"
@@ -34,6 +35,38 @@ std::vector<std::pair<std::wstring, std::string>> FilesIn(const std::wstring& fo
 
 class DriveCopyTest : public DrivePlayerTest {
 protected:
+    // Replaces "MUSIC\song.mp3" below the selected player's root with a cable pulled mid-copy that
+    // keeps the program from removing its partial copy; the path of that copy, left on the player.
+    std::wstring LeaveLeftover(const std::wstring& root) {
+        const std::wstring folder = root + L"MUSIC\\";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        EXPECT_TRUE(WriteBytes(folder + L"song.mp3", "previous"));
+        const std::vector<std::pair<std::wstring, std::string>> before = FilesIn(folder);
+        std::wstring partial;
+        CScopedHandle pulled;
+        listener_ = CRecordingListener();
+        controller_.SetTransferring(true);
+        listener_.onReport = [&](size_t reports) {
+            if (reports != 1) return;
+            for (const auto& file : FilesIn(folder)) {
+                const bool earlier = std::any_of(before.begin(), before.end(), [&](const auto& kept) {
+                    return kept.first == file.first;
+                });
+                if (!earlier) partial = file.first;
+            }
+            pulled.Reset(CreateFileW(partial.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+            controller_.SetTransferring(false);
+        };
+        auto song = Song(Pattern(2 * kBlock, 'q'), true);
+        EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), CDeviceControllerBase::kWriteStopped);
+        EXPECT_TRUE(pulled.IsValid());
+        pulled.Reset();
+        listener_.onReport = nullptr;
+        EXPECT_TRUE(Exists(partial)) << "the copy the pull left";
+        return partial;
+    }
+
     // A song whose file lies in the local scratch folder.
     std::unique_ptr<CTNContent> Song(const std::string& bytes, bool replaceExisting) {
         const std::wstring source = LocalScratchFolder() + L"\\source.mp3";
@@ -181,24 +214,8 @@ TEST_F(DriveCopyTest, TheNextConnectionClearsOnlyThePartialCopiesItLeft) {
     ASSERT_TRUE(WriteBytes(folder + L"~qbw0000ABCD.tmp", "the user's"));
     for (bool replacedByAFolder : {false, true}) {
         SCOPED_TRACE(replacedByAFolder);
-        ASSERT_TRUE(WriteBytes(target, "previous"));
-        listener_ = CRecordingListener();
-        controller_.SetTransferring(true);
-        std::wstring partial;
-        CScopedHandle pulled;
-        listener_.onReport = [&](size_t reports) {
-            if (reports != 1) return;
-            for (const auto& file : FilesIn(folder)) {
-                if (file.first != target && file.first != folder + L"~qbw0000ABCD.tmp") partial = file.first;
-            }
-            pulled.Reset(CreateFileW(partial.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, 0, nullptr));
-            controller_.SetTransferring(false);
-        };
-        auto song = Song(Pattern(2 * kBlock, 'q'), true);
-        EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), CDeviceControllerBase::kWriteStopped);
-        ASSERT_TRUE(pulled.IsValid());
-        pulled.Reset();
+        const std::wstring partial = LeaveLeftover(root_);
+        ASSERT_FALSE(partial.empty());
         if (replacedByAFolder) {
             ASSERT_TRUE(DeleteFileW(partial.c_str()));
             ASSERT_TRUE(CreateDirectoryW(partial.c_str(), nullptr));
@@ -213,6 +230,79 @@ TEST_F(DriveCopyTest, TheNextConnectionClearsOnlyThePartialCopiesItLeft) {
         if (replacedByAFolder) RemoveDirectoryW(partial.c_str());
     }
 }
+
+// A cable pulled while the program could not remove its partial copy, and the program closed
+// before the player came back: the next run clears the copy at its first connection to that player,
+// and leaves another player's copy for that player's own connection.
+TEST_F(DriveCopyTest, APartialCopyIsClearedAtTheNextRunsConnectionToItsOwnPlayer) {
+    const std::wstring first = LeaveLeftover(root_);
+    MakePlayer(Letter(1), L"5678_0cd2_B");
+    facts_.Hide(Letter(0));
+    ASSERT_EQ(controller_.FindDevice(), CDeviceControllerBase::kDeviceReplaced);
+    const std::wstring secondRoot = RootOf(Letter(1));
+    const std::wstring second = LeaveLeftover(secondRoot);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+
+    CMSCDeviceController restarted(facts_);
+    restarted.SetLocalDataFolder(dataFolder_);
+    facts_.Show(Letter(0));
+    ASSERT_EQ(restarted.FindDevice(), CDeviceControllerBase::kDeviceFound);
+    ASSERT_EQ(restarted.GetRootPath(), root_);
+    const std::vector<std::pair<std::wstring, std::string>> firstLeft{{root_ + L"MUSIC\\song.mp3", "previous"}};
+    EXPECT_EQ(FilesIn(root_ + L"MUSIC\\"), firstLeft);
+    EXPECT_TRUE(Exists(second)) << "another player's copy waits for that player";
+
+    facts_.Hide(Letter(0));
+    ASSERT_EQ(restarted.FindDevice(), CDeviceControllerBase::kDeviceReplaced);
+    const std::vector<std::pair<std::wstring, std::string>> secondLeft{{secondRoot + L"MUSIC\\song.mp3", "previous"}};
+    EXPECT_EQ(FilesIn(secondRoot + L"MUSIC\\"), secondLeft);
+    EXPECT_TRUE(FilesIn(dataFolder_).empty()) << "nothing left to remember";
+}
+
+// What the data folder says was left is read like any file: a list that is too large, damaged,
+// another player's, or names anything but a copy of ours below the player's root removes nothing.
+TEST_F(DriveCopyTest, AListOfLeftoversThatCannotBeTrustedRemovesNothing) {
+    const std::wstring ours = L"~qbw0000BEEF.tmp";
+    const std::string header = "Quillbay leftovers 1\n1234_0ab1_A\n";
+    std::string oversized = header + "MUSIC\\~qbw0000BEEF.tmp";
+    while (oversized.size() <= 64 * 1024) oversized += "\nMUSIC\\~qbw0000BEEF.tmp";
+    struct Case {
+        const char* what;
+        std::string list;
+        bool copyGoes;
+    };
+    const Case cases[] = {
+        {"a list as the program writes it", header + "MUSIC\\~qbw0000BEEF.tmp", true},
+        {"too large", oversized, false},
+        {"not a list", std::string("\xff\xfe\x01garbage\0\n\t", 13), false},
+        {"another player's", "Quillbay leftovers 1\n9999_0000_Z\nMUSIC\\~qbw0000BEEF.tmp", false},
+        {"a field too many", header + "MUSIC\\~qbw0000BEEF.tmp\tMUSIC", false},
+        {"a name not of ours", header + "MUSIC\\song.mp3", false},
+        {"a path that climbs", header + "MUSIC\\..\\~qbw0000BEEF.tmp", false},
+        {"a path from the drive's root", header + "\\~qbw0000BEEF.tmp", false},
+        {"a device name", header + "CON\\~qbw0000BEEF.tmp", false},
+    };
+    const std::wstring list = CLeftoverList(dataFolder_, 1).PathFor(L"1234_0ab1_A");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
+        ASSERT_TRUE(WriteBytes(root_ + L"MUSIC\\song.mp3", "the user's song"));
+        ASSERT_TRUE(WriteBytes(root_ + L"MUSIC\\" + ours, "a copy"));
+        ASSERT_TRUE(WriteBytes(root_ + ours, "the user's"));
+        CreateDirectoryW(dataFolder_.c_str(), nullptr);
+        ASSERT_TRUE(WriteBytes(list, c.list));
+
+        CMSCDeviceController restarted(facts_);
+        restarted.SetLocalDataFolder(dataFolder_);
+        ASSERT_EQ(restarted.FindDevice(), CDeviceControllerBase::kDeviceFound);
+        EXPECT_EQ(ReadBytes(root_ + L"MUSIC\\song.mp3"), "the user's song");
+        EXPECT_EQ(ReadBytes(root_ + ours), "the user's");
+        EXPECT_EQ(Exists(root_ + L"MUSIC\\" + ours), !c.copyGoes);
+        EXPECT_FALSE(Exists(list)) << "a list that cannot be trusted is not kept either";
+    }
+}
+
 
 TEST_F(DriveCopyTest, ReplacingBesideAFileNamedLikeABackupLeavesThatFileAlone) {
     CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);

@@ -1,9 +1,11 @@
+#include "library/device/LeftoverList.h"
 #include "tests/mtp/MtpTestSupport.h"
 #include "tests/device/HostileDestinations.h"
 
 #include <oleauto.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -789,15 +791,7 @@ TEST_F(MtpControllerTest, TheNextConnectionClearsOnlyWhatAReplacementLeft) {
     const std::wstring music = ObjectAt(L"MUSIC");
     for (const bool renamedElsewhere : {false, true}) {
         SCOPED_TRACE(renamedElsewhere);
-        auto original = Song(L"song.mp3", "previous");
-        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
-        auto replacement = Song(L"song.mp3", "whole new");
-        replacement->replaceExisting = 1;
-        // Pulled after the commit, before the new copy is renamed: it stays under its own name.
-        standin_.ArmFault(kWpdFaultPull, 3);
-        EXPECT_NE(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
-        standin_.ArmFault(kWpdFaultPull, 0);
-        ASSERT_EQ(0, controller_.FindDevice());
+        LeaveReplacementCopy();
         ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
         reader_.Reset();
         std::wstring copy;
@@ -821,6 +815,106 @@ TEST_F(MtpControllerTest, TheNextConnectionClearsOnlyWhatAReplacementLeft) {
         EXPECT_EQ(expected, names);
         EXPECT_EQ("previous", Data(ObjectAt(L"MUSIC\\song.mp3")));
         if (renamedElsewhere) DeleteElsewhere(ObjectAt(L"MUSIC\\kept.mp3"));
+    }
+}
+
+// A pull that left the whole new copy under a name of ours, and the program closed before the
+// player came back: the next run clears the copy at its first connection to that player, and
+// leaves another player's copy for that player's own connection.
+TEST_F(MtpControllerTest, WhatAReplacementLeftIsClearedAtTheNextRunsConnectionToItsOwnPlayer) {
+    // The song's folder on the player, and the names in it as another program sees them.
+    std::map<std::wstring, std::wstring> musicOf;
+    auto namesOn = [&](const std::wstring& player) {
+        readerDevice_ = player;
+        reader_.Reset();
+        std::vector<std::wstring> names;
+        for (const std::wstring& id : Children(musicOf[player])) names.push_back(Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    std::map<std::wstring, std::wstring> folders;
+    for (const std::wstring player : {L"dev1", L"dev2"}) {
+        SCOPED_TRACE(testing::PrintToString(player));
+        folders[player] = AttachPlayer(player);
+        ASSERT_NE(0, controller_.FindDevice());
+        ASSERT_EQ(player, controller_.GetDeviceId());
+        musicOf[player] = LeaveReplacementCopy();
+        ASSERT_EQ(S_OK, standin_.Attach(player, L"Player " + player, folders[player]));
+        ASSERT_EQ(2u, namesOn(player).size()) << "the song and the copy the pull left";
+        ASSERT_EQ(S_OK, standin_.Detach(player));
+    }
+
+    CMTPDeviceController restarted;
+    ASSERT_TRUE(SUCCEEDED(restarted.InitializeCom()));
+    restarted.SetLocalDataFolder(data_.Path());
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folders[L"dev1"]));
+    ASSERT_EQ(1, restarted.FindDevice());
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev2", L"Player dev2", folders[L"dev2"]));
+    EXPECT_EQ(3, restarted.FindDevice()) << "the first player stays chosen";
+    EXPECT_EQ(std::vector<std::wstring>{L"song.mp3"}, namesOn(L"dev1"));
+    EXPECT_EQ(2u, namesOn(L"dev2").size()) << "another player's copy waits for that player";
+
+    ASSERT_EQ(S_OK, standin_.Detach(L"dev1"));
+    ASSERT_EQ(2, restarted.FindDevice());
+    EXPECT_EQ(std::vector<std::wstring>{L"song.mp3"}, namesOn(L"dev2"));
+    reader_.Reset();
+    restarted.UninitializeCom();
+}
+
+// What the data folder says was left is read like any file: a list that is too large, another
+// player's, or names anything but an object of ours removes and renames nothing.
+TEST_F(MtpControllerTest, AListOfLeftoversThatCannotBeTrustedChangesNothing) {
+    const std::wstring folder = AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    auto song = Song(L"song.mp3", "the user's song");
+    ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", song.get()));
+    const std::wstring music = ObjectAt(L"MUSIC");
+    const std::wstring songId = ObjectAt(L"MUSIC\\song.mp3");
+    auto narrow = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
+    const std::string header = "Quillbay leftovers 1\ndev1\n" + narrow(music) + "\t";
+    struct Case {
+        const char* what;
+        std::string entry;  // after the folder; <copy> stands for the copy's object id
+        bool copyGoes;
+    };
+    std::string oversized = "<copy>\t~qbw0000BEEF.tmp\t\t";
+    while (oversized.size() <= 64 * 1024) oversized += "\n" + narrow(music) + "\t<copy>\t~qbw0000BEEF.tmp\t\t";
+    const Case cases[] = {
+        {"a list as the program writes it", "<copy>\t~qbw0000BEEF.tmp\t\t", true},
+        {"too large", oversized, false},
+        {"a name not of ours", narrow(songId) + "\tsong.mp3\t\t", false},
+        {"a song name that climbs", "<copy>\t~qbw0000BEEF.tmp\t\t..\\song.mp3", false},
+        {"a field short", "<copy>\t~qbw0000BEEF.tmp\t", false},
+    };
+    readerDevice_ = L"dev1";
+    CLeftoverList list(data_.Path(), 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto copy = Song(L"~qbw0000BEEF.tmp", "a copy");
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\~qbw0000BEEF.tmp", copy.get()));
+        std::string entry = c.entry;
+        for (size_t at; (at = entry.find("<copy>")) != std::string::npos;) {
+            entry.replace(at, 6, narrow(ObjectAt(L"MUSIC\\~qbw0000BEEF.tmp")));
+        }
+        ASSERT_TRUE(data_.WriteFile(list.PathFor(L"dev1").substr(data_.Path().size() + 1), header + entry));
+        ASSERT_EQ(S_OK, standin_.Detach(L"dev1"));
+        ASSERT_EQ(0, controller_.FindDevice());
+        ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
+
+        CMTPDeviceController restarted;
+        ASSERT_TRUE(SUCCEEDED(restarted.InitializeCom()));
+        restarted.SetLocalDataFolder(data_.Path());
+        ASSERT_EQ(1, restarted.FindDevice());
+        restarted.UninitializeCom();
+        ASSERT_EQ(1, controller_.FindDevice());
+        reader_.Reset();
+        std::vector<std::wstring> names;
+        for (const std::wstring& id : Children(music)) names.push_back(Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME));
+        std::sort(names.begin(), names.end());
+        std::vector<std::wstring> expected{L"song.mp3"};
+        if (!c.copyGoes) expected.push_back(L"~qbw0000BEEF.tmp");
+        EXPECT_EQ(expected, names);
+        EXPECT_EQ("the user's song", Data(ObjectAt(L"MUSIC\\song.mp3")));
     }
 }
 

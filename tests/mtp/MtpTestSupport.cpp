@@ -6,6 +6,7 @@ void MtpControllerTest::SetUp() {
     ASSERT_TRUE(SUCCEEDED(controller_.InitializeCom()));
     ASSERT_EQ(S_OK, standin_.Install());
     controller_.SetListener(&listener_);
+    controller_.SetLocalDataFolder(data_.Path());
 }
 
 void MtpControllerTest::TearDown() {
@@ -27,6 +28,19 @@ std::unique_ptr<CTNContent> MtpControllerTest::Song(const std::wstring& name, co
     content->relativePath = L"MUSIC\\" + name;
     content->fileType = 0;
     return content;
+}
+
+std::wstring MtpControllerTest::LeaveReplacementCopy() {
+    auto original = Song(L"song.mp3", "previous");
+    EXPECT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+    const std::wstring music = ObjectAt(L"MUSIC");
+    auto replacement = Song(L"song.mp3", "whole new");
+    replacement->replaceExisting = 1;
+    standin_.ArmFault(kWpdFaultPull, 3);
+    EXPECT_NE(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
+    standin_.ArmFault(kWpdFaultPull, 0);
+    EXPECT_EQ(0, controller_.FindDevice());
+    return music;
 }
 
 CScopedComPtr<IPortableDeviceValues> MtpControllerTest::Properties(const std::wstring& objectId) {

@@ -53,6 +53,10 @@ protected:
     // A player folder holding the capability document; attached under `id`.
     std::wstring AttachPlayer(const std::wstring& id, uint64_t capacity = 64ull << 20);
     std::unique_ptr<CTNContent> Song(const std::wstring& name, const std::string& bytes);
+    // Writes "MUSIC\song.mp3" ("previous") on the chosen player, then replaces it ("whole new")
+    // with the player pulled after the commit: the new copy stays under a name of its own, and
+    // the controller has seen the player go. The object id of MUSIC.
+    std::wstring LeaveReplacementCopy();
 
     // Reads of the chosen player through a second connection.
     CScopedComPtr<IPortableDeviceValues> Properties(const std::wstring& objectId);
@@ -69,6 +73,8 @@ protected:
 
     CWpdStandin standin_;
     CScratchFolder sources_;
+    // The controller's data folder, so that what it keeps there stays with the test.
+    CScratchFolder data_;
     std::vector<std::unique_ptr<CScratchFolder>> players_;
     CMTPDeviceController controller_;
     CRecordingListener listener_;

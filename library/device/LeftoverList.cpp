@@ -1,0 +1,166 @@
+#include "library/device/LeftoverList.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "library/util/FileSystem.h"
+#include "library/util/ScopedWin.h"
+#include "library/util/TextConversion.h"
+
+namespace {
+
+const char kHeader[] = "Quillbay leftovers 1";
+const wchar_t kFilePrefix[] = L"Leftovers ";
+// Not among the suffixes of the work files that a clean-up of the data folder removes.
+const wchar_t kFileSuffix[] = L".lst";
+const wchar_t kNewSuffix[] = L".new";
+
+// Player ids hold characters no file name may carry; the file is named by a hash of the id and
+// holds the id itself, so that a hash shared by two players never mixes their entries.
+uint64_t Fnv1a(const std::wstring& text) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (wchar_t c : text) {
+        hash ^= static_cast<uint16_t>(c);
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+bool HasControlCharacter(const std::wstring& text) {
+    for (wchar_t c : text) {
+        if (c < L' ' || c == 0x7F) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool SplitFields(const std::string& line, size_t count, std::vector<std::wstring>* fields) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = line.find('\t', start);
+        std::wstring field;
+        const std::string raw = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!Utf8ToWide(raw, &field) || field.size() > CLeftoverList::kMaxFieldLength || HasControlCharacter(field)) {
+            return false;
+        }
+        fields->push_back(field);
+        if (fields->size() > count) return false;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return fields->size() == count;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
+    CScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) return false;
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 || size.QuadPart > CLeftoverList::kMaxFileSize) {
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    return bytes->empty() ||
+           (ReadFile(file.Get(), &(*bytes)[0], static_cast<DWORD>(bytes->size()), &read, nullptr) &&
+            read == bytes->size());
+}
+
+}  // namespace
+
+CLeftoverList::CLeftoverList(const std::wstring& dataFolder, size_t fieldCount)
+    : dataFolder_(dataFolder), fieldCount_(fieldCount) {
+    if (!dataFolder_.empty() && dataFolder_.back() != L'\\') dataFolder_ += L'\\';
+}
+
+std::wstring CLeftoverList::PathFor(const std::wstring& playerId) const {
+    wchar_t hash[17];
+    const uint64_t value = Fnv1a(playerId);
+    wsprintfW(hash, L"%08X%08X", static_cast<unsigned>(value >> 32), static_cast<unsigned>(value));
+    return dataFolder_ + kFilePrefix + hash + kFileSuffix;
+}
+
+std::vector<CLeftoverList::Entry> CLeftoverList::Read(const std::wstring& playerId) const {
+    std::vector<Entry> entries;
+    if (dataFolder_.empty() || playerId.empty()) return entries;
+    std::string bytes;
+    if (!ReadWholeFile(PathFor(playerId), &bytes)) return entries;
+    const std::vector<std::string> lines = SplitLines(bytes);
+    std::wstring storedId;
+    if (lines.size() < 2 || lines.size() - 2 > kMaxEntries || lines[0] != kHeader ||
+        !Utf8ToWide(lines[1], &storedId) || storedId != playerId) {
+        return entries;
+    }
+    for (size_t i = 2; i < lines.size(); ++i) {
+        Entry entry;
+        if (!SplitFields(lines[i], fieldCount_, &entry)) return std::vector<Entry>();
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+bool CLeftoverList::IsWritable(const Entry& entry) const {
+    if (entry.size() != fieldCount_) return false;
+    for (const std::wstring& field : entry) {
+        if (field.size() > kMaxFieldLength || HasControlCharacter(field)) return false;
+    }
+    return true;
+}
+
+bool CLeftoverList::Write(const std::wstring& playerId, const std::vector<Entry>& entries) const {
+    if (dataFolder_.empty() || playerId.empty() || playerId.size() > kMaxFieldLength ||
+        HasControlCharacter(playerId)) {
+        return false;
+    }
+    const std::wstring path = PathFor(playerId);
+    std::string text = std::string(kHeader) + "\n";
+    std::string field;
+    if (!WideToUtf8(playerId, &field)) return false;
+    text += field;
+    size_t kept = 0;
+    for (const Entry& entry : entries) {
+        if (kept == kMaxEntries || !IsWritable(entry)) continue;
+        std::string line;
+        bool converted = true;
+        for (size_t i = 0; i < entry.size() && converted; ++i) {
+            converted = WideToUtf8(entry[i], &field);
+            line += (i == 0 ? "" : "\t") + field;
+        }
+        if (!converted || line.size() >= kMaxFileSize - text.size()) continue;
+        text += "\n" + line;
+        ++kept;
+    }
+    if (kept == 0) return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (!CreateFolderTree(dataFolder_)) return false;
+
+    // A new file that replaces the list only once whole: a list cut short could name a copy that
+    // was never left.
+    const std::wstring fresh = path + kNewSuffix;
+    {
+        CScopedHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                       nullptr));
+        DWORD written = 0;
+        if (!file.IsValid() || !WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+            written != text.size()) {
+            file.Reset();
+            DeleteFileW(fresh.c_str());
+            return false;
+        }
+    }
+    if (MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    DeleteFileW(fresh.c_str());
+    return false;
+}
