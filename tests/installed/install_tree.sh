@@ -9,7 +9,7 @@ rm -rf "$tree"
 "$cmake" --install "$build" --prefix "$tree" >/dev/null
 
 expected=(
-  Quillbay.exe HalvixSetup.exe QuillbayDetector.exe Tembric.ax Vandle.ax Ledrin.exe Kindrel.exe
+  Quillbay.exe Calib.dat HalvixSetup.exe QuillbayDetector.exe Tembric.ax Vandle.ax Ledrin.exe Kindrel.exe
   Resources/QuillbayResource.dll Resources/HalvixSetupResource.dll
   UpdateChecker/Ostrim.exe UpdateChecker/Gantrel.dll UpdateChecker/FennicHelper_ApplicationRes.dll
 )
