@@ -200,6 +200,39 @@ TEST_F(SettingsSheetTest, ControlsSetFromTheTestThreadAreStoredOnOk) {
     EXPECT_THAT(actions_.detectorStarts, ::testing::ElementsAre(std::wstring(run)));
 }
 
+// Clicked as a user would, each radio button leaves only itself checked in its group, and OK
+// stores the last one clicked.
+TEST_F(SettingsSheetTest, ClickedRadioButtonsLeaveOneCheckedPerGroupAndOkStoresIt) {
+    struct RadioGroup {
+        int tab;
+        std::vector<int> buttons;
+        int finalChoice;  // index into buttons, clicked last
+        const wchar_t* setting;
+        DWORD stored;
+    };
+    const RadioGroup groups[] = {
+        {0, {IDC_QB_COVER_ART_ON, IDC_QB_COVER_ART_OFF}, 1, L"GNCoverArt", 0},
+        {1, {IDC_QB_MOVIE_SIZE_0, IDC_QB_MOVIE_SIZE_1}, 1, L"MovieConvertSize", 1},
+        {2, {IDC_QB_ANALYSIS_MODE_0, IDC_QB_ANALYSIS_MODE_1, IDC_QB_ANALYSIS_MODE_2}, 1, L"AnalysisMode", 1},
+        {3, {IDC_QB_UPDATE_MODE_0, IDC_QB_UPDATE_MODE_1, IDC_QB_UPDATE_MODE_2}, 1, L"AutoUpdatemode", 1},
+    };
+    ASSERT_TRUE(Open(kCarAudio));
+    for (const RadioGroup& group : groups) {
+        HWND page = Page(group.tab);
+        // Every button from the last to the first, then the final choice.
+        std::vector<int> clicks(group.buttons.rbegin(), group.buttons.rend());
+        clicks.push_back(group.buttons[group.finalChoice]);
+        for (int clicked : clicks) {
+            SendClick(GetDlgItem(page, clicked));
+            for (int button : group.buttons) {
+                EXPECT_EQ(Checked(page, button), button == clicked) << "clicked " << clicked << ", button " << button;
+            }
+        }
+    }
+    EXPECT_EQ(PressAndWait(PSBTN_OK), IDOK);
+    for (const RadioGroup& group : groups) EXPECT_EQ(Setting(group.setting), group.stored) << group.setting;
+}
+
 TEST_F(SettingsSheetTest, TurningAutoExecOffLeavesTheRunEntry) {
     ASSERT_TRUE(WriteSettingDword(L"AutoExec", 1));
     HKEY run = nullptr;
