@@ -34,7 +34,7 @@ private:
 HMODULE TestLanguageModule();
 // Makes the calling thread look texts up in that language (a dialog's thread calls it).
 void UseLanguage(LANGID language);
-// "English" or "Japanese", for screenshot names.
+// The language's name in English ("Russian"), for screenshot names.
 const wchar_t* LanguageName(LANGID language);
 // Saves a PNG of the window into the screenshots folder; false when it looks blank.
 bool Photograph(HWND window, const std::wstring& name);

@@ -13,6 +13,7 @@
 #include "library/util/Settings.h"
 #include "platform/ui/UiLanguageModule.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/support/ControlTextFit.h"
 #include "tests/support/UiTestThread.h"
 #include "tests/support/WindowDriver.h"
 
@@ -378,7 +379,8 @@ TEST_F(SettingsSheetTest, AboutButtonAsksForTheAboutBox) {
 
 class SettingsSheetPicturesTest : public SettingsSheetTest, public ::testing::WithParamInterface<LANGID> {};
 
-TEST_P(SettingsSheetPicturesTest, EveryPageIsPhotographed) {
+// Every page in every language of the module: photographed, and each text fits its control.
+TEST_P(SettingsSheetPicturesTest, EveryPageIsPhotographedAndEveryTextFits) {
     ASSERT_TRUE(Open(kCarAudio, GetParam()));
     const wchar_t* names[] = {L"general", L"video", L"analysis", L"update", L"refresh"};
     for (int tab = 0; tab < 5; ++tab) {
@@ -386,6 +388,8 @@ TEST_P(SettingsSheetPicturesTest, EveryPageIsPhotographed) {
         EXPECT_TRUE(Photograph(sheet_, std::wstring(L"settings_") + names[tab] + L"_" + LanguageName(GetParam())))
             << tab;
     }
+    // Every page has been shown, so each one's controls are there, beside the sheet's own buttons.
+    for (const std::wstring& misfit : TextsThatDoNotFit(sheet_)) ADD_FAILURE() << misfit;
     std::wstring generalTab;
     UseLanguage(GetParam());
     CUiLanguageModule::LoadText(TestLanguageModule(), 246, generalTab);
@@ -401,4 +405,8 @@ TEST_P(SettingsSheetPicturesTest, EveryPageIsPhotographed) {
     EXPECT_EQ(std::wstring(text), generalTab);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, SettingsSheetPicturesTest, ::testing::Values(LANGID(0x0409), LANGID(0x0411)));
+// Japanese second: its pictures run apart, in a prefix with Japanese glyphs behind Tahoma.
+INSTANTIATE_TEST_SUITE_P(Languages, SettingsSheetPicturesTest,
+                         ::testing::Values(LANGID(0x0409), LANGID(0x0411), LANGID(0x0407), LANGID(0x040C),
+                                           LANGID(0x0410), LANGID(0x0C0A), LANGID(0x0816), LANGID(0x0416),
+                                           LANGID(0x0419), LANGID(0x0804), LANGID(0x0404), LANGID(0x0412)));
