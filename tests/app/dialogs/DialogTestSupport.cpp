@@ -33,6 +33,9 @@ HMODULE TestLanguageModule() {
     return module;
 }
 
+const LANGID kPictureLanguages[12] = {0x0409, 0x0411, 0x0407, 0x040C, 0x0410, 0x0C0A,
+                                      0x0816, 0x0416, 0x0419, 0x0804, 0x0404, 0x0412};
+
 void UseLanguage(LANGID language) {
     SetThreadUILanguage(language);
     SetThreadLocale(MAKELCID(language, SORT_DEFAULT));

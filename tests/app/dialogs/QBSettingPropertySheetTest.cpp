@@ -405,8 +405,4 @@ TEST_P(SettingsSheetPicturesTest, EveryPageIsPhotographedAndEveryTextFits) {
     EXPECT_EQ(std::wstring(text), generalTab);
 }
 
-// Japanese second: its pictures run apart, in a prefix with Japanese glyphs behind Tahoma.
-INSTANTIATE_TEST_SUITE_P(Languages, SettingsSheetPicturesTest,
-                         ::testing::Values(LANGID(0x0409), LANGID(0x0411), LANGID(0x0407), LANGID(0x040C),
-                                           LANGID(0x0410), LANGID(0x0C0A), LANGID(0x0816), LANGID(0x0416),
-                                           LANGID(0x0419), LANGID(0x0804), LANGID(0x0404), LANGID(0x0412)));
+INSTANTIATE_TEST_SUITE_P(Languages, SettingsSheetPicturesTest, ::testing::ValuesIn(kPictureLanguages));
