@@ -496,8 +496,9 @@ void CQBDeleteDlg::Layout() {
     place(IDC_QB_DELETE_HEADING, 10, 10, w - 20, 34);
     place(IDC_QB_DELETE_FREE_SPACE, 10, 44, w - 20, 18);
     place(IDC_QB_DELETE_TREE, 10, 65, w - 20, h - 125);
-    place(IDC_QB_DELETE_STATUS, 10, h - 55, 380, 15);
-    place(IDC_QB_DELETE_MESSAGE, 12, (h - 140) / 2 + 65, w - 24, 15);
+    // One line of the 15-pixel font takes 18 pixels with its leading.
+    place(IDC_QB_DELETE_STATUS, 10, h - 55, 380, 18);
+    place(IDC_QB_DELETE_MESSAGE, 12, (h - 140) / 2 + 65, w - 24, 18);
     place(IDC_QB_DELETE_CLOSE, w - 90, h - 35, 80, 25);
     place(IDC_QB_DELETE_BUTTON, w - 185, h - 35, 80, 25);
     // The message line lies over the tree and must stay on top of it.

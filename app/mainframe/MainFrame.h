@@ -112,6 +112,8 @@ public:
     BYTE WindowAlpha() const { return windowAlpha_; }
     int DeviceState() const { return deviceState_; }
     std::wstring StatusText();
+    // The free space and capacity line of the sync page.
+    std::wstring CapacityText();
     std::wstring LinkAddress() const { return linkAddress_; }
     // The preset name shown in the sync page's row of music (0), videos (1) or podcasts (2).
     std::wstring PresetLabel(int row) const { return presetText_[row].Text(); }

@@ -37,6 +37,11 @@ std::wstring CMainFrame::StatusText() {
     return statusText_.text;
 }
 
+std::wstring CMainFrame::CapacityText() {
+    CLock lock(textLock_);
+    return capacityText_.text;
+}
+
 void CMainFrame::SetPanelLabelColour(COLORREF colour) {
     CLock lock(textLock_);
     for (CTextImageEx& label : switchText_) {

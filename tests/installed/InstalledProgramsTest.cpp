@@ -90,6 +90,13 @@ void SetText(HKEY root, const std::wstring& key, const wchar_t* name, const std:
                                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))));
 }
 
+DWORD ReadDword(HKEY root, const wchar_t* key, const wchar_t* name) {
+    DWORD value = 0xDEADBEEF;
+    DWORD bytes = sizeof(value);
+    RegGetValueW(root, key, name, RRF_RT_REG_DWORD, nullptr, &value, &bytes);
+    return value;
+}
+
 std::wstring ReadText(HKEY root, const wchar_t* key, const wchar_t* name) {
     wchar_t value[MAX_PATH * 2] = {};
     DWORD bytes = sizeof(value) - sizeof(wchar_t);
@@ -102,6 +109,16 @@ bool WriteFileText(const std::wstring& path, const std::string& text) {
     DWORD written = 0;
     return file.IsValid() && WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
            written == text.size();
+}
+
+// Writes the UI mode file ("2": the car-audio features are on); its path, or empty on failure.
+std::wstring WriteUiMode(const char* mode) {
+    std::wstring path = GetCommonDataFolder();
+    if (path.empty()) return path;
+    SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+    if (path.back() != L'\\') path += L'\\';
+    path += L"TNUIMode.dat";
+    return WriteFileText(path, mode) ? path : std::wstring();
 }
 
 std::string ReadFileText(const std::wstring& path) {
@@ -449,12 +466,8 @@ TEST_F(InstalledProgramsTest, AutomaticStartRegistersTheInstalledDetectorWhichSt
 
 TEST_F(InstalledProgramsTest, RefreshPageStartsTheInstalledWizardBesideTheRunningProgram) {
     // A car-audio player: the car-audio features are on (UI mode 2) and the player is registered.
-    std::wstring uiMode = GetCommonDataFolder();
+    const std::wstring uiMode = WriteUiMode("2");
     ASSERT_FALSE(uiMode.empty());
-    SHCreateDirectoryExW(nullptr, uiMode.c_str(), nullptr);
-    if (uiMode.back() != L'\\') uiMode += L'\\';
-    uiMode += L"TNUIMode.dat";
-    ASSERT_TRUE(WriteFileText(uiMode, "2"));
     CSimulatedPlayer player(true);
     player.Connect();
 
@@ -536,6 +549,76 @@ TEST_F(InstalledProgramsTest, FirmwareCancelBeforeTheCommandLeavesThePlayerAsItW
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPlayersKey);
     SetEnvironmentVariableW(L"QB_FENNIC_STANDIN_LOG", nullptr);
     SetEnvironmentVariableW(L"QB_FENNIC_STANDIN", nullptr);
+}
+
+TEST_F(InstalledProgramsTest, EverySettingChangedOnTheSheetIsStoredAndShownAgainAfterARestart) {
+    // Car-audio features on, so the sheet has the cover-art choice; automatic start stored on, so
+    // turning it off starts nothing; automatic update off (SetUp). Every other value has its default.
+    const std::wstring uiMode = WriteUiMode("2");
+    ASSERT_FALSE(uiMode.empty());
+    SetDword(HKEY_CURRENT_USER, kSettingsKey, L"AutoExec", 1);
+    const wchar_t* defaults[] = {L"GNCoverArt",          L"MovieConvert", L"MovieConvertSize",
+                                 L"MovieConvertCaution", L"AnalysisMode", L"AutoUpdatemode"};
+    for (const wchar_t* name : defaults) RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, name);
+    // AutoUpdate is off (SetUp): the update choice is enabled by its box before it is clicked.
+    struct Click {
+        int tab;
+        int control;
+    };
+    const Click clicks[] = {
+        {0, IDC_QB_AUTO_EXEC},       {0, IDC_QB_COVER_ART_OFF},   {1, IDC_QB_MOVIE_SIZE_1},
+        {1, IDC_QB_MOVIE_CONVERT},   {2, IDC_QB_ANALYSIS_MODE_0}, {2, IDC_QB_ANALYSIS_MODE_1},
+        {3, IDC_QB_AUTO_UPDATE},     {3, IDC_QB_UPDATE_MODE_0},   {3, IDC_QB_UPDATE_MODE_1},
+    };
+    struct Stored {
+        const wchar_t* name;
+        DWORD value;
+    };
+    const Stored stored[] = {{L"AutoExec", 0},         {L"GNCoverArt", 0},   {L"MovieConvert", 0},
+                             {L"MovieConvertSize", 1}, {L"MovieConvertCaution", 1}, {L"AnalysisMode", 1},
+                             {L"AutoUpdate", 1},       {L"AutoUpdatemode", 1}};
+    struct Shown {
+        int tab;
+        int control;
+        bool checked;
+    };
+    const Shown shown[] = {
+        {0, IDC_QB_AUTO_EXEC, false},      {0, IDC_QB_COVER_ART_ON, false},    {0, IDC_QB_COVER_ART_OFF, true},
+        {1, IDC_QB_MOVIE_CONVERT, false},  {1, IDC_QB_MOVIE_SIZE_0, false},    {1, IDC_QB_MOVIE_SIZE_1, true},
+        {2, IDC_QB_ANALYSIS_MODE_0, false}, {2, IDC_QB_ANALYSIS_MODE_1, true}, {2, IDC_QB_ANALYSIS_MODE_2, false},
+        {3, IDC_QB_AUTO_UPDATE, true},     {3, IDC_QB_UPDATE_MODE_0, false},   {3, IDC_QB_UPDATE_MODE_1, true},
+        {3, IDC_QB_UPDATE_MODE_2, false},
+    };
+
+    HWND sheet = StartQuillbayWithSettings();
+    ASSERT_NE(nullptr, sheet) << "no settings sheet";
+    for (const Click& click : clicks) {
+        HWND control = GetDlgItem(ShowPage(sheet, click.tab), click.control);
+        ASSERT_NE(nullptr, control) << click.control;
+        // A user cannot click a disabled button (and a click sent to a disabled radio button
+        // never returns in Wine).
+        ASSERT_TRUE(IsWindowEnabled(control)) << click.control;
+        DWORD_PTR ignored = 0;
+        ASSERT_NE(0, SendMessageTimeoutW(control, BM_CLICK, 0, 0, SMTO_NORMAL, kWaitMs, &ignored))
+            << "the program did not take the click on " << click.control;
+    }
+    PostMessageW(sheet, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindow(sheet) == FALSE; }, kWaitMs)) << "the sheet stayed open";
+    CloseQuillbay();
+    for (const Stored& value : stored) {
+        EXPECT_EQ(value.value, ReadDword(HKEY_CURRENT_USER, kSettingsKey, value.name)) << value.name;
+    }
+
+    sheet = StartQuillbayWithSettings();
+    ASSERT_NE(nullptr, sheet) << "no settings sheet after the restart";
+    for (const Shown& control : shown) {
+        HWND page = ShowPage(sheet, control.tab);
+        EXPECT_EQ(control.checked, IsDlgButtonChecked(page, control.control) == BST_CHECKED) << control.control;
+    }
+    PostMessageW(sheet, WM_COMMAND, IDCANCEL, 0);
+    CloseQuillbay();
+    for (const Stored& value : stored) RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, value.name);
+    DeleteFileW(uiMode.c_str());
 }
 
 }  // namespace

@@ -10,7 +10,13 @@ CTestProcess::~CTestProcess() {
 }
 
 bool CTestProcess::Start(const std::wstring& program, const std::wstring& arguments) {
-    if (process_ != nullptr) return false;
+    // One process at a time: a new start only once the last one has ended.
+    if (process_ != nullptr) {
+        if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) return false;
+        CloseHandle(process_);
+        process_ = nullptr;
+        id_ = 0;
+    }
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);

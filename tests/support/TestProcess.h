@@ -13,7 +13,8 @@ public:
     CTestProcess(const CTestProcess&) = delete;
     CTestProcess& operator=(const CTestProcess&) = delete;
 
-    // program: full path; arguments: the rest of the command line.
+    // program: full path; arguments: the rest of the command line. False while the last process
+    // started runs.
     bool Start(const std::wstring& program, const std::wstring& arguments);
     DWORD Id() const { return id_; }
     // True when the process ended within the time; its exit code then.

@@ -33,12 +33,30 @@ HMODULE TestLanguageModule() {
     return module;
 }
 
+const LANGID kPictureLanguages[12] = {0x0409, 0x0411, 0x0407, 0x040C, 0x0410, 0x0C0A,
+                                      0x0816, 0x0416, 0x0419, 0x0804, 0x0404, 0x0412};
+
 void UseLanguage(LANGID language) {
     SetThreadUILanguage(language);
     SetThreadLocale(MAKELCID(language, SORT_DEFAULT));
 }
 
-const wchar_t* LanguageName(LANGID language) { return language == 0x0411 ? L"Japanese" : L"English"; }
+const wchar_t* LanguageName(LANGID language) {
+    switch (language) {
+        case 0x0407: return L"German";
+        case 0x040C: return L"French";
+        case 0x0410: return L"Italian";
+        case 0x0C0A: return L"Spanish";
+        case 0x0816: return L"Portuguese";
+        case 0x0416: return L"Brazilian";
+        case 0x0419: return L"Russian";
+        case 0x0804: return L"ChineseSimplified";
+        case 0x0404: return L"ChineseTraditional";
+        case 0x0412: return L"Korean";
+        case 0x0411: return L"Japanese";
+        default: return L"English";
+    }
+}
 
 bool Photograph(HWND window, const std::wstring& name) {
     // Controls just shown or changed may not have painted yet; the redraw runs on the window's

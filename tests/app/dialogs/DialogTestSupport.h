@@ -32,9 +32,12 @@ private:
 
 // The language module built beside the test (Resources\QuillbayResource.dll), loaded once.
 HMODULE TestLanguageModule();
+// Every language of the module, for the dialogs' pictures: Japanese second, as its pictures run
+// apart (index 1), in a prefix with Japanese glyphs behind Tahoma.
+extern const LANGID kPictureLanguages[12];
 // Makes the calling thread look texts up in that language (a dialog's thread calls it).
 void UseLanguage(LANGID language);
-// "English" or "Japanese", for screenshot names.
+// The language's name in English ("Russian"), for screenshot names.
 const wchar_t* LanguageName(LANGID language);
 // Saves a PNG of the window into the screenshots folder; false when it looks blank.
 bool Photograph(HWND window, const std::wstring& name);

@@ -17,6 +17,7 @@
 #include "app/dialogs/QBDeleteDlg.h"
 #include "platform/ui/UiLanguageModule.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/support/ControlTextFit.h"
 #include "tests/support/UiTestThread.h"
 #include "tests/support/WindowDriver.h"
 
@@ -354,7 +355,7 @@ TEST_F(DeleteDlgTest, TwentyThousandFilesOpenQuicklyAndOnlyTheTickedOnesAreDelet
 
 class DeleteDlgPicturesTest : public DeleteDlgTest, public ::testing::WithParamInterface<LANGID> {};
 
-TEST_P(DeleteDlgPicturesTest, ATickedTreeIsPhotographed) {
+TEST_P(DeleteDlgPicturesTest, ATickedTreeIsPhotographedAndEveryTextFits) {
     ASSERT_TRUE(Open(0, TestLanguageModule(), GetParam()));
     dlg_->SetDeviceName(L"NW-A100");
     dlg_->SetFreeSpace(3ull * 1024 * 1024 * 1024);
@@ -365,6 +366,7 @@ TEST_P(DeleteDlgPicturesTest, ATickedTreeIsPhotographed) {
     ASSERT_TRUE(Click(Child(album1, 0)));
     ASSERT_TRUE(Click(Child(Root(), 2)));
     EXPECT_TRUE(Photograph(dialog_, std::wstring(L"delete_") + LanguageName(GetParam())));
+    for (const std::wstring& misfit : TextsThatDoNotFit(dialog_)) ADD_FAILURE() << misfit;
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, DeleteDlgPicturesTest, ::testing::Values(LANGID(0x0409), LANGID(0x0411)));
+INSTANTIATE_TEST_SUITE_P(Languages, DeleteDlgPicturesTest, ::testing::ValuesIn(kPictureLanguages));

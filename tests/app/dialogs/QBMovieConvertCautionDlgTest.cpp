@@ -12,6 +12,7 @@
 #include "library/util/Settings.h"
 #include "platform/ui/UiLanguageModule.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/support/ControlTextFit.h"
 #include "tests/support/UiTestThread.h"
 #include "tests/support/WindowDriver.h"
 
@@ -119,17 +120,18 @@ TEST_F(CautionDlgTest, TextsComeFromTheLanguageModuleOrStayAsInTheTemplate) {
 
 class CautionPicturesTest : public CautionDlgTest, public ::testing::WithParamInterface<LANGID> {};
 
-TEST_P(CautionPicturesTest, TheQuestionIsPhotographed) {
+TEST_P(CautionPicturesTest, TheQuestionIsPhotographedAndEveryTextFits) {
     CScratchPlayer player;
     ASSERT_TRUE(player.IsActive());
     CQBMovieConvertCautionDlg dialog(TestLanguageModule());
     ModalRun run;
     ASSERT_TRUE(run.Start(dialog, L"Quillbay", GetParam()));
     EXPECT_TRUE(Photograph(run.window, std::wstring(L"caution_") + LanguageName(GetParam())));
+    for (const std::wstring& misfit : TextsThatDoNotFit(run.window)) ADD_FAILURE() << misfit;
     ASSERT_TRUE(run.Finish(IDCANCEL));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, CautionPicturesTest, ::testing::Values(LANGID(0x0409), LANGID(0x0411)));
+INSTANTIATE_TEST_SUITE_P(Languages, CautionPicturesTest, ::testing::ValuesIn(kPictureLanguages));
 
 TEST(LogDlgTest, ShowsTheReportAndFollowsTheSize) {
     const std::wstring report =

@@ -13,6 +13,7 @@
 #include "library/util/Settings.h"
 #include "platform/ui/UiLanguageModule.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/support/ControlTextFit.h"
 #include "tests/support/UiTestThread.h"
 #include "tests/support/WindowDriver.h"
 
@@ -200,6 +201,39 @@ TEST_F(SettingsSheetTest, ControlsSetFromTheTestThreadAreStoredOnOk) {
     EXPECT_THAT(actions_.detectorStarts, ::testing::ElementsAre(std::wstring(run)));
 }
 
+// Clicked as a user would, each radio button leaves only itself checked in its group, and OK
+// stores the last one clicked.
+TEST_F(SettingsSheetTest, ClickedRadioButtonsLeaveOneCheckedPerGroupAndOkStoresIt) {
+    struct RadioGroup {
+        int tab;
+        std::vector<int> buttons;
+        int finalChoice;  // index into buttons, clicked last
+        const wchar_t* setting;
+        DWORD stored;
+    };
+    const RadioGroup groups[] = {
+        {0, {IDC_QB_COVER_ART_ON, IDC_QB_COVER_ART_OFF}, 1, L"GNCoverArt", 0},
+        {1, {IDC_QB_MOVIE_SIZE_0, IDC_QB_MOVIE_SIZE_1}, 1, L"MovieConvertSize", 1},
+        {2, {IDC_QB_ANALYSIS_MODE_0, IDC_QB_ANALYSIS_MODE_1, IDC_QB_ANALYSIS_MODE_2}, 1, L"AnalysisMode", 1},
+        {3, {IDC_QB_UPDATE_MODE_0, IDC_QB_UPDATE_MODE_1, IDC_QB_UPDATE_MODE_2}, 1, L"AutoUpdatemode", 1},
+    };
+    ASSERT_TRUE(Open(kCarAudio));
+    for (const RadioGroup& group : groups) {
+        HWND page = Page(group.tab);
+        // Every button from the last to the first, then the final choice.
+        std::vector<int> clicks(group.buttons.rbegin(), group.buttons.rend());
+        clicks.push_back(group.buttons[group.finalChoice]);
+        for (int clicked : clicks) {
+            SendClick(GetDlgItem(page, clicked));
+            for (int button : group.buttons) {
+                EXPECT_EQ(Checked(page, button), button == clicked) << "clicked " << clicked << ", button " << button;
+            }
+        }
+    }
+    EXPECT_EQ(PressAndWait(PSBTN_OK), IDOK);
+    for (const RadioGroup& group : groups) EXPECT_EQ(Setting(group.setting), group.stored) << group.setting;
+}
+
 TEST_F(SettingsSheetTest, TurningAutoExecOffLeavesTheRunEntry) {
     ASSERT_TRUE(WriteSettingDword(L"AutoExec", 1));
     HKEY run = nullptr;
@@ -345,7 +379,8 @@ TEST_F(SettingsSheetTest, AboutButtonAsksForTheAboutBox) {
 
 class SettingsSheetPicturesTest : public SettingsSheetTest, public ::testing::WithParamInterface<LANGID> {};
 
-TEST_P(SettingsSheetPicturesTest, EveryPageIsPhotographed) {
+// Every page in every language of the module: photographed, and each text fits its control.
+TEST_P(SettingsSheetPicturesTest, EveryPageIsPhotographedAndEveryTextFits) {
     ASSERT_TRUE(Open(kCarAudio, GetParam()));
     const wchar_t* names[] = {L"general", L"video", L"analysis", L"update", L"refresh"};
     for (int tab = 0; tab < 5; ++tab) {
@@ -353,6 +388,8 @@ TEST_P(SettingsSheetPicturesTest, EveryPageIsPhotographed) {
         EXPECT_TRUE(Photograph(sheet_, std::wstring(L"settings_") + names[tab] + L"_" + LanguageName(GetParam())))
             << tab;
     }
+    // Every page has been shown, so each one's controls are there, beside the sheet's own buttons.
+    for (const std::wstring& misfit : TextsThatDoNotFit(sheet_)) ADD_FAILURE() << misfit;
     std::wstring generalTab;
     UseLanguage(GetParam());
     CUiLanguageModule::LoadText(TestLanguageModule(), 246, generalTab);
@@ -368,4 +405,4 @@ TEST_P(SettingsSheetPicturesTest, EveryPageIsPhotographed) {
     EXPECT_EQ(std::wstring(text), generalTab);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, SettingsSheetPicturesTest, ::testing::Values(LANGID(0x0409), LANGID(0x0411)));
+INSTANTIATE_TEST_SUITE_P(Languages, SettingsSheetPicturesTest, ::testing::ValuesIn(kPictureLanguages));

@@ -17,6 +17,7 @@
 #include "library/util/Settings.h"
 #include "platform/ui/UiLanguageModule.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/support/ControlTextFit.h"
 #include "tests/support/UiTestThread.h"
 #include "tests/support/WindowDriver.h"
 
@@ -322,13 +323,14 @@ TEST(SyncSelectFolderCompareTest, CaseAndOneTrailingBackslashAreIgnored) {
 
 class SyncSelectPicturesTest : public SyncSelectDlgTest, public ::testing::WithParamInterface<LANGID> {};
 
-TEST_P(SyncSelectPicturesTest, TheDialogIsPhotographed) {
+TEST_P(SyncSelectPicturesTest, TheDialogIsPhotographedAndEveryTextFits) {
     Make(sources_.myVideos);
     ASSERT_TRUE(ReplaceSyncPathList(2, {L"D:\\Films", L"E:\\Home videos"}));
     ASSERT_TRUE(Open(2, GetParam()));
     EXPECT_TRUE(Photograph(dialog_, std::wstring(L"sync_movie_") + LanguageName(GetParam())));
     ChoosePreset(6);
     EXPECT_TRUE(Photograph(dialog_, std::wstring(L"sync_movie_own_") + LanguageName(GetParam())));
+    for (const std::wstring& misfit : TextsThatDoNotFit(dialog_)) ADD_FAILURE() << misfit;
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, SyncSelectPicturesTest, ::testing::Values(LANGID(0x0409), LANGID(0x0411)));
+INSTANTIATE_TEST_SUITE_P(Languages, SyncSelectPicturesTest, ::testing::ValuesIn(kPictureLanguages));

@@ -284,19 +284,32 @@ TEST_F(MainFrameTest, CollapsedExpandedBusyAndProgressScreenshots) {
 }
 
 // The sync page as users see it, with the program's language module in English and Japanese: the
-// tab, switch, preset and sync-now labels all come from the module.
+// tab, switch, preset and sync-now labels all come from the module. Every thread of the program
+// looks its texts up in the user's language, so this thread, which plays the coordinator's, takes
+// the language too.
 class MainFrameSyncPagePicturesTest : public MainFrameTest, public ::testing::WithParamInterface<LANGID> {
 protected:
     void SetUp() override {
         languageModule_ = LoadLibraryW((GetModuleFolder() + L"Resources\\QuillbayResource.dll").c_str());
         ASSERT_NE(nullptr, languageModule_);
         language_ = GetParam();
+        previousLanguage_ = GetThreadUILanguage();
+        previousLocale_ = GetThreadLocale();
+        SetThreadUILanguage(language_);
+        SetThreadLocale(MAKELCID(language_, SORT_DEFAULT));
         MainFrameTest::SetUp();
     }
     void TearDown() override {
         MainFrameTest::TearDown();
+        SetThreadUILanguage(previousLanguage_);
+        SetThreadLocale(previousLocale_);
         if (languageModule_) FreeLibrary(languageModule_);
     }
+    // A text of the language module in the language of the picture.
+    std::wstring ModuleText(UINT id) const { return ReadTableString(languageModule_, id, language_).text; }
+
+    LANGID previousLanguage_ = 0;
+    LCID previousLocale_ = 0;
 };
 
 TEST_P(MainFrameSyncPagePicturesTest, SyncPage) {
@@ -307,6 +320,10 @@ TEST_P(MainFrameSyncPagePicturesTest, SyncPage) {
     Frame().SelectPage(1);
     Flush();
     for (int row = 0; row < 3; ++row) EXPECT_NE(L"", Frame().PresetLabel(row)) << row;
+    // Set from this thread, as the coordinator's threads set it: in the user's language too.
+    const std::wstring free = ModuleText(111);
+    ASSERT_FALSE(free.empty());
+    EXPECT_NE(std::wstring::npos, Frame().CapacityText().find(free + L"  /  ")) << Frame().CapacityText();
     const bool japanese = GetParam() == 0x0411;
     Photograph(japanese ? L"mainframe_sync_page_Japanese" : L"mainframe_sync_page_English");
 

@@ -10,6 +10,7 @@
 
 #include "setup/screens/FormatHResultText.h"
 #include "setup/screens/ScreenBase.h"
+#include "setup/screens/ScreenResources.h"
 #include "setup/screens/ScreenView.h"
 #include "setup/screens/SetupScreens.h"
 #include "setup/wizard/SetupCodes.h"
@@ -176,6 +177,29 @@ const wchar_t* const kScreenNames[] = {
     L"10_artwork",      L"11_unreg_confirm",   L"12_unreg_complete",   L"13_cancel",       L"14_error",
 };
 
+// What the refresh screen's picture lacks, or empty when it shows the bar filled to its position
+// (97 of every 100 steps) and the Cancel button: a bar pixel short of the position has the fill
+// colour of the bar's start, which differs from the background below the bar, and the one at the
+// bar's end has not; the button's face differs from the background beside it.
+std::string MissingFromRefreshPicture(const CWindowCapture& capture, HWND window, HWND bar, HWND cancel) {
+    RECT barRect;
+    GetWindowRect(bar, &barRect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&barRect), 2);
+    const int middle = (barRect.top + barRect.bottom) / 2;
+    const int filledTo = barRect.left + static_cast<int>((barRect.right - barRect.left) * 77776LL / 80000);
+    const uint32_t fill = capture.Pixel(barRect.left + 4, middle);
+    if (fill == capture.Pixel(barRect.left + 4, barRect.bottom + 4)) return "the bar shows no fill";
+    if (fill != capture.Pixel(filledTo - 6, middle)) return "the bar is not filled to its position";
+    if (fill == capture.Pixel(barRect.right - 3, middle)) return "the bar is filled past its position";
+    RECT button;
+    GetWindowRect(cancel, &button);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&button), 2);
+    if (capture.Pixel(button.left + 4, button.top + 4) == capture.Pixel(button.left - 4, button.top + 4)) {
+        return "no Cancel button";
+    }
+    return std::string();
+}
+
 }  // namespace
 
 TEST(ScreenWindowsTest, EveryScreenRegistersTheControlsTheFrameKeeps) {
@@ -307,9 +331,30 @@ TEST(ScreenWindowsTest, EveryScreenShowsItsWholeTextInEveryLanguage) {
             set.Show(screen);
             ASSERT_EQ(set.Frame().CurrentScreen(), screen);
             ExpectTidyLayout(set.View(screen), set.Layout());
+            HWND bar = GetDlgItem(set.View(screen).Hwnd(), IDC_SCREEN_PROGRESS);
+            HWND cancel = GetDlgItem(set.View(screen).Hwnd(), IDC_SCREEN_BUTTON1);
+            if (screen == SetupScreen::kRefreshProcessing) {
+                // Each of the 40000 songs counts twice: 38888 written, 38887 analysed and the one
+                // just transferred.
+                EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 80000);
+                EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 77776);
+                EXPECT_TRUE(IsWindowVisible(cancel));
+            }
             if (language.tag == nullptr) continue;
             CWindowCapture capture;
             ASSERT_TRUE(capture.Capture(set.Window()));
+            if (screen == SetupScreen::kRefreshProcessing) {
+                // The screen may show the bar and the button a moment after the texts: the
+                // picture is taken again for a few seconds at most.
+                for (int attempt = 0;
+                     attempt < 30 && !MissingFromRefreshPicture(capture, set.Window(), bar, cancel).empty();
+                     ++attempt) {
+                    Sleep(100);
+                    PumpMessages();
+                    ASSERT_TRUE(capture.Capture(set.Window()));
+                }
+                EXPECT_EQ(MissingFromRefreshPicture(capture, set.Window(), bar, cancel), "");
+            }
             EXPECT_TRUE(capture.SavePng(ScreenshotPath(std::wstring(L"screen_") + language.tag + L"_" +
                                                        kScreenNames[screen])));
             EXPECT_FALSE(capture.LooksBlank());
