@@ -43,6 +43,8 @@ public:
     // Back to the ready state after a run; with an error the window offers the run's report.
     virtual void ResetProgress(bool withError) = 0;
     virtual void RefreshProgressChild() = 0;
+    // The window's drop flags: 1 takes new work (drops) again, 0 holds it off while a dialog or a
+    // sync scan runs.
     virtual void SetBusyFlags(int32_t busy) = 0;
     // The two done counters (items done, items accepted), each repainted when set.
     virtual void SetDoneCount(int32_t done) = 0;

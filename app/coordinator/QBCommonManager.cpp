@@ -187,7 +187,8 @@ void CQBCommonManager::OnAnalysisNotice(CTNContent* content) {
 }
 
 void CQBCommonManager::NotifyEnd() {
-    if (frame_ != nullptr && frame_->GetState() == 1) PostEvent(IAutomationEvents::kEnd);
+    if (frame_ == nullptr || frame_->GetState() != 1) return;
+    if (!runEnded_.exchange(true)) PostEvent(IAutomationEvents::kEnd);
 }
 
 void CQBCommonManager::SetFrameBusy(int32_t busy) {

@@ -274,6 +274,10 @@ private:
     CCriticalSection lock_;
     // Held while the end of a run is decided and claimed: the stages' threads check at once.
     CCriticalSection endCheckLock_;
+    // The last run was ended by its own end (the end check, or NotifyEnd for a run that announced
+    // nothing) and no run has opened since: a run ends once, so neither a cancel nor a further check
+    // of that empty run tells automation of its end again.
+    std::atomic<bool> runEnded_{false};
     bool lookupTimerStarted_ = false;
 
     IAutomationEvents* events_ = nullptr;

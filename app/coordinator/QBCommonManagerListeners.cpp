@@ -47,7 +47,9 @@ void CQBCommonManager::CheckEndOfTransfer(bool itemFinished) {
         ShowWarning(118);
         transfer_.ClearDiskFull();
     }
-    PostEvent(IAutomationEvents::kEnd);
+    // A run that announced nothing may have been ended by NotifyEnd already.
+    const bool endedAlready = runEnded_.exchange(true) && accepted == 0;
+    if (!endedAlready) PostEvent(IAutomationEvents::kEnd);
     if (frame_ != nullptr) {
         ResetEvent(frame_->RunEvent());
         frame_->UpdateProgress(0);
@@ -60,6 +62,7 @@ void CQBCommonManager::CheckEndOfTransfer(bool itemFinished) {
 }
 
 void CQBCommonManager::OpenRun(RunOpening opening, const RunRequest& request) {
+    runEnded_ = false;
     if (frame_ != nullptr) {
         if (frame_->GetState() != 1) PostEvent(IAutomationEvents::kStart);
         frame_->UpdateProgress(1);

@@ -45,7 +45,8 @@ bool CQBCommonManager::CancelRun(bool endReport) {
         StopStages();
     }
     const bool reported = endReport ? OnRunFinished() : false;
-    PostEvent(IAutomationEvents::kEnd);
+    // A run that has ended already has nothing left to cancel.
+    if (!runEnded_.exchange(false)) PostEvent(IAutomationEvents::kEnd);
     if (frame_ != nullptr) {
         ResetEvent(frame_->RunEvent());
         frame_->UpdateProgress(0);

@@ -120,8 +120,8 @@ void CMainFrame::UpdateProgress(int32_t busy) {
     ResetEvent(idleEvent_);
     busy_ = busy != 0;
     if (busy_) {
+        // Drops stay as the coordinator set them: one that arrives during a run joins its queue.
         animationFrame_ = 0;
-        AllowDrops(false);
         RunOnWindowThread([this] {
             SetControlsBusy();
             SetTimer(kTimerAnimation, 100);
@@ -169,7 +169,9 @@ void CMainFrame::ResetProgress(bool withError) {
     DrawSkin();
 }
 
-void CMainFrame::SetBusyFlags(int32_t busy) { AllowDrops(!busy && HasPlayer()); }
+// The coordinator's flag says whether new work may come: 0 while a dialog or a sync scan runs,
+// 1 again once it has ended.
+void CMainFrame::SetBusyFlags(int32_t busy) { AllowDrops(busy != 0 && HasPlayer()); }
 
 void CMainFrame::SetDoneCount(int32_t done) {
     doneCount_ = done;

@@ -91,6 +91,38 @@ TEST_F(CoordinatorFrameTest, ShutdownSignalsTheStopEventAndTheRunStartIsPostedUn
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(frame_.StopEvent(), 0));
 }
 
+// A run ends once for automation. A sync scan that found nothing tells of the end (NotifyEnd, the
+// window still busy), turns the window idle and runs the end check; an iTunes enumeration that
+// brought nothing runs the end check alone; a cancel after the run's end finds nothing left to end.
+TEST_F(CoordinatorFrameTest, EveryRunEndsOnce) {
+    ASSERT_EQ(S_OK, coordinator_->Initialize());
+    struct Case {
+        const char* what;
+        bool notifiedEnd;
+        bool endCheck;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"empty sync scan", true, true, false},
+        {"empty enumeration", false, true, false},
+        {"empty sync scan, then a cancel", true, true, true},
+        {"a run cancelled", false, false, true},
+        {"empty enumeration, then a cancel", false, true, true},
+    };
+    int32_t result = 0;
+    int ends = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        coordinator_->Transfer(CBstrHolder(L"").Get(), 2, 0, &result);
+        frame_.state = 1;
+        if (test.notifiedEnd) coordinator_->NotifyEnd();
+        frame_.state = 0;
+        if (test.endCheck) coordinator_->CheckTransferFinished();
+        if (test.cancelled) coordinator_->CancelRun(true);
+        EXPECT_EQ(++ends, events_.Count(IAutomationEvents::kEnd));
+    }
+}
+
 TEST_F(CoordinatorFrameTest, RunEndingWithAReportShowsTheErrorOnTheWindow) {
     ASSERT_EQ(S_OK, coordinator_->Initialize());
     int32_t result = 0;

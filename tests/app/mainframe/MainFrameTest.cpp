@@ -10,6 +10,7 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "library/util/ModuleFolder.h"
@@ -903,7 +904,7 @@ TEST_F(MainFrameTest, DeviceChangesAndResumeRunTheDeviceCheck) {
     EXPECT_EQ(before + 2, fake_->deviceChecks.load());
 }
 
-TEST_F(MainFrameTest, DropsAreAllowedOnlyWithAReadyPlayerWhileIdle) {
+TEST_F(MainFrameTest, DropsAreAllowedWithAReadyPlayerUnlessTheCoordinatorHoldsThemOff) {
     EXPECT_EQ(0, Frame().OnDragEnter(50, 100));
     ShowPlayer();
     EXPECT_EQ(1, Frame().OnDragEnter(50, 100));
@@ -918,11 +919,29 @@ TEST_F(MainFrameTest, DropsAreAllowedOnlyWithAReadyPlayerWhileIdle) {
     Frame().OnFileDrop(nullptr);
     EXPECT_EQ(1, fake_->drops.load());
     EXPECT_FALSE(Frame().IsDropHighlighted());
-    Frame().UpdateProgress(1);
-    EXPECT_EQ(0, Frame().OnDragEnter(50, 100));
-    Frame().UpdateProgress(0);
-    Flush();
-    EXPECT_EQ(1, Frame().OnDragEnter(50, 100));
+    // A drop during a run joins it; the coordinator holds drops off (0) while a dialog or a sync
+    // scan runs and lets them in again (1) afterwards; without a player nothing is taken.
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int accepted;
+    };
+    const Step steps[] = {
+        {"run under way", [&] { Frame().UpdateProgress(1); }, 1},
+        {"dialog opened during the run", [&] { Frame().SetBusyFlags(0); }, 0},
+        {"dialog closed", [&] { Frame().SetBusyFlags(1); }, 1},
+        {"run ended", [&] { Frame().UpdateProgress(0); }, 1},
+        {"dialog opened", [&] { Frame().SetBusyFlags(0); }, 0},
+        {"dialog closed", [&] { Frame().SetBusyFlags(1); }, 1},
+        {"player gone", [&] { Frame().ClearDevice(); }, 0},
+        {"a dialog closed without a player", [&] { Frame().SetBusyFlags(1); }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        Flush();
+        EXPECT_EQ(step.accepted, Frame().OnDragEnter(50, 100));
+    }
 }
 
 // The drop tool drags files from a process of its own through OLE, as the shell does.

@@ -1,0 +1,302 @@
+// Flows through the installed Quillbay.exe, where its window and its coordinator work together: songs
+// dropped onto the window with the project's drop tool (QbDropFiles.exe, beside this program), the
+// window's dialogs opened and cancelled through its commands, syncs started from the window or by a
+// script client, and what reaches the simulated MTP player. Each flow is a row of steps in the
+// table at the end; a new flow is a new row.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/util/ScopedWin.h"
+#include "tests/installed/InstalledTestSupport.h"
+#include "tests/support/ScreenGrab.h"
+#include "tests/support/TestProcess.h"
+#include "tests/support/WindowCapture.h"
+#include "tests/support/WindowDriver.h"
+
+namespace {
+
+// Generous: under i386 emulation on a loaded machine a Wine program takes many seconds to start.
+const DWORD kWaitMs = 180000;
+const wchar_t kFrameClass[] = L"QUILLBAY_MAIN_FRAME";
+const wchar_t kSettingsKey[] = L"Software\\Tavrel Corporation\\Quillbay";
+// The window's commands and its cancel button, which shows while a run is under way.
+const UINT kSettingsCommand = 101;
+const UINT kDeleteMusicCommand = 110;
+const UINT kSyncNowCommand = 119;
+const UINT kMusicPresetCommand = 122;
+const int kCancelButton = 102;
+// Long enough to keep its run going while the drop tool starts a second time.
+const uint64_t kLargeSongBytes = 400ull << 20;
+
+enum class Act {
+    kDrop,           // a song dropped onto the idle window is taken and reaches the player
+    kDropDuringRun,  // a song dropped while a large one is under way reaches the player after it
+    kDropLarge,      // a large song dropped onto the window starts a long run, left running
+    kDialog,         // a command of the window opens a dialog, which is cancelled
+    kSyncNow,        // the window's sync-now runs a sync that finds nothing new
+    kScriptEnds,     // a script client's actions, each run ending once, are told of one end in all
+};
+
+struct Step {
+    Act act;
+    UINT command = 0;              // kDialog
+    const wchar_t* script = L"";   // kScriptEnds: the client's actions (end_count_client.js)
+};
+
+struct Flow {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+std::wstring BesideThisProgram(const wchar_t* file) {
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring path = module;
+    return path.substr(0, path.find_last_of(L"\\/") + 1) + file;
+}
+
+std::wstring TestData(const wchar_t* relative) {
+    wchar_t full[MAX_PATH] = {};
+    GetFullPathNameW((std::wstring(L"" QB_TEST_DATA_DIR L"/") + relative).c_str(), MAX_PATH, full, nullptr);
+    return full;
+}
+
+std::wstring ReadSettingText(const wchar_t* name) {
+    wchar_t value[MAX_PATH] = {};
+    DWORD bytes = sizeof(value) - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS) {
+        return std::wstring();
+    }
+    return value;
+}
+
+uint64_t FileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA facts = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &facts)) return UINT64_MAX;
+    return (static_cast<uint64_t>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
+}
+
+bool SameBytes(const std::wstring& left, const std::wstring& right) {
+    if (FileSize(left) != FileSize(right)) return false;
+    CScopedHandle a(CreateFileW(left.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    CScopedHandle b(CreateFileW(right.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!a.IsValid() || !b.IsValid()) return false;
+    std::vector<char> first(1 << 20), second(1 << 20);
+    for (;;) {
+        DWORD readA = 0, readB = 0;
+        if (!ReadFile(a.Get(), first.data(), 1 << 20, &readA, nullptr) ||
+            !ReadFile(b.Get(), second.data(), 1 << 20, &readB, nullptr) || readA != readB) {
+            return false;
+        }
+        if (readA == 0) return true;
+        if (memcmp(first.data(), second.data(), readA) != 0) return false;
+    }
+}
+
+bool MakeLargeSong(const std::wstring& path, uint64_t size) {
+    CScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    return file.IsValid() && SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.Get());
+}
+
+class InstalledDropFlowsTest : public ::testing::TestWithParam<Flow> {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(Installed().empty()) << "QB_INSTALLED_TREE names no installed tree";
+        ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(BesideThisProgram(L"QbDropFiles.exe").c_str()));
+        SetDword(HKEY_CURRENT_USER, kSettingsKey, L"AutoUpdate", 0);
+        // The program names the player it found; a name left by an earlier flow must not count.
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"CurrentDevId");
+        const std::wstring flow(GetParam().name, GetParam().name + strlen(GetParam().name));
+        player_ = std::make_unique<CSimulatedPlayer>(false, (L"DropFlowPlayer" + flow).c_str(), 2048);
+        player_->Connect();
+        sources_ = TempFolder((L"DropFlowSongs" + flow).c_str());
+
+        ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
+        frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
+        ASSERT_NE(nullptr, frame_) << "Quillbay shows no window";
+        ASSERT_TRUE(WaitUntil([] { return !ReadSettingText(L"CurrentDevId").empty(); }, kWaitMs))
+            << "Quillbay did not find the simulated player";
+    }
+
+    void TearDown() override {
+        if (frame_ != nullptr && IsWindow(frame_)) PostMessageW(frame_, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(quillbay_.Wait(kWaitMs)) << "Quillbay did not end";
+    }
+
+    // The index of the player's data file that holds the song's bytes, or -1 while none does.
+    int Received(const std::wstring& song) {
+        const std::wstring store = player_->Folder() + L".standin\\";
+        WIN32_FIND_DATAW found = {};
+        HANDLE search = FindFirstFileW((store + L"data*.dat").c_str(), &found);
+        int index = -1;
+        if (search == INVALID_HANDLE_VALUE) return index;
+        do {
+            if (SameBytes(song, store + found.cFileName)) index = _wtoi(found.cFileName + 4);
+        } while (index < 0 && FindNextFileW(search, &found));
+        FindClose(search);
+        return index;
+    }
+
+    bool Busy() { return IsWindowVisible(GetDlgItem(frame_, kCancelButton)) != FALSE; }
+
+    // A copy of one of the test songs, a different one for each drop of a flow, so that each
+    // has a place of its own on the player.
+    std::wstring NextSong() {
+        static const wchar_t* const samples[] = {L"mediaprobe/tagged.mp3", L"tags/itunes10.mp3",
+                                                 L"decode/tone-id3-lame.mp3"};
+        const std::wstring song = sources_ + L"song" + std::to_wstring(++songs_) + L".mp3";
+        EXPECT_TRUE(CopyFileW(TestData(samples[(songs_ - 1) % 3]).c_str(), song.c_str(), FALSE));
+        return song;
+    }
+
+    // Drags the song onto the window with the drop tool; its exit code (0 taken, 1 refused).
+    DWORD DropOnWindow(const std::wstring& song) {
+        CTestProcess drop;
+        const std::wstring window = std::to_wstring(reinterpret_cast<UINT_PTR>(frame_));
+        if (!drop.Start(BesideThisProgram(L"QbDropFiles.exe"), L"--window " + window + L" --give-up 20 \"" + song + L"\"")) {
+            return 99;
+        }
+        DWORD exitCode = 99;
+        return drop.Wait(kWaitMs, &exitCode) ? exitCode : 98;
+    }
+
+    void Drop() {
+        const std::wstring song = NextSong();
+        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
+        ASSERT_TRUE(WaitUntil([&] { return Received(song) >= 0; }, kWaitMs)) << "the song did not reach the player";
+        ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the run did not end";
+    }
+
+    std::wstring DropLarge() {
+        const std::wstring large = sources_ + L"large.mp3";
+        EXPECT_TRUE(MakeLargeSong(large, kLargeSongBytes));
+        EXPECT_EQ(0u, DropOnWindow(large)) << "the window refused the large song";
+        EXPECT_TRUE(Busy()) << "the window shows no run after the drop";
+        return large;
+    }
+
+    void DropDuringRun() {
+        const std::wstring large = DropLarge();
+        ASSERT_FALSE(HasFailure());
+        const std::wstring song = NextSong();
+        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused a drop during the run";
+        // Otherwise the flow would show nothing: the drop must have come while the run went on.
+        ASSERT_LT(Received(large), 0) << "the large song's run ended before the second drop";
+        ASSERT_TRUE(WaitUntil([&] { return Received(song) >= 0 && Received(large) >= 0; }, kWaitMs))
+            << "the songs did not both reach the player";
+        EXPECT_GT(Received(song), Received(large)) << "the song dropped during the run was written first";
+        ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the run did not end";
+    }
+
+    void Dialog(UINT command) {
+        PostMessageW(frame_, WM_COMMAND, command, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (dialog = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+            << "command " << command << " opened no dialog";
+        CWindowCapture picture;
+        if (picture.Capture(dialog)) picture.SavePng(ScreenshotPath(L"installed_drop_flow_dialog_" + std::to_wstring(command)));
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kWaitMs)) << "the dialog did not close";
+    }
+
+    // The sync selection as the sync selection dialog stores it: the music switch on and an own
+    // list of one folder that holds nothing, so that a sync finds nothing to send.
+    void ChooseEmptySyncFolder() {
+        const std::wstring id = ReadSettingText(L"CurrentDevId");
+        SetDword(HKEY_CURRENT_USER, kSettingsKey, (id + L"_SyncPresetMusic").c_str(), 3);
+        SetDword(HKEY_CURRENT_USER, kSettingsKey, (id + L"_SyncMusic").c_str(), 1);
+        const std::wstring empty = TempFolder(L"DropFlowEmptySyncFolder");
+        wchar_t appData[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
+        const std::wstring lists = std::wstring(appData) + L"\\Tavrel Corporation\\Quillbay\\" + id;
+        CreateDirectoryW(lists.c_str(), nullptr);
+        const std::string line(empty.begin(), empty.end());
+        ASSERT_TRUE(WriteFileText(lists + L"\\SyncPathMusic.dat", line + "\r\n"));
+    }
+
+    void SyncNow() {
+        ChooseEmptySyncFolder();
+        DWORD_PTR ignored = 0;
+        // The window turns busy while it handles the command; the sync's scan ends it.
+        ASSERT_TRUE(SendMessageTimeoutW(frame_, WM_COMMAND, kSyncNowCommand, 0, SMTO_NORMAL, kWaitMs, &ignored));
+        ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the sync did not end";
+    }
+
+    void ScriptEnds(const wchar_t* actions) {
+        ChooseEmptySyncFolder();
+        wchar_t scripts[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"QB_INSTALLED_TEST_SCRIPTS", scripts, MAX_PATH);
+        ASSERT_NE(L'\0', scripts[0]) << "QB_INSTALLED_TEST_SCRIPTS names no script folder";
+        wchar_t system[MAX_PATH] = {};
+        GetSystemDirectoryW(system, MAX_PATH);
+        const std::wstring result = sources_ + L"ends.txt";
+        DeleteFileW(result.c_str());
+        const std::wstring song = NextSong();
+        CTestProcess client;
+        ASSERT_TRUE(client.Start(std::wstring(system) + L"\\cscript.exe",
+                                 L"//nologo \"" + std::wstring(scripts) + L"\\end_count_client.js\" \"" + result + L"\" \"" +
+                                     song + L"\" " + actions));
+        ASSERT_TRUE(client.Wait(kWaitMs * 3)) << "the script client did not end";
+        std::string said = ReadFileText(result);
+        while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+        EXPECT_EQ("ended 1", said) << "the script's " << std::string(actions, actions + wcslen(actions));
+        ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the window stayed busy";
+    }
+
+    void Run(const Step& step) {
+        switch (step.act) {
+            case Act::kDrop: return Drop();
+            case Act::kDropDuringRun: return DropDuringRun();
+            case Act::kDropLarge: DropLarge(); return;
+            case Act::kDialog: return Dialog(step.command);
+            case Act::kSyncNow: return SyncNow();
+            case Act::kScriptEnds: return ScriptEnds(step.script);
+        }
+    }
+
+    std::unique_ptr<CSimulatedPlayer> player_;
+    std::wstring sources_;
+    int songs_ = 0;
+    CTestProcess quillbay_;
+    HWND frame_ = nullptr;
+};
+
+TEST_P(InstalledDropFlowsTest, Flow) {
+    int number = 0;
+    for (const Step& step : GetParam().steps) {
+        SCOPED_TRACE("step " + std::to_string(++number));
+        ASSERT_NO_FATAL_FAILURE(Run(step));
+    }
+    RECT area = {};
+    GetWindowRect(frame_, &area);
+    const std::string name = std::string("installed_drop_flow_") + GetParam().name;
+    EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(std::wstring(name.begin(), name.end()))));
+}
+
+const Step kDrop{Act::kDrop};
+
+const Flow kFlows[] = {
+    {"SettingsCancelled", {kDrop, {Act::kDialog, kSettingsCommand}, kDrop}},
+    {"DeleteDialogClosed", {kDrop, {Act::kDialog, kDeleteMusicCommand}, kDrop}},
+    {"SyncSelectionCancelled", {kDrop, {Act::kDialog, kMusicPresetCommand}, kDrop}},
+    {"SyncWithNothingNew", {kDrop, {Act::kSyncNow}, kDrop}},
+    {"DropDuringATransfer", {{Act::kDropDuringRun}}},
+    {"ScriptSyncWithNothingNew", {{Act::kScriptEnds, 0, L"sync"}, kDrop}},
+    {"ScriptSyncWithNothingNewThenCancel", {{Act::kScriptEnds, 0, L"sync cancel"}, kDrop}},
+    {"ScriptCancelOfARunWithNothingLeft", {{Act::kScriptEnds, 0, L"send cancel"}, kDrop}},
+    {"ScriptCancelDuringALargeWrite", {{Act::kDropLarge}, {Act::kScriptEnds, 0, L"cancel"}, kDrop}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),
+                         [](const ::testing::TestParamInfo<Flow>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// What the whole-program tests share: the installed tree the runner names, settings and files of
+// the scratch prefix, and a simulated MTP player (the stand-in the runner registered).
+
+#include <windows.h>
+
+#include <string>
+
+// Where the simulated MTP player stand-in finds the players it lists.
+constexpr wchar_t kPlayersKey[] = L"Software\\Quillbay\\Standins\\WpdPlayers";
+
+// The installed tree, with a trailing backslash, followed by the file.
+std::wstring Installed(const std::wstring& file = L"");
+// A text of one of the installed language modules.
+std::wstring InstalledText(const wchar_t* module, UINT id);
+
+void SetDword(HKEY root, const wchar_t* key, const wchar_t* name, DWORD value);
+void SetText(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value);
+bool WriteFileText(const std::wstring& path, const std::string& text);
+std::string ReadFileText(const std::wstring& path);
+// A folder of this test process below the temporary folder, with a trailing backslash.
+std::wstring TempFolder(const wchar_t* name);
+
+// A visible dialog of the process other than `besides` (a message box on top of it).
+HWND OtherDialogOf(DWORD processId, HWND besides);
+
+// A simulated MTP player whose storage is a scratch folder holding a capability document that
+// takes MP3s; removed from the stand-in's list at the end.
+class CSimulatedPlayer {
+public:
+    explicit CSimulatedPlayer(bool carAudio, const wchar_t* folderName = L"InstalledPlayer", DWORD capacityMiB = 0);
+    ~CSimulatedPlayer();
+    // The player is plugged in: the stand-in lists it from now on. Another serial number makes it
+    // a player the program has never seen.
+    void Connect(const std::wstring& serial = L"installed-player");
+    // The storage folder, with a trailing backslash; what the player received lies in ".standin".
+    const std::wstring& Folder() const { return folder_; }
+
+private:
+    std::wstring folder_;
+    DWORD capacityMiB_;
+};
