@@ -361,4 +361,56 @@ TEST_F(InstalledProgramsTest, RefreshPageStartsTheInstalledWizardBesideTheRunnin
     DeleteFileW(uiMode.c_str());
 }
 
+// The tests' sources (the runner names them), with a trailing backslash.
+std::wstring TestSource(const std::wstring& file) {
+    wchar_t folder[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"QB_TEST_SOURCES", folder, MAX_PATH);
+    std::wstring path = folder;
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    return path + file;
+}
+
+// A script client whose listener never returns holds neither the window nor the program's exit:
+// the program is closed while the client sits in its start listener and must end within the
+// exit's 5 s (the bound here is three times that, for a loaded machine under emulation), and end
+// cleanly, as a process that left a thread in a call to another process.
+TEST_F(InstalledProgramsTest, ClosingWhileAScriptHoldsItsStartListenerEndsTheProgramWithinSeconds) {
+    const std::wstring song = TestSource(L"data\\mediaprobe\\plain.mp3");
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(song.c_str())) << "QB_TEST_SOURCES names no tests";
+    const std::wstring folder = TempFolder(L"InstalledHeldListener");
+    const std::wstring holding = folder + L"holding";
+    const std::wstring release = folder + L"release";
+    DeleteFileW(holding.c_str());
+    DeleteFileW(release.c_str());
+    ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
+    frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
+    ASSERT_NE(nullptr, frame_);
+
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    CTestProcess client;
+    ASSERT_TRUE(client.Start(std::wstring(system) + L"\\cscript.exe",
+                             L"//nologo \"" + TestSource(L"installed\\scripts\\hold_start_callback.js") + L"\" \"" +
+                                 song + L"\" \"" + holding + L"\" \"" + release + L"\""));
+    ASSERT_TRUE(WaitUntil([&] { return GetFileAttributesW(holding.c_str()) != INVALID_FILE_ATTRIBUTES; }, kWaitMs))
+        << "the client's start listener was never called";
+    // The window's thread answers while the client holds the program's call.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(0, SendMessageTimeoutW(frame_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer));
+
+    const DWORD closed = GetTickCount();
+    PostMessageW(frame_, WM_CLOSE, 0, 0);
+    DWORD exitCode = 1;
+    const bool ended = quillbay_.Wait(15000, &exitCode);
+    const DWORD took = GetTickCount() - closed;
+    WriteFileText(release, "");
+    ASSERT_TRUE(ended) << "Quillbay still runs 15 s after it was closed";
+    EXPECT_LT(took, 15000u);
+    EXPECT_EQ(0u, exitCode) << "the program did not end cleanly";
+    EXPECT_TRUE(client.Wait(kWaitMs)) << "the client did not end once the program had gone";
+    DeleteFileW(holding.c_str());
+    DeleteFileW(release.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 }  // namespace
