@@ -25,6 +25,7 @@ struct AnalysisStandinSession {
     LONG badFlags;        // pushes whose last argument was not 1
     LONGLONG bytes;       // bytes of PCM received
     LONG closed;          // Close calls
+    LONG stalls;          // scripted stalls entered (a blocked PushBuffer or a held buffer event)
 };
 
 class CAnalysisEngineStandin final : public standin::CComObject,
