@@ -11,6 +11,7 @@
 #include "library/analysis/AnalysisMerge.h"
 #include "library/analysis/VexalChecker.h"
 #include "library/media/decode/AudioFormatProbe.h"
+#include "library/util/LeftBehindWork.h"
 #include "platform/dshow/MediaType.h"
 
 namespace {
@@ -313,4 +314,6 @@ void CAnalysisSong::Abandon(const std::wstring& workingCopy) {
     SetEvent(ended_.Get());
     HANDLE thread = StartTearDown(workingCopy);
     if (thread) CloseHandle(thread);
+    // The program's exit does not wait for that thread either.
+    NoteWorkLeftBehind();
 }
