@@ -42,6 +42,22 @@ std::wstring Installed(const std::wstring& file = L"") {
     return path + file;
 }
 
+// The tests' sources (the runner names them), with a trailing backslash.
+std::wstring TestSource(const std::wstring& file) {
+    wchar_t folder[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"QB_TEST_SOURCES", folder, MAX_PATH);
+    std::wstring path = folder;
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    return path + file;
+}
+
+// A program of the system folder.
+std::wstring SystemProgram(const wchar_t* name) {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    return std::wstring(system) + L"\\" + name;
+}
+
 // A text of one of the installed language modules.
 std::wstring InstalledText(const wchar_t* module, UINT id) {
     HMODULE loaded = LoadLibraryExW(Installed(module).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -361,14 +377,6 @@ TEST_F(InstalledProgramsTest, RefreshPageStartsTheInstalledWizardBesideTheRunnin
     DeleteFileW(uiMode.c_str());
 }
 
-// The tests' sources (the runner names them), with a trailing backslash.
-std::wstring TestSource(const std::wstring& file) {
-    wchar_t folder[MAX_PATH] = {};
-    GetEnvironmentVariableW(L"QB_TEST_SOURCES", folder, MAX_PATH);
-    std::wstring path = folder;
-    if (!path.empty() && path.back() != L'\\') path += L'\\';
-    return path + file;
-}
 
 // A script client whose listener never returns holds neither the window nor the program's exit:
 // the program is closed while the client sits in its start listener and must end within the
@@ -386,10 +394,8 @@ TEST_F(InstalledProgramsTest, ClosingWhileAScriptHoldsItsStartListenerEndsThePro
     frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
     ASSERT_NE(nullptr, frame_);
 
-    wchar_t system[MAX_PATH] = {};
-    GetSystemDirectoryW(system, MAX_PATH);
     CTestProcess client;
-    ASSERT_TRUE(client.Start(std::wstring(system) + L"\\cscript.exe",
+    ASSERT_TRUE(client.Start(SystemProgram(L"cscript.exe"),
                              L"//nologo \"" + TestSource(L"installed\\scripts\\hold_start_callback.js") + L"\" \"" +
                                  song + L"\" \"" + holding + L"\" \"" + release + L"\""));
     ASSERT_TRUE(WaitUntil([&] { return GetFileAttributesW(holding.c_str()) != INVALID_FILE_ATTRIBUTES; }, kWaitMs))
@@ -410,6 +416,51 @@ TEST_F(InstalledProgramsTest, ClosingWhileAScriptHoldsItsStartListenerEndsThePro
     EXPECT_TRUE(client.Wait(kWaitMs)) << "the client did not end once the program had gone";
     DeleteFileW(holding.c_str());
     DeleteFileW(release.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+// The log dialog opened by a script stays until the user closes it, but the script's call returns
+// at once and events still reach the clients meanwhile; closing the program closes the dialog.
+TEST_F(InstalledProgramsTest, ALogDialogOpenedByAScriptHoldsNeitherTheCallNorTheEvents) {
+    const std::wstring song = TestSource(L"data\\mediaprobe\\plain.mp3");
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(song.c_str())) << "QB_TEST_SOURCES names no tests";
+    const std::wstring folder = TempFolder(L"InstalledLogDialog");
+    const std::wstring opened = folder + L"opened";
+    const std::wstring started = folder + L"started";
+    DeleteFileW(opened.c_str());
+    DeleteFileW(started.c_str());
+    ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
+    frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
+    ASSERT_NE(nullptr, frame_);
+
+    CTestProcess client;
+    ASSERT_TRUE(client.Start(SystemProgram(L"cscript.exe"),
+                             L"//nologo \"" + TestSource(L"installed\\scripts\\open_log_then_transfer.js") +
+                                 L"\" \"" + song + L"\" \"" + opened + L"\" \"" + started + L"\""));
+    HWND log = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (log = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+        << "no log dialog";
+    ASSERT_TRUE(WaitUntil([&] { return GetFileAttributesW(started.c_str()) != INVALID_FILE_ATTRIBUTES; }, kWaitMs))
+        << "the run's start never reached the client while the log dialog was open";
+    EXPECT_TRUE(IsWindowVisible(log)) << "the log dialog closed by itself";
+    const std::string took = ReadFileText(opened);
+    ASSERT_FALSE(took.empty());
+    EXPECT_LT(std::stoul(took), 15000u) << "OpenLogFile waited for the dialog";
+    CWindowCapture picture;
+    if (picture.Capture(log)) picture.SavePng(ScreenshotPath(L"installed_log_from_script"));
+    DWORD_PTR answer = 0;
+    EXPECT_NE(0, SendMessageTimeoutW(frame_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer));
+
+    EXPECT_TRUE(client.Wait(kWaitMs)) << "the client did not end";
+
+    // Closed with the dialog still open, the program closes it and ends.
+    EXPECT_TRUE(IsWindowVisible(log));
+    PostMessageW(frame_, WM_CLOSE, 0, 0);
+    DWORD exitCode = 1;
+    EXPECT_TRUE(quillbay_.Wait(kWaitMs, &exitCode)) << "Quillbay did not end with the log dialog open";
+    EXPECT_EQ(0u, exitCode);
+    DeleteFileW(opened.c_str());
+    DeleteFileW(started.c_str());
     RemoveDirectoryW(folder.c_str());
 }
 
