@@ -296,18 +296,23 @@ bool CAnalysisSong::TearDown(DWORD waitMs, const std::wstring& workingCopy) {
     HANDLE thread = StartTearDown(workingCopy);
     if (!thread) {
         if (!workingCopy.empty()) DeleteFileW(workingCopy.c_str());
+        DetachOwner();
         return false;
     }
     const bool done = WaitWhileWanted(thread, waitMs);
     CloseHandle(thread);
+    // The stage is done with the song: whatever of it still runs reaches the stage no more.
+    DetachOwner();
     return done;
 }
 
+void CAnalysisSong::DetachOwner() {
+    CScopedLock lock(ownerLock_);
+    owner_ = nullptr;
+}
+
 void CAnalysisSong::Abandon(const std::wstring& workingCopy) {
-    {
-        CScopedLock lock(ownerLock_);
-        owner_ = nullptr;
-    }
+    DetachOwner();
     endClaimed_ = true;
     // Wakes a decoder thread that waits for the engine: it finds the song no longer wanted.
     SetEvent(bufferFree_.Get());

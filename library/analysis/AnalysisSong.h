@@ -41,7 +41,7 @@ public:
     void End(bool success);
     // Tears the decoder and the engine down on a thread of its own, then deletes the working copy
     // (when not empty), and waits for that at most waitMs, or until the owner no longer wants the
-    // song; false when it was left to finish alone.
+    // song; false when it was left to finish alone. Either way the owner hears nothing more.
     bool TearDown(DWORD waitMs, const std::wstring& workingCopy);
     // Lets the song go without waiting: the owner hears nothing more, and the decoder and the
     // engine are torn down on a thread of their own once their calls have returned; the working
@@ -64,6 +64,7 @@ private:
     ~CAnalysisSong();
 
     bool IsWanted();
+    void DetachOwner();
     IMusicAnalysisEngine* TakeEngine();
     // True once the event is set; false when the song is no longer wanted or the time ran out.
     bool WaitWhileWanted(HANDLE event, DWORD timeoutMs);
