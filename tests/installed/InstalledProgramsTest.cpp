@@ -238,6 +238,28 @@ protected:
         return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     }
 
+    // Starts the installed Quillbay.exe and, once its window shows, a script client of it: the
+    // script of tests/installed/scripts, given a sample song and the files it writes (deleted
+    // first). False when any of that failed.
+    bool StartQuillbayWithScript(CTestProcess* client, const wchar_t* script, const std::vector<std::wstring>& files) {
+        const std::wstring song = TestSource(L"data\\mediaprobe\\plain.mp3");
+        if (GetFileAttributesW(song.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+        if (!quillbay_.Start(Installed(L"Quillbay.exe"), L"")) return false;
+        frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
+        if (frame_ == nullptr) return false;
+        std::wstring arguments =
+            L"//nologo \"" + TestSource(std::wstring(L"installed\\scripts\\") + script) + L"\" \"" + song + L"\"";
+        for (const std::wstring& file : files) {
+            DeleteFileW(file.c_str());
+            arguments += L" \"" + file + L"\"";
+        }
+        return client->Start(SystemProgram(L"cscript.exe"), arguments);
+    }
+
+    static bool FileAppears(const std::wstring& path) {
+        return WaitUntil([&] { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }, kWaitMs);
+    }
+
     void CloseQuillbay() {
         if (frame_ != nullptr && IsWindow(frame_)) PostMessageW(frame_, WM_CLOSE, 0, 0);
         EXPECT_TRUE(quillbay_.Wait(kWaitMs)) << "Quillbay did not end";
@@ -383,23 +405,12 @@ TEST_F(InstalledProgramsTest, RefreshPageStartsTheInstalledWizardBesideTheRunnin
 // exit's 5 s (the bound here is three times that, for a loaded machine under emulation), and end
 // cleanly, as a process that left a thread in a call to another process.
 TEST_F(InstalledProgramsTest, ClosingWhileAScriptHoldsItsStartListenerEndsTheProgramWithinSeconds) {
-    const std::wstring song = TestSource(L"data\\mediaprobe\\plain.mp3");
-    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(song.c_str())) << "QB_TEST_SOURCES names no tests";
     const std::wstring folder = TempFolder(L"InstalledHeldListener");
     const std::wstring holding = folder + L"holding";
     const std::wstring release = folder + L"release";
-    DeleteFileW(holding.c_str());
-    DeleteFileW(release.c_str());
-    ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
-    frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
-    ASSERT_NE(nullptr, frame_);
-
     CTestProcess client;
-    ASSERT_TRUE(client.Start(SystemProgram(L"cscript.exe"),
-                             L"//nologo \"" + TestSource(L"installed\\scripts\\hold_start_callback.js") + L"\" \"" +
-                                 song + L"\" \"" + holding + L"\" \"" + release + L"\""));
-    ASSERT_TRUE(WaitUntil([&] { return GetFileAttributesW(holding.c_str()) != INVALID_FILE_ATTRIBUTES; }, kWaitMs))
-        << "the client's start listener was never called";
+    ASSERT_TRUE(StartQuillbayWithScript(&client, L"hold_start_callback.js", {holding, release}));
+    ASSERT_TRUE(FileAppears(holding)) << "the client's start listener was never called";
     // The window's thread answers while the client holds the program's call.
     DWORD_PTR answer = 0;
     EXPECT_NE(0, SendMessageTimeoutW(frame_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer));
@@ -422,26 +433,15 @@ TEST_F(InstalledProgramsTest, ClosingWhileAScriptHoldsItsStartListenerEndsThePro
 // The log dialog opened by a script stays until the user closes it, but the script's call returns
 // at once and events still reach the clients meanwhile; closing the program closes the dialog.
 TEST_F(InstalledProgramsTest, ALogDialogOpenedByAScriptHoldsNeitherTheCallNorTheEvents) {
-    const std::wstring song = TestSource(L"data\\mediaprobe\\plain.mp3");
-    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(song.c_str())) << "QB_TEST_SOURCES names no tests";
     const std::wstring folder = TempFolder(L"InstalledLogDialog");
     const std::wstring opened = folder + L"opened";
     const std::wstring started = folder + L"started";
-    DeleteFileW(opened.c_str());
-    DeleteFileW(started.c_str());
-    ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
-    frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
-    ASSERT_NE(nullptr, frame_);
-
     CTestProcess client;
-    ASSERT_TRUE(client.Start(SystemProgram(L"cscript.exe"),
-                             L"//nologo \"" + TestSource(L"installed\\scripts\\open_log_then_transfer.js") +
-                                 L"\" \"" + song + L"\" \"" + opened + L"\" \"" + started + L"\""));
+    ASSERT_TRUE(StartQuillbayWithScript(&client, L"open_log_then_transfer.js", {opened, started}));
     HWND log = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (log = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
         << "no log dialog";
-    ASSERT_TRUE(WaitUntil([&] { return GetFileAttributesW(started.c_str()) != INVALID_FILE_ATTRIBUTES; }, kWaitMs))
-        << "the run's start never reached the client while the log dialog was open";
+    ASSERT_TRUE(FileAppears(started)) << "the run's start never reached the client while the log dialog was open";
     EXPECT_TRUE(IsWindowVisible(log)) << "the log dialog closed by itself";
     const std::string took = ReadFileText(opened);
     ASSERT_FALSE(took.empty());
