@@ -219,6 +219,7 @@ private:
     static bool IsCoverArtWanted();
     static unsigned __stdcall CancelThreadEntry(void* self);
     static unsigned __stdcall SettingsThreadEntry(void* self);
+    static unsigned __stdcall LogThreadEntry(void* self);
     static unsigned __stdcall DeleteThreadEntry(void* self);
     static unsigned __stdcall SyncThreadEntry(void* self);
 
@@ -266,6 +267,8 @@ private:
     HANDLE deleteDialogThread_ = nullptr;
     HANDLE settingsThread_ = nullptr;
     unsigned settingsThreadId_ = 0;
+    HANDLE logThread_ = nullptr;
+    unsigned logThreadId_ = 0;
     HWND volatile deleteDialog_ = nullptr;
     HWND volatile syncDialog_ = nullptr;
     std::wstring runReport_;
@@ -302,6 +305,7 @@ private:
     // slot and one tree/delete thread, so a second one is refused.
     std::atomic<bool> deleteDialogShown_{false};
     std::atomic<bool> settingsOpen_{false};
+    std::atomic<bool> logOpen_{false};
     std::atomic<bool> syncOpen_{false};
     // The player's free space when the file being written started.
     std::atomic<uint64_t> freeAtWriteStart_{0};

@@ -124,7 +124,19 @@ void CQBCommonManager::FireSpace() {
 }
 
 void CQBCommonManager::OpenLogFile() {
-    ShowLogDialog();
+    // The dialog stays until the user closes it, and the call holds the automation lock that
+    // every event to the clients needs: the dialog runs on a thread of its own and the call
+    // returns at once.
+    CScopedLock lock(lock_);
+    if (logOpen_) return;
+    StartDialogThread(&logThread_, &logOpen_, LogThreadEntry, &logThreadId_);
+}
+
+unsigned __stdcall CQBCommonManager::LogThreadEntry(void* self) {
+    CQBCommonManager* coordinator = static_cast<CQBCommonManager*>(self);
+    coordinator->ShowLogDialog();
+    coordinator->logOpen_ = false;
+    return 0;
 }
 
 void CQBCommonManager::StartSync() {
@@ -290,7 +302,7 @@ void CQBCommonManager::CloseOpenDialogs() {
 
 void CQBCommonManager::WaitDialogThreads() {
     CloseOpenDialogs();
-    HANDLE* handles[] = {&deleteDialogThread_, &settingsThread_, &syncThread_};
+    HANDLE* handles[] = {&deleteDialogThread_, &settingsThread_, &syncThread_, &logThread_};
     for (HANDLE* handle : handles) {
         HANDLE thread = nullptr;
         {
@@ -299,11 +311,12 @@ void CQBCommonManager::WaitDialogThreads() {
             *handle = nullptr;
         }
         if (thread == nullptr) continue;
-        if (handle == &settingsThread_) {
-            // Nobody may ever close a sheet automation opened: it is closed here, again until its
-            // thread ends, since it may not have been shown yet.
+        if (handle == &settingsThread_ || handle == &logThread_) {
+            // Nobody may ever close a sheet or log automation opened: it is closed here, again
+            // until its thread ends, since it may not have been shown yet.
+            const unsigned threadId = handle == &settingsThread_ ? settingsThreadId_ : logThreadId_;
             while (!WaitPumpingSentMessages(thread, kSheetCloseRetryMs)) {
-                EnumThreadWindows(settingsThreadId_, &CloseShownWindow, 0);
+                EnumThreadWindows(threadId, &CloseShownWindow, 0);
             }
         } else {
             WaitPumpingSentMessages(thread);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/main/CTavrelQuillbayApp.h"
+#include "library/util/LeftBehindWork.h"
 #include "platform/com/CGitEntry.h"
 #include "platform/com/CListenerSlot.h"
 
@@ -35,7 +36,24 @@ Argument ArgumentOf(uint32_t kind) {
 
 const wchar_t* Flag(bool on) { return on ? L"1" : L"0"; }
 
-constexpr DWORD kStopWaitMs = 5000;
+// A script's listener normally returns within milliseconds; one that has not within this time
+// of the stop may never return, and the program's whole exit must end within seconds.
+constexpr DWORD kCallbackWaitMs = 1000;
+// The thread's own end (letting go of its connections to the clients) is waited for this long.
+constexpr DWORD kStopLimitMs = 5000;
+constexpr DWORD kStopSliceMs = 20;
+
+// Marks the event thread as calling out of the process for the span of one scope.
+class CCallingOut {
+public:
+    explicit CCallingOut(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+    ~CCallingOut() { flag_ = false; }
+    CCallingOut(const CCallingOut&) = delete;
+    CCallingOut& operator=(const CCallingOut&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
 
 }  // namespace
 
@@ -64,8 +82,18 @@ int CCOMManager::CMainThread::Start() {
 
 void CCOMManager::CMainThread::Stop() {
     // The thread may be inside a script's callback that never returns: the program's exit waits
-    // for it a while, never for good.
-    CThreadBase::Stop(kStopWaitMs);
+    // for it a moment, never for good. Nothing can interrupt the call, so the thread is left to
+    // end by itself once it returns.
+    const DWORD start = GetTickCount();
+    leftBehind_ = false;
+    while (CThreadBase::Stop(kStopSliceMs) != S_OK) {
+        const DWORD waited = GetTickCount() - start;
+        if ((callingOut_ && waited >= kCallbackWaitMs) || waited >= kStopLimitMs) {
+            leftBehind_ = true;
+            NoteWorkLeftBehind();
+            break;
+        }
+    }
     started_ = false;
     CScopedLock guard(pendingLock_);
     stopped_ = true;
@@ -170,13 +198,19 @@ void CCOMManager::CMainThread::OnThreadStart() {
 }
 
 void CCOMManager::CMainThread::OnThreadEnd() {
-    keptListeners_.clear();
+    {
+        CCallingOut callingOut(callingOut_);
+        keptListeners_.clear();
+    }
     CoUninitialize();
 }
 
 void CCOMManager::CMainThread::OnMessage(CThreadMessage* message) {
     CEventParams* params = TakePending(message->param);
-    HandleMessage(message->id, params);
+    {
+        CCallingOut callingOut(callingOut_);
+        HandleMessage(message->id, params);
+    }
     delete params;
     message->param = 0;
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -56,8 +57,11 @@ public:
 
     // 0 when running (also when it was already); -1 when the thread could not be started.
     int Start();
-    // Drops the events still queued without calling anyone and ends the thread.
+    // Drops the events still queued without calling anyone and ends the thread. A thread inside a
+    // client's callback that does not return soon is left behind (IsLeftBehind); it ends by
+    // itself once the call returns.
     void Stop();
+    bool IsLeftBehind() const { return leftBehind_; }
 
     // Takes the record (null for the kinds without one); an event posted after Stop is dropped.
     HRESULT PostEvent(uint32_t kind, CEventParams* params);
@@ -109,6 +113,9 @@ private:
 
     bool started_ = false;
     bool stopped_ = false;
+    bool leftBehind_ = false;
+    // Set while the thread calls out of the process (a listener, or letting go of one).
+    std::atomic<bool> callingOut_{false};
     // Records posted and not yet handled: Stop deletes those the thread never took.
     CCriticalSection pendingLock_;
     std::set<CEventParams*> pending_;

@@ -12,6 +12,7 @@
 #include "library/media/decode/ITranscode2.h"
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
+#include "library/util/LeftBehindWork.h"
 #include "library/util/ModuleFolder.h"
 #include "library/util/UIModeFile.h"
 #include "platform/com/CApplicationLock.h"
@@ -228,5 +229,8 @@ int CQBApp::ExitInstance() {
     if (m_transcodeEventCreated) CloseTranscodeSingleModeEvent();
     m_transcodeEventCreated = false;
     CCOMManager::MainThread().Stop();
+    // A thread still inside a call that never returned (a script's callback, the analysis engine)
+    // may yet touch the program's objects: the process ends before they are destroyed.
+    if (IsWorkLeftBehind()) EndProcessAfterExit();
     return CUiApp::ExitInstance();
 }

@@ -133,6 +133,16 @@ void CRunnableTNContentHandler::ForwardCurrent() {
     ScheduleNext();
 }
 
+void CRunnableTNContentHandler::DropCurrent() {
+    {
+        CScopedLock lock(currentLock_);
+        delete current_;
+        current_ = nullptr;
+        abandoned_ = nullptr;
+    }
+    ScheduleNext();
+}
+
 void CRunnableTNContentHandler::ScheduleNext() {
     size_t queued = 0;
     {

@@ -48,6 +48,11 @@ protected:
 
     // Hands the current content on (or deletes it when cancelled) and asks for the next one.
     void ForwardCurrent();
+    // Deletes the current content without handing it on (its work was given up) and asks for
+    // the next one.
+    void DropCurrent();
+    // Held by the handler's thread for the whole of ProcessContent.
+    CCriticalSection& CurrentLock() { return currentLock_; }
     void OnMessage(CThreadMessage* message) override;
 
     uint32_t stopTimeout_ = 3000;

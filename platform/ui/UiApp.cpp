@@ -57,6 +57,7 @@ int CUiApp::Main(HINSTANCE instance) {
     }
     const int exitCode = ExitInstance();
     ole_.Uninitialize();
+    if (endProcessAfterExit_) ExitProcess(static_cast<UINT>(exitCode));
     return exitCode;
 }
 

@@ -43,10 +43,15 @@ public:
     void ParseCommandLine(CUiCommandLineInfo& info) const;
     // OleInitialize for the user-interface thread, undone after ExitInstance.
     bool InitOle();
+    // Ends the process right after ExitInstance and OLE's shut-down, before static objects are
+    // destroyed: for a program that had to leave a thread behind in a call that never returned,
+    // whose objects that thread may still touch.
+    void EndProcessAfterExit() { endProcessAfterExit_ = true; }
 
 private:
     HINSTANCE instance_ = nullptr;
     CUiWnd* mainWnd_ = nullptr;
     int exitCode_ = 0;
+    bool endProcessAfterExit_ = false;
     CUiOleSession ole_;
 };

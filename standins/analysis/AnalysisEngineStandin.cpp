@@ -138,6 +138,10 @@ HRESULT CAnalysisEngineStandin::PushBuffer(const BYTE* data, LONG length, LONG e
     }
     if (!data || length < 0) return E_INVALIDARG;
     Hold();
+    if (script_.pushStallMs > 0) {
+        InterlockedIncrement(&session.stalls);
+        Sleep(static_cast<DWORD>(script_.pushStallMs));
+    }
     payload_.Feed(data, static_cast<size_t>(length));
     ++session.buffers;
     session.bytes += length;
@@ -169,7 +173,10 @@ void CAnalysisEngineStandin::Queue(CEvent event) {
 }
 
 void CAnalysisEngineStandin::Fire(const CEvent& event) {
-    if (!event.end && script_.stallMs > 0) Sleep(static_cast<DWORD>(script_.stallMs));
+    if (!event.end && script_.stallMs > 0) {
+        InterlockedIncrement(&Session().stalls);
+        Sleep(static_cast<DWORD>(script_.stallMs));
+    }
     _IMusicAnalysisEvents2* sink = nullptr;
     {
         std::lock_guard<std::mutex> guard(lock_);

@@ -26,6 +26,7 @@ struct AnalysisStandinSession {
     LONGLONG bytes;       // bytes of PCM received
     LONG closed;          // Close calls
     LONG heldPushes;      // data pushes that began waiting for the hold event, in all engines
+    LONG stalls;          // scripted stalls entered (a blocked PushBuffer or a held buffer event)
 };
 
 class CAnalysisEngineStandin final : public standin::CComObject,

@@ -25,6 +25,7 @@ CStandinScript CStandinScript::FromEnvironment() {
         else if (key == L"events") script.syncEvents = value == L"sync";
         else if (key == L"abortAfter") script.abortAfter = number;
         else if (key == L"stallMs") script.stallMs = number;
+        else if (key == L"pushStallMs") script.pushStallMs = number;
         else if (key == L"fail") script.fail = value;
         else if (key == L"empty") script.emptyResult = number != 0;
         else if (key == L"check") script.checkVerdict = number;

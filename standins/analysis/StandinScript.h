@@ -5,6 +5,7 @@
 //   events=sync   fire events inside PushBuffer instead of from the engine's own thread
 //   abortAfter=N  the Nth buffer's event aborts the analysis
 //   stallMs=N     wait before each buffer event
+//   pushStallMs=N each PushBuffer of data blocks N ms before it takes the buffer
 //   fail=NAME     that call fails: create, initialize, format, push, result
 //   empty=1       every probed result item holds 255 (nothing measured)
 //   check=N       CheckData's verdict (default: 1 for a payload with an STBF record)
@@ -21,6 +22,7 @@ struct CStandinScript {
     bool syncEvents = false;
     long abortAfter = 0;
     long stallMs = 0;
+    long pushStallMs = 0;
     std::wstring fail;
     bool emptyResult = false;
     long checkVerdict = -1;

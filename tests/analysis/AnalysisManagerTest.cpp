@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "library/analysis/AnalysisManagerGroup.h"
@@ -248,4 +250,96 @@ TEST_F(AnalysisManagerTest, AnEngineThatNeverSendsItsEndHoldsNeitherTheSongNorAC
     song = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
     ASSERT_NE(nullptr, song);
     EXPECT_NE(nullptr, song->byteArray);
+}
+
+namespace {
+
+bool PollUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+// Longer than every bound below, so that each stop and cancel meets the stall still in progress.
+const wchar_t* const kStalls[] = {L"pushStallMs=20000", L"stallMs=20000"};
+
+}  // namespace
+
+// A stalled engine call cannot be interrupted, but nothing waits for it: a cancel drops the song in
+// work within the cancel's 2 s and a stop ends within the exit's 5 s (the bounds here are three
+// times those, for a loaded machine). The song left behind is neither passed on nor counted a
+// success, the next song is analysed at once, and the working copy goes once the stalled call has
+// returned and the decoder has let go of it.
+TEST_F(AnalysisManagerTest, AStalledEngineHoldsNeitherTheCancelNorTheStop) {
+    std::vector<std::unique_ptr<CFixtureCopy>> copies;
+    for (const wchar_t* stall : kStalls) {
+        SCOPED_TRACE(testing::Message() << "engine script " << std::string(stall, stall + wcslen(stall)));
+        SetScript(stall);
+        copies.push_back(std::make_unique<CFixtureCopy>(DecodeFixture(L"tone-mono.wav"), L".wav"));
+        CTNContent* song = Song(DecodeFixture(L"tone-mono.wav"), 2);
+        song->tempPath = copies.back()->Path();
+        const size_t callsBefore = listener_.Calls().size();
+        const LONG engines = Session().engines;
+        group_.PostContent(song);
+        // The song's own engine (one made after those counted before) entered its stall.
+        ASSERT_TRUE(PollUntil([&] { return Session().engines > engines && Session().stalls > 0; }, kSongTimeoutMs))
+            << "the song's engine never stalled";
+
+        group_.CancelAll();
+        DWORD start = GetTickCount();
+        group_.Reset();
+        EXPECT_LT(GetTickCount() - start, 6000u) << "the cancel waited for the engine";
+        EXPECT_EQ(0u, end_.Count()) << "a song left behind is passed on";
+        const auto calls = listener_.Calls();
+        ASSERT_EQ(callsBefore + 2, calls.size());
+        EXPECT_EQ(1, calls.back().state);
+        EXPECT_TRUE(calls.back().failed) << "a song left behind counts as analysed";
+
+        start = GetTickCount();
+        EXPECT_EQ(S_OK, group_.Stop());
+        EXPECT_LT(GetTickCount() - start, 15000u) << "the stop waited for the engine";
+        ASSERT_EQ(S_OK, group_.Start());
+        EXPECT_TRUE(copies.back()->Exists()) << "the working copy went while the decoder may still read it";
+    }
+
+    SetScript(L"");
+    const DWORD start = GetTickCount();
+    CTNContent* next = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
+    ASSERT_NE(nullptr, next);
+    EXPECT_NE(nullptr, next->byteArray);
+    EXPECT_LT(GetTickCount() - start, 15000u) << "the next song waited for the stalled one's decoder";
+    for (const auto& copy : copies) {
+        EXPECT_TRUE(PollUntil([&] { return !copy->Exists(); }, kSongTimeoutMs)) << "a working copy was never deleted";
+    }
+    EXPECT_EQ(1u, end_.Count());
+}
+
+// The stage itself may go while a call it left behind is stalled: the call's late return reaches
+// only what the song keeps alive for it.
+TEST_F(AnalysisManagerTest, AStageDestroyedDuringAStallOutlivesTheStallsReturn) {
+    SetScript(L"pushStallMs=3000");
+    CFixtureCopy copy(DecodeFixture(L"tone-mono.wav"), L".wav");
+    {
+        auto stage = std::make_unique<CAnalysisManagerGroup>();
+        ASSERT_EQ(S_OK, stage->AddManager());
+        stage->SetListener(&listener_);
+        stage->SetNext(&end_);
+        ASSERT_EQ(S_OK, stage->Start());
+        CTNContent* song = Song(DecodeFixture(L"tone-mono.wav"), 2);
+        song->tempPath = copy.Path();
+        const LONG engines = Session().engines;
+        stage->PostContent(song);
+        // The song's own engine (one made after those counted before) entered its stall.
+        ASSERT_TRUE(PollUntil([&] { return Session().engines > engines && Session().stalls > 0; }, kSongTimeoutMs))
+            << "the song's engine never stalled";
+        const DWORD start = GetTickCount();
+        stage.reset();
+        EXPECT_LT(GetTickCount() - start, 9000u) << "the stage's end waited for the engine";
+    }
+    // The stalled call has returned and the song was torn down after it.
+    EXPECT_TRUE(PollUntil([&] { return !copy.Exists(); }, kSongTimeoutMs));
+    EXPECT_EQ(0u, end_.Count());
 }

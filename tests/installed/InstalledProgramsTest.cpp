@@ -36,6 +36,22 @@ const UINT kSettingsCommand = 101;
 const wchar_t kSettingsKey[] = L"Software\\Tavrel Corporation\\Quillbay";
 const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
+// The tests' sources (the runner names them), with a trailing backslash.
+std::wstring TestSource(const std::wstring& file) {
+    wchar_t folder[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"QB_TEST_SOURCES", folder, MAX_PATH);
+    std::wstring path = folder;
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    return path + file;
+}
+
+// A program of the system folder.
+std::wstring SystemProgram(const wchar_t* name) {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    return std::wstring(system) + L"\\" + name;
+}
+
 std::wstring ProgramOf(const std::wstring& commandLine) {
     if (!commandLine.empty() && commandLine[0] == L'"') {
         return commandLine.substr(1, commandLine.find(L'"', 1) - 1);
@@ -123,6 +139,28 @@ protected:
     static HWND ShowPage(HWND sheet, int index) {
         SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
         return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    }
+
+    // Starts the installed Quillbay.exe and, once its window shows, a script client of it: the
+    // script of tests/installed/scripts, given a sample song and the files it writes (deleted
+    // first). False when any of that failed.
+    bool StartQuillbayWithScript(CTestProcess* client, const wchar_t* script, const std::vector<std::wstring>& files) {
+        const std::wstring song = TestSource(L"data\\mediaprobe\\plain.mp3");
+        if (GetFileAttributesW(song.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+        if (!quillbay_.Start(Installed(L"Quillbay.exe"), L"")) return false;
+        frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
+        if (frame_ == nullptr) return false;
+        std::wstring arguments =
+            L"//nologo \"" + TestSource(std::wstring(L"installed\\scripts\\") + script) + L"\" \"" + song + L"\"";
+        for (const std::wstring& file : files) {
+            DeleteFileW(file.c_str());
+            arguments += L" \"" + file + L"\"";
+        }
+        return client->Start(SystemProgram(L"cscript.exe"), arguments);
+    }
+
+    static bool FileAppears(const std::wstring& path) {
+        return WaitUntil([&] { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }, kWaitMs);
     }
 
     void CloseQuillbay() {
@@ -496,6 +534,70 @@ TEST_F(InstalledProgramsTest, EverySettingChangedOnTheSheetIsStoredAndShownAgain
     CloseQuillbay();
     for (const Stored& value : stored) RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, value.name);
     DeleteFileW(uiMode.c_str());
+}
+
+// A script client whose listener never returns holds neither the window nor the program's exit:
+// the program is closed while the client sits in its start listener and must end within the
+// exit's 5 s (the bound here is three times that, for a loaded machine under emulation), and end
+// cleanly, as a process that left a thread in a call to another process.
+TEST_F(InstalledProgramsTest, ClosingWhileAScriptHoldsItsStartListenerEndsTheProgramWithinSeconds) {
+    const std::wstring folder = TempFolder(L"InstalledHeldListener");
+    const std::wstring holding = folder + L"holding";
+    const std::wstring release = folder + L"release";
+    CTestProcess client;
+    ASSERT_TRUE(StartQuillbayWithScript(&client, L"hold_start_callback.js", {holding, release}));
+    ASSERT_TRUE(FileAppears(holding)) << "the client's start listener was never called";
+    // The window's thread answers while the client holds the program's call.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(0, SendMessageTimeoutW(frame_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer));
+
+    const DWORD closed = GetTickCount();
+    PostMessageW(frame_, WM_CLOSE, 0, 0);
+    DWORD exitCode = 1;
+    const bool ended = quillbay_.Wait(15000, &exitCode);
+    const DWORD took = GetTickCount() - closed;
+    WriteFileText(release, "");
+    ASSERT_TRUE(ended) << "Quillbay still runs 15 s after it was closed";
+    EXPECT_LT(took, 15000u);
+    EXPECT_EQ(0u, exitCode) << "the program did not end cleanly";
+    EXPECT_TRUE(client.Wait(kWaitMs)) << "the client did not end once the program had gone";
+    DeleteFileW(holding.c_str());
+    DeleteFileW(release.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+// The log dialog opened by a script stays until the user closes it, but the script's call returns
+// at once and events still reach the clients meanwhile; closing the program closes the dialog.
+TEST_F(InstalledProgramsTest, ALogDialogOpenedByAScriptHoldsNeitherTheCallNorTheEvents) {
+    const std::wstring folder = TempFolder(L"InstalledLogDialog");
+    const std::wstring opened = folder + L"opened";
+    const std::wstring started = folder + L"started";
+    CTestProcess client;
+    ASSERT_TRUE(StartQuillbayWithScript(&client, L"open_log_then_transfer.js", {opened, started}));
+    HWND log = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (log = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+        << "no log dialog";
+    ASSERT_TRUE(FileAppears(started)) << "the run's start never reached the client while the log dialog was open";
+    EXPECT_TRUE(IsWindowVisible(log)) << "the log dialog closed by itself";
+    const std::string took = ReadFileText(opened);
+    ASSERT_FALSE(took.empty());
+    EXPECT_LT(std::stoul(took), 15000u) << "OpenLogFile waited for the dialog";
+    CWindowCapture picture;
+    if (picture.Capture(log)) picture.SavePng(ScreenshotPath(L"installed_log_from_script"));
+    DWORD_PTR answer = 0;
+    EXPECT_NE(0, SendMessageTimeoutW(frame_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer));
+
+    EXPECT_TRUE(client.Wait(kWaitMs)) << "the client did not end";
+
+    // Closed with the dialog still open, the program closes it and ends.
+    EXPECT_TRUE(IsWindowVisible(log));
+    PostMessageW(frame_, WM_CLOSE, 0, 0);
+    DWORD exitCode = 1;
+    EXPECT_TRUE(quillbay_.Wait(kWaitMs, &exitCode)) << "Quillbay did not end with the log dialog open";
+    EXPECT_EQ(0u, exitCode);
+    DeleteFileW(opened.c_str());
+    DeleteFileW(started.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

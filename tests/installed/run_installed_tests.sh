@@ -25,4 +25,5 @@ for standin in wpdstandin.dll QbStandinFennic.dll; do
   "$loader" regsvr32 /s "$(win "$bin/$standin")" </dev/null >/dev/null 2>&1 ||
     { echo "registering $standin failed" >&2; exit 1; }
 done
-QB_INSTALLED_TREE=$(win "$tree") QB_INSTALLED_TEST_SCRIPTS=$(win "$root/tests/installed/scripts") "$loader" "$exe" </dev/null
+QB_INSTALLED_TREE=$(win "$tree") QB_INSTALLED_TEST_SCRIPTS=$(win "$root/tests/installed/scripts") QB_TEST_SOURCES=$(win "$root/tests") \
+  "$loader" "$exe" </dev/null

@@ -16,6 +16,7 @@
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
 #include "library/util/Settings.h"
+#include "standins/analysis/AnalysisEngineStandin.h"
 
 namespace {
 
@@ -81,6 +82,14 @@ public:
         CallServerEntry(decoders_, "DllUnregisterServer");
     }
     bool IsRegistered() const { return registered_; }
+    // What the engine made last was told.
+    AnalysisStandinSession Session() const {
+        typedef void(WINAPI * SessionEntry)(AnalysisStandinSession*);
+        AnalysisStandinSession session{};
+        FARPROC entry = engine_ != nullptr ? GetProcAddress(engine_, "AnalysisStandinGetSession") : nullptr;
+        if (entry) reinterpret_cast<SessionEntry>(reinterpret_cast<void*>(entry))(&session);
+        return session;
+    }
 
 private:
     HMODULE engine_;
@@ -377,6 +386,55 @@ TEST_F(CoordinatorMtpEndToEndTest, CancelMidRunStopsEveryStageAndTheNextRunWorks
     ASSERT_TRUE(driver_->events.WaitFor(IAutomationEvents::kEnd, endsBefore + 1));
     EXPECT_FALSE(ObjectAt(L"MUSIC\\Album\\run41.mp3").empty());
     EXPECT_FALSE(ObjectAt(L"MUSIC\\Album\\run42.mp3").empty());
+}
+
+// An analysis engine that stalls (its PushBuffer blocks, or each buffer event waits a minute)
+// holds neither a run's cancel (2 s) nor the exit after it (5 s); the bounds here are three times
+// those, for a loaded machine under emulation. The song left behind reaches neither the player
+// nor the run's report, and the next run's song is analysed and sent.
+TEST_F(CoordinatorMtpEndToEndTest, AStalledAnalysisEngineHoldsNeitherTheCancelNorTheExit) {
+    CRegisteredAnalysisEngine engine;
+    ASSERT_TRUE(engine.IsRegistered());
+    ASSERT_TRUE(WriteSettingDword(L"AnalysisMode", 1));
+    Connect();
+    ASSERT_TRUE(driver_->coordinator->AnalysisModeOn());
+    CreateFolderTree(driver_->sources.Join(L"Album"));
+    const std::wstring tone = std::wstring(L"" QB_TEST_DATA_DIR) + L"/decode/tone-id3-lame.mp3";
+    int runs = 0;
+    for (const wchar_t* stall : {L"pushStallMs=60000", L"stallMs=60000"}) {
+        SCOPED_TRACE(testing::Message() << "engine script " << std::string(stall, stall + wcslen(stall)));
+        SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", stall);
+        const std::wstring song = driver_->sources.Join(L"Album\\stalled" + std::to_wstring(++runs) + L".mp3");
+        ASSERT_TRUE(CopyFileW(tone.c_str(), song.c_str(), FALSE));
+        const LONG engines = engine.Session().engines;
+        driver_->Run({song});
+        const ULONGLONG deadline = GetTickCount64() + 120000;
+        while (!(engine.Session().engines > engines && engine.Session().stalls > 0) && GetTickCount64() < deadline) {
+            Sleep(10);
+        }
+        ASSERT_GT(engine.Session().stalls, 0) << "the song's engine never stalled";
+        const ULONGLONG start = GetTickCount64();
+        driver_->coordinator->CancelRun(true);
+        EXPECT_LT(GetTickCount64() - start, 6000u) << "the cancel waited for the engine";
+        EXPECT_FALSE(driver_->coordinator->IsBusy());
+        EXPECT_TRUE(ObjectAt(L"MUSIC\\Album\\stalled" + std::to_wstring(runs) + L".mp3").empty());
+        EXPECT_EQ(L"", driver_->coordinator->GetRunReport());
+    }
+
+    SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", L"");
+    const std::wstring song = driver_->sources.Join(L"Album\\after.mp3");
+    ASSERT_TRUE(CopyFileW(tone.c_str(), song.c_str(), FALSE));
+    const int endsBefore = driver_->events.Count(IAutomationEvents::kEnd);
+    driver_->Run({song});
+    ASSERT_TRUE(driver_->events.WaitFor(IAutomationEvents::kEnd, endsBefore + 1));
+    const std::wstring id = ObjectAt(L"MUSIC\\Album\\after.mp3");
+    ASSERT_FALSE(id.empty()) << driver_->coordinator->GetRunReport();
+    EXPECT_NE(std::string::npos, Data(id).find("STBF")) << "the song after the stalls was not analysed";
+
+    // Both stalled calls are still in progress: the exit does not wait for them.
+    const ULONGLONG start = GetTickCount64();
+    driver_->coordinator->Shutdown();
+    EXPECT_LT(GetTickCount64() - start, 15000u) << "the exit waited for the engine";
 }
 
 TEST_F(CoordinatorMtpEndToEndTest, QuittingDuringALargeWriteEndsQuicklyAndLeavesNoPartialFile) {

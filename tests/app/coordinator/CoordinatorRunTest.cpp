@@ -449,7 +449,16 @@ TEST_F(CoordinatorTest, LogDialogTakesTheReportAndLeavesItEmpty) {
     ASSERT_EQ(1, events_.Count(IAutomationEvents::kTransferError));
     const std::wstring report = coordinator_->GetRunReport();
     EXPECT_EQ(L"C:\\nowhere\\missing.xyz\r\n", report);  // no language module: no headings
+    // The dialog is held open (the user has not closed it): the automation call, which holds the
+    // automation lock and with it every event to the clients, returns at once all the same.
+    ResetEvent(dialogs.release);
+    const DWORD start = GetTickCount();
     coordinator_->OpenLogFile();
+    EXPECT_LT(GetTickCount() - start, 3000u) << "OpenLogFile waited for the dialog";
+    EXPECT_TRUE(dialogs.Runs().empty());
+    SetEvent(dialogs.release);
+    const DWORD opened = GetTickCount();
+    while (dialogs.Runs().empty() && GetTickCount() - opened < kEventWaitMs) Sleep(5);
     EXPECT_EQ(std::vector<std::wstring>{L"log " + report}, dialogs.Runs());
     EXPECT_EQ(L"", coordinator_->GetRunReport());
 }

@@ -7,6 +7,7 @@
 
 #include "AutomationTestSupport.h"
 #include "app/main/CTavrelQuillbayApp.h"
+#include "library/util/LeftBehindWork.h"
 #include "library/util/ScopedCom.h"
 
 namespace {
@@ -260,33 +261,48 @@ TEST_F(AutomationEventThreadTest, EventsQueuedAtTheStopAreDroppedAndLaterOnesAre
 }
 
 // A script's callback that does not return holds the stop (and so the program's exit) only for a
-// while. The bound here only catches a hang.
+// moment: the program's whole exit must end within 5 s, so the stop alone must take far less.
+struct HangingStop {
+    StopDuringCall call;
+    DWORD took;
+    bool leftBehind;
+};
+
 DWORD WINAPI StopWhileTheCallHangs(void* context) {
-    StopDuringCall* run = static_cast<StopDuringCall*>(context);
-    if (!PollUntil([&] { return run->listener->CallCount() == 1; })) return 1;
-    const ULONGLONG start = GetTickCount64();
+    HangingStop* run = static_cast<HangingStop*>(context);
+    if (!PollUntil([&] { return run->call.listener->CallCount() == 1; })) return 1;
+    const DWORD start = GetTickCount();
     CCOMManager::MainThread().Stop();
-    const ULONGLONG took = GetTickCount64() - start;
-    SetEvent(run->release);
-    return took < 60000 ? 0 : 2;
+    run->took = GetTickCount() - start;
+    run->leftBehind = CCOMManager::MainThread().IsLeftBehind();
+    SetEvent(run->call.release);
+    return 0;
 }
 
 TEST_F(AutomationEventThreadTest, AStopGivesUpOnACallbackThatDoesNotReturn) {
     ITavrelQuillbayApp* app = NewApp();
     Connect(app);
     auto listener = NewListener();
-    StopDuringCall run = {listener.Get(), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    listener->SetOnCall([&] { WaitForSingleObject(run.release, 120000); });
+    HangingStop run = {{listener.Get(), CreateEventW(nullptr, TRUE, FALSE, nullptr)}, 0, false};
+    listener->SetOnCall([&] { WaitForSingleObject(run.call.release, 120000); });
     app->put_listenerStart(listener.Get());
     HANDLE helper = CreateThread(nullptr, 0, &StopWhileTheCallHangs, &run, 0, nullptr);
     ASSERT_NE(nullptr, helper);
     Events().PostStart();
+    // This thread serves the held call meanwhile, as a window's thread answers its messages.
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(helper, 0) == WAIT_OBJECT_0; }, 180000));
     DWORD code = 99;
     GetExitCodeThread(helper, &code);
     EXPECT_EQ(0u, code);
+    EXPECT_LT(run.took, 5000u) << "the stop waited for the callback";
+    EXPECT_TRUE(run.leftBehind);
+    EXPECT_TRUE(IsWorkLeftBehind());
     CloseHandle(helper);
-    CloseHandle(run.release);
+    // Once the call returns, the thread left behind ends by itself and the next start runs anew.
+    StopWhilePumping();
+    EXPECT_FALSE(Events().IsRunning());
+    EXPECT_FALSE(Events().IsLeftBehind());
+    CloseHandle(run.call.release);
 }
 
 }  // namespace

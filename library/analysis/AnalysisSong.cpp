@@ -1,0 +1,324 @@
+#include "library/analysis/AnalysisSong.h"
+
+#include "platform/dshow/DShow.h"
+
+#include <process.h>
+
+#include <cstring>
+#include <new>
+
+#include "library/analysis/AnalysisEngine.h"
+#include "library/analysis/AnalysisMerge.h"
+#include "library/analysis/VexalChecker.h"
+#include "library/media/decode/AudioFormatProbe.h"
+#include "library/util/LeftBehindWork.h"
+#include "platform/dshow/MediaType.h"
+
+namespace {
+
+constexpr DWORD kBufferWaitMs = 5000;
+// How often a waiting thread looks whether the song is still wanted.
+constexpr DWORD kWantedPollMs = 20;
+
+}  // namespace
+
+CAnalysisSong* CAnalysisSong::Create(IOwner* owner, uint32_t songId, DWORD endWaitMs) {
+    CAnalysisSong* song = new (std::nothrow) CAnalysisSong(owner, songId, endWaitMs);
+    if (song && (!song->bufferFree_.IsValid() || !song->endSent_.IsValid() || !song->ended_.IsValid())) {
+        song->Release();
+        return nullptr;
+    }
+    return song;
+}
+
+CAnalysisSong::CAnalysisSong(IOwner* owner, uint32_t songId, DWORD endWaitMs)
+    : songId_(songId),
+      endWaitMs_(endWaitMs),
+      owner_(owner),
+      bufferFree_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      endSent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      ended_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+CAnalysisSong::~CAnalysisSong() { ReleaseDecoderAndEngine(); }
+
+HRESULT CAnalysisSong::QueryInterface(REFIID iid, void** result) {
+    if (!result) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, kIidMusicAnalysisEvents2)) {
+        *result = static_cast<_IMusicAnalysisEvents2*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *result = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG CAnalysisSong::AddRef() { return ++references_; }
+
+ULONG CAnalysisSong::Release() {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT CAnalysisSong::Prepare() {
+    CScopedComPtr<IMusicAnalysisEngine> engine;
+    HRESULT hr = CreateAnalysisEngine(engine.Receive());
+    if (FAILED(hr)) return hr;
+    CScopedComPtr<IConnectionPointContainer> container;
+    CScopedComPtr<IConnectionPoint> connection;
+    DWORD cookie = 0;
+    hr = engine->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container.Receive()));
+    if (SUCCEEDED(hr)) hr = container->FindConnectionPoint(kIidMusicAnalysisEvents2, connection.Receive());
+    if (SUCCEEDED(hr)) hr = connection->Advise(static_cast<_IMusicAnalysisEvents2*>(this), &cookie);
+    if (FAILED(hr)) return hr;
+    IMusicAnalysisEngine* current = engine.Get();
+    {
+        CScopedLock lock(stateLock_);
+        engine_.Reset(engine.Detach());
+        connection_.Reset(connection.Detach());
+        cookie_ = cookie;
+    }
+    VARIANT option;
+    VariantInit(&option);
+    option.vt = VT_I4;
+    option.lVal = kAnalysisOptionBufferLengthValue;
+    hr = current->SetOption(kAnalysisOptionBufferLength, option);
+    if (SUCCEEDED(hr)) hr = current->Initialize();
+    if (FAILED(hr)) return hr;
+    ITranscode2* decoder = CreateTranscode2(this);
+    if (!decoder) return E_OUTOFMEMORY;
+    CScopedLock lock(stateLock_);
+    decoder_ = decoder;
+    return S_OK;
+}
+
+HRESULT CAnalysisSong::Open(const CTNContent& content) {
+    ITranscode2* decoder = nullptr;
+    {
+        CScopedLock lock(stateLock_);
+        decoder = decoder_;
+    }
+    if (!decoder) return E_FAIL;
+    int32_t sourceKind = 0;
+    GetTranscodeSourceKind(static_cast<int32_t>(content.fileType), &sourceKind);
+    HRESULT hr = decoder->SetFile(ContentMediaPath(content).c_str(), sourceKind);
+    if (SUCCEEDED(hr)) hr = decoder->Run();
+    return hr;
+}
+
+bool CAnalysisSong::IsWanted() {
+    CScopedLock lock(ownerLock_);
+    return owner_ && owner_->IsSongWanted();
+}
+
+IMusicAnalysisEngine* CAnalysisSong::TakeEngine() {
+    CScopedLock lock(stateLock_);
+    IMusicAnalysisEngine* engine = engine_.Get();
+    if (engine) engine->AddRef();
+    return engine;
+}
+
+bool CAnalysisSong::WaitWhileWanted(HANDLE event, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (WaitForSingleObject(event, kWantedPollMs) == WAIT_OBJECT_0) return true;
+        if (!IsWanted() || GetTickCount() - start >= timeoutMs) return false;
+    }
+}
+
+void CAnalysisSong::End(bool success) {
+    if (endClaimed_.exchange(true)) return;
+    SetEvent(ended_.Get());
+    CScopedLock lock(ownerLock_);
+    if (owner_) owner_->OnSongEnded(songId_, success);
+}
+
+void CAnalysisSong::OnMediaType(const AM_MEDIA_TYPE* type) {
+    if (!IsWanted()) return;
+    CScopedComPtr<IMusicAnalysisEngine> engine(TakeEngine());
+    if (!engine) return;
+    // Only a wave format block long enough for the channels, rate and sample size is read.
+    WAVEFORMATEX format = {};
+    if (!type || type->cbFormat < 16 || !CopyWaveFormatBlock(*type, &format)) {
+        End(false);
+        return;
+    }
+    const HRESULT hr = engine->SetAudioFormat(format.nChannels, static_cast<LONG>(format.nSamplesPerSec),
+                                              format.wBitsPerSample);
+    SetEvent(bufferFree_.Get());
+    if (FAILED(hr)) End(false);
+}
+
+HRESULT CAnalysisSong::OnSample(IMediaSample* sample) {
+    if (!IsWanted()) {
+        // Cancelled or let go: end the song now rather than decode it to the end unheard.
+        End(false);
+        return S_FALSE;
+    }
+    CScopedComPtr<IMusicAnalysisEngine> engine(TakeEngine());
+    if (!engine || !sample) return S_FALSE;
+    const long length = sample->GetActualDataLength();
+    BYTE* data = nullptr;
+    if (length <= 0 || FAILED(sample->GetPointer(&data)) || !data) return S_FALSE;
+    if (!WaitWhileWanted(bufferFree_.Get(), kBufferWaitMs)) {
+        End(false);
+        return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    }
+    ResetEvent(bufferFree_.Get());
+    if (buffer_.size() < static_cast<size_t>(length)) buffer_.resize(static_cast<size_t>(length));
+    std::memcpy(buffer_.data(), data, static_cast<size_t>(length));
+    // The call may stall; whatever it returns late to is this song's own, kept alive by the
+    // decoder's reference until the decoder is torn down.
+    const HRESULT hr = engine->PushBuffer(buffer_.data(), length, 0, 1);
+    if (FAILED(hr)) SetEvent(bufferFree_.Get());
+    return hr;
+}
+
+void CAnalysisSong::OnEndOfStream() {
+    if (WaitForSingleObject(endSent_.Get(), 0) == WAIT_OBJECT_0) return;
+    SetEvent(endSent_.Get());
+    // Both waits are bounded by the stop time and end at a cancel: a stalled engine must not hold
+    // the stage, the cancel or the exit.
+    WaitWhileWanted(bufferFree_.Get(), endWaitMs_);
+    CScopedComPtr<IMusicAnalysisEngine> engine(TakeEngine());
+    if (!engine || !IsWanted() || FAILED(engine->PushBuffer(nullptr, 0, 1, 1))) {
+        End(false);
+        return;
+    }
+    if (!WaitWhileWanted(ended_.Get(), endWaitMs_)) End(false);
+}
+
+void CAnalysisSong::OnStop(int reason) {
+    SetEvent(bufferFree_.Get());
+    if (reason == 1 && WaitForSingleObject(endSent_.Get(), 0) != WAIT_OBJECT_0) {
+        SetEvent(endSent_.Get());
+        End(false);
+    }
+}
+
+HRESULT CAnalysisSong::OnBufferDone(LONG abort) {
+    SetEvent(bufferFree_.Get());
+    if (abort) End(false);
+    return S_OK;
+}
+
+HRESULT CAnalysisSong::OnAnalysisEnd(LONG, LONG status) {
+    SetEvent(bufferFree_.Get());
+    End(status >= 0 && status <= 2);
+    return S_OK;
+}
+
+void CAnalysisSong::AttachResult(CTNContent* content) {
+    CScopedComPtr<IMusicAnalysisEngine> engine(TakeEngine());
+    CScopedComPtr<IMusicAnalysisResult> result;
+    if (!engine || FAILED(engine->GetResult(result.Receive())) || !result) return;
+    bool measured = false;
+    for (LONG item = 0; item < kAnalysisProbeItemCount && !measured; ++item) {
+        VARIANT value;
+        VariantInit(&value);
+        if (FAILED(result->GetValue(item, &value)) || FAILED(VariantChangeType(&value, &value, 0, VT_I4))) {
+            VariantClear(&value);
+            break;
+        }
+        measured = value.lVal != kAnalysisNoValue;
+        VariantClear(&value);
+    }
+    if (!measured) return;
+    VARIANT payloadValue;
+    VariantInit(&payloadValue);
+    CTNByteArray* payload = nullptr;
+    if (SUCCEEDED(result->GetValue(kAnalysisPayloadItem, &payloadValue))) ByteArrayFromVariant(payloadValue, &payload);
+    VariantClear(&payloadValue);
+    if (!payload) return;
+    CTNByteArray* clean = nullptr;
+    // The engine's private records never travel with the song, merged or not.
+    const HRESULT hr = content->byteArray ? MergeAnalysisData(content->byteArray, payload, &clean)
+                                          : CleanAnalysisPayload(payload, &clean);
+    delete payload;
+    if (hr == S_OK && clean) content->SetByteArray(clean);
+    if (hr == S_FALSE) content->SetByteArray(nullptr);
+}
+
+void CAnalysisSong::ReleaseDecoderAndEngine() {
+    ITranscode2* decoder = nullptr;
+    CScopedComPtr<IMusicAnalysisEngine> engine;
+    CScopedComPtr<IConnectionPoint> connection;
+    DWORD cookie = 0;
+    {
+        CScopedLock lock(stateLock_);
+        decoder = decoder_;
+        decoder_ = nullptr;
+        engine.Reset(engine_.Detach());
+        connection.Reset(connection_.Detach());
+        cookie = cookie_;
+        cookie_ = 0;
+    }
+    if (decoder) {
+        // The token goes back at once: the graph's own tear-down waits for its streaming thread,
+        // which may be inside a stalled engine call, and the next song's decoder needs the token.
+        decoder->ReleaseSingleMode();
+        decoder->Release();
+        delete decoder;
+    }
+    if (connection && cookie) connection->Unadvise(cookie);
+    if (engine) engine->Close();
+}
+
+HANDLE CAnalysisSong::StartTearDown(const std::wstring& workingCopy) {
+    {
+        CScopedLock lock(stateLock_);
+        tearDownWorkingCopy_ = workingCopy;
+    }
+    AddRef();
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CAnalysisSong::TearDownEntry, this, 0, nullptr));
+    // Without a thread the song's reference is kept for good rather than its decoder and engine
+    // torn down where one of their calls may stall.
+    return thread;
+}
+
+unsigned __stdcall CAnalysisSong::TearDownEntry(void* self) {
+    CAnalysisSong* song = static_cast<CAnalysisSong*>(self);
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    song->ReleaseDecoderAndEngine();
+    std::wstring workingCopy;
+    {
+        CScopedLock lock(song->stateLock_);
+        workingCopy.swap(song->tearDownWorkingCopy_);
+    }
+    // The decoder has let go of the file only now.
+    if (!workingCopy.empty()) DeleteFileW(workingCopy.c_str());
+    song->Release();
+    if (SUCCEEDED(com)) CoUninitialize();
+    return 0;
+}
+
+bool CAnalysisSong::TearDown(DWORD waitMs, const std::wstring& workingCopy) {
+    HANDLE thread = StartTearDown(workingCopy);
+    if (!thread) {
+        if (!workingCopy.empty()) DeleteFileW(workingCopy.c_str());
+        DetachOwner();
+        return false;
+    }
+    const bool done = WaitWhileWanted(thread, waitMs);
+    CloseHandle(thread);
+    // The stage is done with the song: whatever of it still runs reaches the stage no more.
+    DetachOwner();
+    return done;
+}
+
+void CAnalysisSong::DetachOwner() {
+    CScopedLock lock(ownerLock_);
+    owner_ = nullptr;
+}
+
+void CAnalysisSong::Abandon(const std::wstring& workingCopy) {
+    DetachOwner();
+    endClaimed_ = true;
+    // Wakes a decoder thread that waits for the engine: it finds the song no longer wanted.
+    SetEvent(bufferFree_.Get());
+    SetEvent(ended_.Get());
+    HANDLE thread = StartTearDown(workingCopy);
+    if (thread) CloseHandle(thread);
+    // The program's exit does not wait for that thread either.
+    NoteWorkLeftBehind();
+}

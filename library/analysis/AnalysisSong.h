@@ -1,0 +1,97 @@
+#pragma once
+// One song's analysis: the engine and the decoder made for it, and the hand-over of decoded
+// buffers between the decoder's threads and the engine's. Reference counted, so that a call into
+// the engine that stalls keeps what it reaches (the buffer it was given, the events) alive until
+// it returns, however long after the stage has let the song go.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "library/content/TNContent.h"
+#include "library/media/decode/ITranscode2.h"
+#include "library/util/ScopedCom.h"
+#include "library/util/ScopedWin.h"
+#include "platform/analysis/MusicAnalysisEngine.h"
+
+class CAnalysisSong final : public _IMusicAnalysisEvents2, public ISampleReceiver2 {
+public:
+    class IOwner {
+    public:
+        // False once the stage's work is cancelled: the song ends early.
+        virtual bool IsSongWanted() = 0;
+        // The song's end, once, from whichever thread reached it first.
+        virtual void OnSongEnded(uint32_t songId, bool success) = 0;
+
+    protected:
+        ~IOwner() = default;
+    };
+
+    // With one reference; null when memory runs out. endWaitMs bounds the waits at the end of the
+    // data (the stage's stop time-out).
+    static CAnalysisSong* Create(IOwner* owner, uint32_t songId, DWORD endWaitMs);
+
+    // Creates and connects the engine and the decoder; the failing step's result.
+    HRESULT Prepare();
+    // Opens the decoder on the record's media and starts it.
+    HRESULT Open(const CTNContent& content);
+    // The engine's cleaned result attached to the record, when it measured anything.
+    void AttachResult(CTNContent* content);
+    // Ends the song from the stage (a failed step): the owner hears of it as of any other end.
+    void End(bool success);
+    // Tears the decoder and the engine down on a thread of its own, then deletes the working copy
+    // (when not empty), and waits for that at most waitMs, or until the owner no longer wants the
+    // song; false when it was left to finish alone. Either way the owner hears nothing more.
+    bool TearDown(DWORD waitMs, const std::wstring& workingCopy);
+    // Lets the song go without waiting: the owner hears nothing more, and the decoder and the
+    // engine are torn down on a thread of their own once their calls have returned; the working
+    // copy (when not empty) is deleted after them.
+    void Abandon(const std::wstring& workingCopy);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE OnBufferDone(LONG abort) override;
+    HRESULT STDMETHODCALLTYPE OnAnalysisEnd(LONG reserved, LONG status) override;
+
+    void OnMediaType(const AM_MEDIA_TYPE* type) override;
+    HRESULT OnSample(IMediaSample* sample) override;
+    void OnEndOfStream() override;
+    void OnStop(int reason) override;
+
+private:
+    CAnalysisSong(IOwner* owner, uint32_t songId, DWORD endWaitMs);
+    ~CAnalysisSong();
+
+    bool IsWanted();
+    void DetachOwner();
+    IMusicAnalysisEngine* TakeEngine();
+    // True once the event is set; false when the song is no longer wanted or the time ran out.
+    bool WaitWhileWanted(HANDLE event, DWORD timeoutMs);
+    // Starts the tear-down thread; null when it could not be started.
+    HANDLE StartTearDown(const std::wstring& workingCopy);
+    static unsigned __stdcall TearDownEntry(void* self);
+    void ReleaseDecoderAndEngine();
+
+    std::atomic<ULONG> references_{1};
+    const uint32_t songId_;
+    const DWORD endWaitMs_;
+
+    // Guards the owner: once cleared (abandoned) no event reaches it.
+    CCriticalSection ownerLock_;
+    IOwner* owner_;
+    std::atomic<bool> endClaimed_{false};
+
+    CCriticalSection stateLock_;
+    CScopedComPtr<IMusicAnalysisEngine> engine_;
+    CScopedComPtr<IConnectionPoint> connection_;
+    DWORD cookie_ = 0;
+    ITranscode2* decoder_ = nullptr;
+    std::wstring tearDownWorkingCopy_;
+
+    // One buffer is with the engine at a time: the one block is free again when bufferFree_ is set.
+    std::vector<uint8_t> buffer_;
+    CScopedHandle bufferFree_;
+    CScopedHandle endSent_;
+    CScopedHandle ended_;
+};
