@@ -110,6 +110,8 @@ private:
     bool IsCancelled();
     std::vector<Drive> CollectDrives(DWORD mask, bool requirePlayerFiles);
     bool HasRoot() const { return !root_.empty(); }
+    // A device check on another thread may change the drive while a write is in work.
+    void SetRoot(const std::wstring& root);
     bool RootFileExists(const wchar_t* name);
 
     CWin32DriveFacts ownDriveFacts_;
@@ -124,6 +126,8 @@ private:
     IDevCtrlListener* listener_ = nullptr;
     std::wstring deviceId_;
     std::wstring root_;
+    // Guards root_ between its change in a device check and the start of a write.
+    CCriticalSection rootLock_;
     std::wstring folders_[6];
     uint64_t capacity_ = 0;
     uint64_t measures_[5] = {};

@@ -1,0 +1,39 @@
+#pragma once
+// What the coordinator's whole-run tests share: a coordinator over two given controllers, the
+// songs of a run and the runs a script would make through automation, and the waits on them.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/app/coordinator/CoordinatorTestSupport.h"
+
+// Every file below the folder, by path relative to it.
+void ListFiles(const std::wstring& folder, const std::wstring& prefix, std::vector<std::wstring>* files);
+
+// Waits for `count` events of the kind while this thread answers the window messages that the
+// coordinator's workers send to the main window.
+bool WaitPumping(CRecordingEvents& events, IAutomationEvents::Kind kind, int count, DWORD limitMs);
+
+// Waits until the transfer stage reports a write under way among the progress events after the
+// first `seen` ones (a report with bytes written).
+bool WaitForTransferWrite(CRecordingEvents& events, size_t seen, DWORD limitMs);
+
+// A player whose capability document puts its songs in the folder ("\MUSIC\").
+std::string MusicCapability(const std::string& musicFolder = "\\MUSIC\\");
+
+class CRunDriver {
+public:
+    CRunDriver(CDeviceControllerBase* mtp, CDeviceControllerBase* massStorage, const std::wstring& dataFolder);
+
+    // The songs of the test data, copied as the sources of a run ("run<N>.mp3", N counting on).
+    std::vector<std::wstring> Songs(int count);
+    // Announces the paths and hands them over one by one, as a script does.
+    void Run(const std::vector<std::wstring>& paths);
+
+    CScratchFolder sources;
+    CRecordingEvents events;
+    CRecordingLauncher launcher;
+    std::unique_ptr<CQBCommonManager> coordinator;
+    int made = 0;
+};
