@@ -217,7 +217,7 @@ TEST_F(TransferMtpTest, APlayerThatFillsUpIsReportedAsDiskFullOnceAndTheRunStops
 }
 
 // The hang catcher of a cancel: three times its bound of 2 s, for a loaded, emulated machine.
-constexpr ULONGLONG kCancelCatchMs = 6000;
+constexpr UINT kCancelCatchMs = 6000;
 
 // The player holds the write that replaces a song for 10 s: the cancel and the re-opening come
 // back at once, the write left behind stops when the player lets go, the song it was to replace
@@ -238,16 +238,12 @@ TEST_F(TransferMtpTest, ACancelLeavesAHeldWriteBehindAndThePreviousSongKeepsItsN
     ASSERT_TRUE(WaitHeld(held));
 
     CProbedWindow window;
-    CWindowProbe probe(window.Handle(), static_cast<UINT>(kCancelCatchMs));
-    const ULONGLONG start = GetTickCount64();
-    manager_->CancelTransfer();
-    manager_->Reset();
-    const ULONGLONG took = GetTickCount64() - start;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    probe.Stop();
-    EXPECT_LT(took, kCancelCatchMs);
-    EXPECT_EQ(0, probe.Unanswered());
+    const ProbedRun cancel = RunProbed(window.Handle(), kCancelCatchMs, [this] {
+        manager_->CancelTransfer();
+        manager_->Reset();
+    });
+    EXPECT_LT(cancel.tookMs, kCancelCatchMs);
+    EXPECT_EQ(0, cancel.unanswered);
     EXPECT_TRUE(manager_->IsWriteLeftBehind());
 
     ASSERT_TRUE(WaitNothingLeftBehind());
@@ -281,15 +277,9 @@ TEST_F(TransferMtpTest, ACancelledDeleteDoesNotWaitForADeleteThePlayerHolds) {
     ASSERT_TRUE(WaitHeld(held));
 
     CProbedWindow window;
-    CWindowProbe probe(window.Handle(), static_cast<UINT>(kCancelCatchMs));
-    const ULONGLONG start = GetTickCount64();
-    manager_->StopDeleteThread();
-    const ULONGLONG took = GetTickCount64() - start;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    probe.Stop();
-    EXPECT_LT(took, kCancelCatchMs);
-    EXPECT_EQ(0, probe.Unanswered());
+    const ProbedRun cancel = RunProbed(window.Handle(), kCancelCatchMs, [this] { manager_->StopDeleteThread(); });
+    EXPECT_LT(cancel.tookMs, kCancelCatchMs);
+    EXPECT_EQ(0, cancel.unanswered);
     EXPECT_TRUE(manager_->IsWorkLeftBehind());
 
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events_.deleteFinished, 60000));

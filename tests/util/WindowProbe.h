@@ -1,37 +1,23 @@
 #pragma once
-// Proof that a window's thread answers while it waits: a thread of its own sends the window
+// Proof that a window's thread answers while it works: a thread of its own sends the window
 // WM_NULL again and again and keeps the round trips.
 
 #include <windows.h>
 
-#include <atomic>
+#include <functional>
 
-class CWindowProbe {
-public:
-    // A round trip that has not come back within limitMs counts as unanswered.
-    CWindowProbe(HWND window, UINT limitMs);
-    ~CWindowProbe();
-    CWindowProbe(const CWindowProbe&) = delete;
-    CWindowProbe& operator=(const CWindowProbe&) = delete;
-
-    // Ends the probing; the counts hold from then on.
-    void Stop();
-    int Answered() const { return answered_; }
-    int Unanswered() const { return unanswered_; }
-    ULONGLONG LongestMs() const { return longest_; }
-
-private:
-    static DWORD WINAPI Entry(void* self);
-    void Run();
-
-    HWND window_;
-    UINT limitMs_;
-    HANDLE thread_ = nullptr;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> answered_{0};
-    std::atomic<int> unanswered_{0};
-    std::atomic<ULONGLONG> longest_{0};
+// What a piece of work on a window's thread did to the window: how long it took, and the probe's
+// round trips meanwhile (one that has not come back within the limit counts as unanswered).
+struct ProbedRun {
+    ULONGLONG tookMs = 0;
+    int answered = 0;
+    int unanswered = 0;
+    ULONGLONG longestMs = 0;
 };
+
+// Runs the work on this thread, which owns the window, while a probe sends the window WM_NULL;
+// this thread then answers its messages a little longer before the probe stops.
+ProbedRun RunProbed(HWND window, UINT limitMs, const std::function<void()>& work);
 
 // A message-only window of the calling thread, for a probe to send to; destroyed with the object.
 class CProbedWindow {

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSongsPerRun = 12;
 // How long a run may take to reach its first write to the player on a loaded, emulated machine.
-constexpr DWORD kWriteStartMs = 120000;
+constexpr DWORD kWriteStartMs = 60000;
 
 std::map<std::wstring, ULONGLONG> DriveContents(const std::wstring& root) {
     std::vector<std::wstring> files;
@@ -66,7 +66,8 @@ void ChangePlayersDuringRuns(CRunDriver& driver, SwappedPlayer* players[2], int 
         lastRun.clear();
         for (const std::wstring& path : paths) lastRun.push_back(FileName(path));
         driver.Run(paths);
-        ASSERT_TRUE(WaitForTransferWrite(driver.events, seen, kWriteStartMs));
+        ASSERT_TRUE(WaitForTransferWrite(driver.events, seen, kWriteStartMs))
+            << testing::PrintToString(driver.events.Texts(IAutomationEvents::kProgress));
 
         from.pull();
         if (checkBetween) {
@@ -238,9 +239,15 @@ TEST_F(DrivePlayerSwapTest, DrivePlayerAndMtpPlayerSwappedDuringRunsKeepTheirOwn
                  {"drive first, pulled and checked before the other comes", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.order);
-        // The last coordinator lets go of the controllers before the next one takes them.
+        // The players keep the songs of the cases before: the names go on counting.
+        const int made = driver_ ? driver_->made : 0;
+        // The last coordinator lets go of the controllers before the next one takes them; its end
+        // stopped their writes, which a program's own controllers never see again.
         driver_.reset();
         driver_ = std::make_unique<CRunDriver>(&controller_, &drive_, data_.Path() + L"\\");
+        driver_->made = made;
+        controller_.SetTransferring(true);
+        drive_.SetTransferring(true);
         (c.driveFirst ? drive : mtp).plug();
         Start();
         SwappedPlayer* players[2] = {c.driveFirst ? &drive : &mtp, c.driveFirst ? &mtp : &drive};

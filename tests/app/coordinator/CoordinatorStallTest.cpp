@@ -11,22 +11,9 @@
 namespace {
 
 // The hang catchers: three times the bounds (cancel 2 s, exit 5 s), for a loaded, emulated machine.
-constexpr ULONGLONG kCancelCatchMs = 6000;
-constexpr ULONGLONG kExitCatchMs = 15000;
+constexpr UINT kCancelCatchMs = 6000;
+constexpr UINT kExitCatchMs = 15000;
 constexpr DWORD kWaitMs = 120000;
-
-// Answers this thread's messages until the condition holds or the time is up.
-template <typename Condition>
-bool PumpUntil(Condition done, DWORD limitMs) {
-    const ULONGLONG deadline = GetTickCount64() + limitMs;
-    while (!done()) {
-        if (GetTickCount64() >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    }
-    return true;
-}
 
 class CoordinatorStallTest : public MtpControllerTest {
 protected:
@@ -96,15 +83,11 @@ TEST_F(CoordinatorStallTest, CancelDoesNotWaitForAWriteThePlayerHolds) {
     Connect();
     const std::vector<std::wstring> paths = RunIntoStall(10000);
 
-    CWindowProbe probe(frame_.Window(), static_cast<UINT>(kCancelCatchMs));
-    const ULONGLONG start = GetTickCount64();
-    driver_->coordinator->OnCancel(1);
-    const ULONGLONG took = GetTickCount64() - start;
-    PumpUntil([] { return false; }, 300);
-    probe.Stop();
-    EXPECT_LT(took, kCancelCatchMs);
-    EXPECT_GT(probe.Answered(), 0);
-    EXPECT_EQ(0, probe.Unanswered()) << "the window's thread did not answer; longest round trip " << probe.LongestMs();
+    const ProbedRun cancel =
+        RunProbed(frame_.Window(), kCancelCatchMs, [this] { driver_->coordinator->OnCancel(1); });
+    EXPECT_LT(cancel.tookMs, kCancelCatchMs);
+    EXPECT_GT(cancel.answered, 0);
+    EXPECT_EQ(0, cancel.unanswered) << "the window's thread did not answer; longest round trip " << cancel.longestMs;
     EXPECT_FALSE(driver_->coordinator->IsBusy());
     EXPECT_TRUE(driver_->coordinator->IsWorkLeftBehind());
 
@@ -126,14 +109,9 @@ TEST_F(CoordinatorStallTest, ExitDoesNotWaitForAWriteThePlayerHolds) {
     Connect();
     const std::vector<std::wstring> paths = RunIntoStall(20000);
 
-    CWindowProbe probe(frame_.Window(), static_cast<UINT>(kCancelCatchMs));
-    const ULONGLONG start = GetTickCount64();
-    driver_->coordinator->Shutdown();
-    const ULONGLONG took = GetTickCount64() - start;
-    PumpUntil([] { return false; }, 300);
-    probe.Stop();
-    EXPECT_LT(took, kExitCatchMs);
-    EXPECT_EQ(0, probe.Unanswered()) << "the window's thread did not answer; longest round trip " << probe.LongestMs();
+    const ProbedRun quit = RunProbed(frame_.Window(), kCancelCatchMs, [this] { driver_->coordinator->Shutdown(); });
+    EXPECT_LT(quit.tookMs, kExitCatchMs);
+    EXPECT_EQ(0, quit.unanswered) << "the window's thread did not answer; longest round trip " << quit.longestMs;
     EXPECT_TRUE(driver_->coordinator->IsWorkLeftBehind());
 
     ASSERT_TRUE(PumpUntil([this] { return !driver_->coordinator->IsWorkLeftBehind(); }, kWaitMs));

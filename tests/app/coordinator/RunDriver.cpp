@@ -20,14 +20,7 @@ void ListFiles(const std::wstring& folder, const std::wstring& prefix, std::vect
 }
 
 bool WaitPumping(CRecordingEvents& events, IAutomationEvents::Kind kind, int count, DWORD limitMs) {
-    const ULONGLONG deadline = GetTickCount64() + limitMs;
-    while (events.Count(kind) < count) {
-        if (GetTickCount64() >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    }
-    return true;
+    return PumpUntil([&] { return events.Count(kind) >= count; }, limitMs);
 }
 
 bool WaitForTransferWrite(CRecordingEvents& events, size_t seen, DWORD limitMs) {

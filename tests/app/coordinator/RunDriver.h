@@ -11,8 +11,21 @@
 // Every file below the folder, by path relative to it.
 void ListFiles(const std::wstring& folder, const std::wstring& prefix, std::vector<std::wstring>* files);
 
-// Waits for `count` events of the kind while this thread answers the window messages that the
-// coordinator's workers send to the main window.
+// Answers this thread's messages (the coordinator's workers send the main window theirs) until the
+// condition holds or the time is up.
+template <typename Condition>
+bool PumpUntil(Condition done, DWORD limitMs) {
+    const ULONGLONG deadline = GetTickCount64() + limitMs;
+    while (!done()) {
+        if (GetTickCount64() >= deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    return true;
+}
+
+// Waits for `count` events of the kind while this thread answers its messages.
 bool WaitPumping(CRecordingEvents& events, IAutomationEvents::Kind kind, int count, DWORD limitMs);
 
 // Waits until the transfer stage reports a write under way among the progress events after the
