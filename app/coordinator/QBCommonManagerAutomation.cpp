@@ -60,6 +60,8 @@ void CQBCommonManager::OnInvoke(int32_t* result) {
     if (result != nullptr) *result = answer;
     if (answer != 1) return;
     const int state = transfer_.CheckDevice(nullptr);
+    // A change of player stops the transfer of a run in work: the rest of the run goes too.
+    if (transfer_.IsCancelled()) CancelRun(false);
     BuildDeviceDescription(state, 0);
     RaiseUIMode(transfer_.GetMode() == CTransferManager::kCarAudioUnit, false);
     if (state == CTransferManager::kStateFound || state == CTransferManager::kStateChanged) ApplyMovieConvertSetting();

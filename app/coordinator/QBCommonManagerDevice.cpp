@@ -212,10 +212,14 @@ void CQBCommonManager::BuildDeviceDescription(int state, int32_t extra) {
 
 void CQBCommonManager::OnDeviceStateChanged() {
     bool hasCapabilityFile = false;
+    const bool runWasOn = IsBusy();
+    // The check itself stops the transfer of a run when the player changes (the songs meant for
+    // the last player never reach the next one); the rest of the run is cancelled here.
     const int state = transfer_.CheckDevice(&hasCapabilityFile);
     const bool carAudio = transfer_.GetMode() == CTransferManager::kCarAudioUnit;
     if (state == CTransferManager::kStateFound || state == CTransferManager::kStateChanged) {
-        if (state == CTransferManager::kStateChanged) {
+        // A player found while none was in use may follow one that went in the same check.
+        if (state == CTransferManager::kStateChanged || runWasOn || transfer_.IsCancelled()) {
             if (frame_ != nullptr) SetEvent(frame_->StopEvent());
             OnCancel(0);
             CloseOpenDialogs();

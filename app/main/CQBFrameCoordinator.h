@@ -24,19 +24,20 @@ public:
     };
 
     CQBFrameCoordinator(const MainFrameCoordinatorArgs& args, const Parts& parts);
+    ~CQBFrameCoordinator() override;
 
-    CQBCommonManager& Coordinator() { return coordinator_; }
+    CQBCommonManager& Coordinator() { return *coordinator_; }
 
-    IMainFrameListener* Listener() override { return &coordinator_; }
-    HRESULT Initialize() override { return coordinator_.Initialize(); }
-    void Shutdown() override { coordinator_.Shutdown(); }
-    void OnDeviceStateChanged() override { coordinator_.OnDeviceStateChanged(); }
+    IMainFrameListener* Listener() override { return coordinator_.get(); }
+    HRESULT Initialize() override { return coordinator_->Initialize(); }
+    void Shutdown() override { coordinator_->Shutdown(); }
+    void OnDeviceStateChanged() override { coordinator_->OnDeviceStateChanged(); }
     void MarkActiveDeviceModified() override;
-    void OpenSettingsSheet() override { coordinator_.OpenSettingsSheet(false); }
-    void OpenDeleteDialog(int kind) override { coordinator_.OpenDeleteDialogNow(kind); }
-    void OpenSyncSelectDialog(int kind) override { coordinator_.OpenSyncSelectDialog(kind); }
-    void ShowLogDialog() override { coordinator_.ShowLogDialog(); }
+    void OpenSettingsSheet() override { coordinator_->OpenSettingsSheet(false); }
+    void OpenDeleteDialog(int kind) override { coordinator_->OpenDeleteDialogNow(kind); }
+    void OpenSyncSelectDialog(int kind) override { coordinator_->OpenSyncSelectDialog(kind); }
+    void ShowLogDialog() override { coordinator_->ShowLogDialog(); }
 
 private:
-    CQBCommonManager coordinator_;
+    std::unique_ptr<CQBCommonManager> coordinator_;
 };

@@ -16,13 +16,14 @@ HRESULT CRunnableTNContentHandler::Stop() {
         CScopedLock lock(queueLock_);
         contents_.Clear();
     }
+    // The thread ends first: a content still in its work (a stalled call) is in use until then.
+    CThreadBase::Stop();
     {
         CScopedLock lock(currentLock_);
         delete current_;
         current_ = nullptr;
         abandoned_ = nullptr;
     }
-    CThreadBase::Stop();
     // The stop dropped any pickup still queued.
     pickupPending_ = false;
     Reset();
@@ -157,9 +158,11 @@ void CRunnableTNContentHandler::OnMessage(CThreadMessage* message) {
     if (message->id != 0) return;
     // Cleared before the pop: a content queued after it schedules a pickup of its own.
     pickupPending_ = false;
-    CScopedLock lock(currentLock_);
     CTNContent* taken = nullptr;
     {
+        // Not held through the work: a Reset waits for the content in work only up to the stop
+        // time-out, and a stalled call must not hold it beyond.
+        CScopedLock lock(currentLock_);
         CScopedLock queueLock(queueLock_);
         // A content still current is in work elsewhere (a stage that finishes on another
         // thread): it is never handed to ProcessContent twice.

@@ -104,10 +104,10 @@ int CMSCDeviceController::FindDevice() {
         result = other != nullptr ? kDeviceKeptOthersPresent : kDeviceKept;
     } else if (other != nullptr) {
         result = root_.empty() ? kDeviceFound : kDeviceReplaced;
-        root_ = other->root;
+        SetRoot(other->root);
         deviceId_ = other->deviceId;
     } else {
-        root_.clear();
+        SetRoot(std::wstring());
         deviceId_.clear();
         result = kNoDevice;
     }
@@ -117,11 +117,16 @@ int CMSCDeviceController::FindDevice() {
     return result;
 }
 
+void CMSCDeviceController::SetRoot(const std::wstring& root) {
+    CScopedLock lock(rootLock_);
+    root_ = root;
+}
+
 std::wstring CMSCDeviceController::GetDeviceId() { return deviceId_; }
 
 void CMSCDeviceController::ClearDeviceId() {
     deviceId_.clear();
-    root_.clear();
+    SetRoot(std::wstring());
     // With nothing selected the unchanged-mask shortcut would still answer "kept".
     rescanNeeded_ = true;
 }
@@ -143,7 +148,7 @@ bool CMSCDeviceController::CheckDeviceArrived(std::wstring* label, uint64_t* cap
     if (drives.size() > snapshot_.size()) {
         for (const Drive& drive : drives) {
             if (Contains(snapshot_, drive.deviceId)) continue;
-            root_ = drive.root;
+            SetRoot(drive.root);
             deviceId_ = drive.deviceId;
             if (label) *label = GetVolumeLabel();
             if (capacity) *capacity = GetTotalSpace();

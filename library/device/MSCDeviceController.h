@@ -116,6 +116,8 @@ private:
     bool IsCancelled();
     std::vector<Drive> CollectDrives(DWORD mask, bool requirePlayerFiles);
     bool HasRoot() const { return !root_.empty(); }
+    // A device check on another thread may change the drive while a write is in work.
+    void SetRoot(const std::wstring& root);
     bool RootFileExists(const wchar_t* name);
     // Gives the whole copy the target's name in one step.
     bool MoveIntoPlace(const std::wstring& partial, const std::wstring& target);
@@ -140,6 +142,8 @@ private:
     IDevCtrlListener* listener_ = nullptr;
     std::wstring deviceId_;
     std::wstring root_;
+    // Guards root_ between its change in a device check and the start of a write.
+    CCriticalSection rootLock_;
     std::wstring folders_[6];
     uint64_t capacity_ = 0;
     uint64_t measures_[5] = {};

@@ -37,13 +37,22 @@ HANDLE CreateNewTarget(const std::wstring& target) {
 HRESULT CMSCDeviceController::WriteContent(std::wstring destination, CTNContent* content) {
     if (content == nullptr) return E_INVALIDARG;
     CScopedLock lock(writeLock_);
-    if (!HasRoot()) return E_FAIL;
+    // The drive before the flag, as one: a device check clears the flag before it changes the
+    // drive, so a write never goes on to a drive that came after it started.
+    std::wstring root;
+    bool transferring = false;
+    {
+        CScopedLock rootLock(rootLock_);
+        root = root_;
+        transferring = IsTransferring();
+    }
+    if (root.empty()) return E_FAIL;
     // The destination comes from tag and feed text: it must stay below the drive root and name
     // plain files and folders.
     if (!CDestinationName::IsSafeRelativePath(destination)) return E_INVALIDARG;
-    if (!IsTransferring()) return kWriteStopped;
+    if (!transferring) return kWriteStopped;
 
-    std::wstring folder = root_.substr(0, root_.size() - 1);
+    std::wstring folder = root.substr(0, root.size() - 1);
     const std::vector<std::wstring> components = CDestinationName::Split(destination);
     for (size_t i = 0; i + 1 < components.size(); ++i) {
         folder += L"\\" + components[i];
@@ -57,7 +66,7 @@ HRESULT CMSCDeviceController::WriteContent(std::wstring destination, CTNContent*
     const std::wstring& source = content->tempPath.empty() ? content->sourcePath
                                                            : content->tempPath;
     const bool hidden = content->kind == kHiddenCarAudioKind;
-    return CopyFileInBlocks(source, root_ + destination, content->replaceExisting != 0, !hidden,
+    return CopyFileInBlocks(source, root + destination, content->replaceExisting != 0, !hidden,
                             hidden);
 }
 

@@ -209,8 +209,10 @@ HRESULT CMTPDeviceController::WriteContent(std::wstring destination, CTNContent*
     // player holds nothing its own file system (or a computer it is copied to) cannot.
     if (!CDestinationName::IsSafeRelativePath(destination)) return E_INVALIDARG;
     CScopedLock writing(writeLock_);
-    if (!IsTransferring()) return kWriteStopped;
+    // The connection before the flag: a device check clears the flag before it may open another
+    // player, so a write that got that player's connection sees the flag cleared.
     CScopedComPtr<IPortableDevice> device = Connection();
+    if (!IsTransferring()) return kWriteStopped;
     if (!device.Get()) return E_FAIL;
     CScopedComPtr<IPortableDeviceKeyCollection> readKeys;
     HRESULT hr = WriteReadKeys(&readKeys);

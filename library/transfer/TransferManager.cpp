@@ -31,6 +31,9 @@ void CTransferManager::InitializeMembers() {
     mtp_->SetListener(this);
     massStorage_->SetListener(this);
     active_ = mtp_;
+    // A cancel waits this long for the write in work to stop; a player that holds the write longer
+    // keeps it, and the write is left behind (it counts as not sent when it returns).
+    stopTimeout_ = 1000;
 }
 
 CTransferManager::~CTransferManager() {
@@ -45,6 +48,9 @@ CTransferManager::~CTransferManager() {
     CRunnableTNContentHandler::Stop();
     Stop();
     StopTreeOrDeleteThread();
+    // The owner deletes this object only once nothing is left behind (IsWorkLeftBehind): here
+    // a thread left behind has ended or is about to.
+    AnyThreadLeftBehind(INFINITE);
     mtp_->SetListener(nullptr);
     massStorage_->SetListener(nullptr);
     if (stepEvent_ != nullptr) CloseHandle(stepEvent_);
@@ -74,22 +80,47 @@ HRESULT CTransferManager::Stop() {
 }
 
 void CTransferManager::Reset() {
-    // The content in work ends first: a stop meant for it holds, and its disk-full error belongs
-    // to the run that ends. A new run starts without that state.
-    while (IsBusy()) Sleep(10);
-    diskFull_ = false;
-    mtp_->SetTransferring(true);
-    massStorage_->SetTransferring(true);
+    {
+        CScopedLock lock(playerLock_);
+        // A disk-full error belongs to the run that ends (a write that returns later was cut off
+        // and sets nothing). A write still in work opens the flags itself once it has returned:
+        // opened now, a write stalled in the player would go on for the next run when it returns.
+        diskFull_ = false;
+        if (writeInProgress_) {
+            resumeWritesAfterWrite_ = true;
+        } else {
+            mtp_->SetTransferring(true);
+            massStorage_->SetTransferring(true);
+        }
+    }
+    // Waits for the content in work at most the stop time-out, then leaves it behind.
     CRunnableTNContentHandler::Reset();
 }
 
-void CTransferManager::StopWrites() {
+void CTransferManager::CutOffRun() {
     Cancel();
+    ++cutOffCount_;
+    resumeWritesAfterWrite_ = false;
+}
+
+void CTransferManager::StopWrites() {
+    CScopedLock lock(playerLock_);
+    CutOffRun();
     mtp_->SetTransferring(false);
     massStorage_->SetTransferring(false);
 }
 
+bool CTransferManager::IsWriteLeftBehind() {
+    CScopedLock lock(playerLock_);
+    return writeInProgress_ && writeCutOffCount_ != cutOffCount_;
+}
+
+bool CTransferManager::IsWorkLeftBehind() {
+    return IsWriteLeftBehind() || AnyThreadLeftBehind(0);
+}
+
 void CTransferManager::OnThreadStart() {
+    handlerThreadId_ = GetCurrentThreadId();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 }
 
@@ -97,8 +128,11 @@ void CTransferManager::OnThreadEnd() {
     CoUninitialize();
 }
 
-HANDLE CTransferManager::StartThread(unsigned(__stdcall* entry)(void*)) {
-    return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, entry, this, 0, nullptr));
+HANDLE CTransferManager::StartThread(unsigned(__stdcall* entry)(void*), DWORD* id) {
+    unsigned started = 0;
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, entry, this, 0, &started));
+    if (id != nullptr) *id = started;
+    return thread;
 }
 
 void CTransferManager::DeleteCapability() {
@@ -108,7 +142,12 @@ void CTransferManager::DeleteCapability() {
 }
 
 uint64_t CTransferManager::GetFreeSpace() {
-    return activeType_ != kNoController ? active_->GetFreeSpace() : 0;
+    if (activeType_ == kNoController) return 0;
+    // The player may hold a write that was left behind for as long as it stalls, and with it every
+    // other call: the window's thread must not wait for it.
+    if (GetCurrentThreadId() != handlerThreadId_ && IsWriteLeftBehind()) return lastFreeSpace_;
+    lastFreeSpace_ = active_->GetFreeSpace();
+    return lastFreeSpace_;
 }
 
 uint64_t CTransferManager::GetTotalSpace() {
@@ -186,13 +225,15 @@ void CTransferManager::OnContentsEnumerated(uint64_t folder0, uint64_t folder1, 
 }
 
 void CTransferManager::OnFolderTree(CQBTreeNode* root) {
-    if (listener_ == nullptr) return;
+    // A tree thread that a stop left behind reports to a dialog that is gone.
+    if (listener_ == nullptr || IsThisThreadLeftBehind()) return;
     reportedTree_ = root;
     listener_->OnFolderTree(root != nullptr ? 0 : -1, root);
 }
 
 void CTransferManager::OnWriteProgress(uint32_t bytesWritten, uint32_t bytesTotal) {
-    if (listener_ != nullptr) listener_->OnWriteProgress(bytesWritten, bytesTotal);
+    // A write left behind reports into a run (or a window) that is gone.
+    if (listener_ != nullptr && !IsWriteLeftBehind()) listener_->OnWriteProgress(bytesWritten, bytesTotal);
 }
 
 void CTransferManager::OnMoodChannelStep(const wchar_t* localDestination) {

@@ -148,8 +148,15 @@ public:
     // found receives the controller's own name for the file (an object id on MTP players).
     bool ExistsOnDevice(const CTNContent* content, std::wstring* found = nullptr);
 
+    // While a write that a cancel left behind has not returned, the last free space asked.
     uint64_t GetFreeSpace();
     uint64_t GetTotalSpace();
+    // True while a write that a cancel or an exit left behind is still in the player's call: the
+    // object must then outlive the call (it only touches this object and its content on return).
+    bool IsWriteLeftBehind();
+    // The same, or a tree or delete thread that a stop gave up waiting for is still in the
+    // player's call.
+    bool IsWorkLeftBehind();
     std::wstring GetVolumeInfo();
     std::wstring GetMusicFolder() const { return folders_[kSoundFolder]; }
     std::wstring GetVideoFolder() const { return folders_[kVideoFolder]; }
@@ -259,11 +266,33 @@ private:
     static unsigned __stdcall DeleteThreadEntry(void* self);
 
     void InitializeMembers();
+    // What one write reads of the player in use, taken as the write starts: a device check that
+    // changes the player meanwhile changes none of it.
+    struct WriteTarget {
+        CDeviceControllerBase* controller = nullptr;
+        std::wstring destination;
+        std::wstring companionDestination;
+        int32_t mode = kNoUsablePlayer;
+        // The values of the two counters below when the write started.
+        uint32_t cutOffCount = 0;
+        uint32_t pauseCount = 0;
+    };
+
+    // Ends accepting and drops the queue; the write in work, when it returns, counts as not sent.
+    // Called under the player lock.
+    void CutOffRun();
     // Ends accepting and clears both controllers' transferring flags: the write in work stops at
     // its next step and no later one starts.
     void StopWrites();
-    // Writes one content (and a video's companion) to the active player; the write's result.
-    HRESULT WriteToPlayer(CTNContent* content, const std::wstring& destination);
+    // Takes the target of the next write under the player lock; false when the handler no longer
+    // accepts (the content is then not written).
+    bool BeginWrite(const CTNContent* content, WriteTarget* target);
+    // Ends the write under the player lock: a write that a cancel, an exit or a change of player cut
+    // off comes back as stopped, whatever the player answered. Sets retry when a device check that
+    // kept the player paused the write and it is to be written again.
+    HRESULT EndWrite(const WriteTarget& target, HRESULT hr, bool* retry);
+    // Writes one content (and a video's companion) to the target's player; the write's result.
+    HRESULT WriteToPlayer(CTNContent* content, const WriteTarget& target);
     void RunDeviceThread();
     void RunTreeThread();
     void RunDeleteThread();
@@ -283,13 +312,34 @@ private:
     void CleanCarAudioWorkFiles();
     void WaitForStep();
     void StopTreeOrDeleteThread();
-    HANDLE StartThread(unsigned(__stdcall* entry)(void*));
+    HANDLE StartThread(unsigned(__stdcall* entry)(void*), DWORD* id = nullptr);
+    // Whether the calling thread is a tree or delete thread that a stop gave up waiting for.
+    bool IsThisThreadLeftBehind();
+    // Whether a thread left behind is still running, after waiting up to waitMs for each; closes
+    // the ones that have ended.
+    bool AnyThreadLeftBehind(DWORD waitMs);
     std::wstring DataFolder() const;
 
     // The selection of a delete run: the paths it deletes (the dialog owns the nodes).
     std::vector<std::wstring> selectionPaths_;
     mutable CCriticalSection deviceLock_;
     CCriticalSection resultLock_;
+    // Guards the player selection (active controller, folder strings, mode) while a device check
+    // rewrites it against the start and end of each write.
+    CCriticalSection playerLock_;
+    bool writeInProgress_ = false;
+    // Raised by every cancel, exit and change of player: a write that sees it change was cut off.
+    uint32_t cutOffCount_ = 0;
+    // Raised by every device check that paused a write in progress.
+    uint32_t pauseCount_ = 0;
+    // The transferring flags stay cleared until a write left behind by a cancel has returned, so
+    // that it stops at its next block and never finishes for the next run.
+    bool resumeWritesAfterWrite_ = false;
+    // The cut-off count the write in progress started with, and the player's free space as last
+    // asked: while a write that was cut off has not returned, its stalled player is not asked.
+    uint32_t writeCutOffCount_ = 0;
+    uint64_t lastFreeSpace_ = 0;
+    DWORD handlerThreadId_ = 0;
     CMTPDeviceController ownMtp_;
     CMSCDeviceController ownMassStorage_;
     CDeviceControllerBase* mtp_ = nullptr;
@@ -302,6 +352,13 @@ private:
     ISongWrittenHook* songWrittenHook_ = nullptr;
     HANDLE deviceThread_ = nullptr;
     HANDLE treeOrDeleteThread_ = nullptr;
+    DWORD treeOrDeleteThreadId_ = 0;
+    struct LeftBehindThread {
+        HANDLE handle;
+        DWORD id;
+    };
+    CCriticalSection leftBehindLock_;
+    std::vector<LeftBehindThread> leftBehindThreads_;
     // The last tree handed to the listener; any other tree the tree thread gets back is its own.
     CQBTreeNode* volatile reportedTree_ = nullptr;
     HANDLE stepEvent_ = nullptr;

@@ -79,10 +79,20 @@ void CTransferManager::ProcessContent(CTNContent* content) {
         ForwardCurrent();
         return;
     }
-    const std::wstring destination = BuildDestinationPath(content);
     // Written on this thread, which lives in COM for the MTP write: a worker handed each content
     // and waited for costs two thread wake-ups per file, a quarter more time over a full player.
-    const HRESULT hr = WriteToPlayer(content, destination);
+    WriteTarget target;
+    HRESULT hr = CDeviceControllerBase::kWriteStopped;
+    bool started = false;
+    for (bool retry = true; retry && BeginWrite(content, &target);) {
+        started = true;
+        hr = EndWrite(target, WriteToPlayer(content, target), &retry);
+    }
+    if (!started) {
+        ForwardCurrent();
+        return;
+    }
+    const std::wstring& destination = target.destination;
 
     if (hr == kDiskFull) {
         diskFull_ = true;
@@ -142,14 +152,52 @@ void CTransferManager::NotifyContentResult(const CTNContent* content) {
     listener_->OnContentResult(listKind, content->sourcePath);
 }
 
-HRESULT CTransferManager::WriteToPlayer(CTNContent* content, const std::wstring& destination) {
-    if (activeType_ == kNoController) return E_FAIL;
+bool CTransferManager::BeginWrite(const CTNContent* content, WriteTarget* target) {
+    CScopedLock lock(playerLock_);
+    if (!IsAccepting()) return false;
+    target->controller = ActiveController();
+    target->destination = BuildDestinationPath(content);
+    target->companionDestination.clear();
+    if (content->kind == CTNContent::kVideo && !content->companionRelativePath.empty()) {
+        CTNContent companion(1, CTNContent::kVideoCompanion);
+        companion.relativePath = content->companionRelativePath;
+        target->companionDestination = BuildDestinationPath(&companion);
+    }
+    target->mode = mode_;
+    target->cutOffCount = cutOffCount_;
+    target->pauseCount = pauseCount_;
+    writeCutOffCount_ = cutOffCount_;
+    writeInProgress_ = true;
+    return true;
+}
+
+HRESULT CTransferManager::EndWrite(const WriteTarget& target, HRESULT hr, bool* retry) {
+    CScopedLock lock(playerLock_);
+    writeInProgress_ = false;
+    *retry = false;
+    // Asked for by a Reset that came while this write was in work, and not taken back by a later
+    // stop.
+    if (resumeWritesAfterWrite_) {
+        resumeWritesAfterWrite_ = false;
+        mtp_->SetTransferring(true);
+        massStorage_->SetTransferring(true);
+    }
+    if (target.cutOffCount != cutOffCount_) return CDeviceControllerBase::kWriteStopped;
+    // Stopped only because a device check looked for players meanwhile, and the player stayed.
+    *retry = hr == CDeviceControllerBase::kWriteStopped && target.pauseCount != pauseCount_ && IsAccepting();
+    return hr;
+}
+
+HRESULT CTransferManager::WriteToPlayer(CTNContent* content, const WriteTarget& target) {
+    CDeviceControllerBase* controller = target.controller;
+    if (controller == nullptr) return E_FAIL;
+    const std::wstring& destination = target.destination;
     // A deliberate skip: the source is only to be removed, the player keeps its copy.
     const bool skipWrite = content->deleteSource && !content->replaceExisting;
     HRESULT hr = S_OK;
     if (!skipWrite) {
         // A content without a destination would reach the player as a nameless file or object.
-        hr = destination.empty() ? E_FAIL : active_->WriteContent(destination, content);
+        hr = destination.empty() ? E_FAIL : controller->WriteContent(destination, content);
     }
 
     if (hr == S_OK && !skipWrite && content->kind == CTNContent::kVideo &&
@@ -159,13 +207,13 @@ HRESULT CTransferManager::WriteToPlayer(CTNContent* content, const std::wstring&
         companion.tempPath = content->companionSourcePath;
         companion.relativePath = content->companionRelativePath;
         companion.fileType = kCompanionFileType;
-        active_->WriteContent(BuildDestinationPath(&companion), &companion);
+        controller->WriteContent(target.companionDestination, &companion);
         DeleteFileW(content->companionSourcePath.c_str());
     }
-    if (hr == S_OK && mode_ == kCarAudioUnit && songWrittenHook_ != nullptr &&
+    if (hr == S_OK && target.mode == kCarAudioUnit && songWrittenHook_ != nullptr &&
         (content->kind == CTNContent::kSong || content->kind == CTNContent::kAudioEpisode) &&
         (content->fileType <= 2 || content->fileType == 4)) {
-        songWrittenHook_->OnCarAudioSongWritten(content, destination, active_, DataFolder());
+        songWrittenHook_->OnCarAudioSongWritten(content, destination, controller, DataFolder());
     }
     // The user's file goes only once the player holds it (or was deliberately left as it is).
     if (content->deleteSource && hr == S_OK) DeleteFileW(content->sourcePath.c_str());
@@ -173,7 +221,8 @@ HRESULT CTransferManager::WriteToPlayer(CTNContent* content, const std::wstring&
 }
 
 void CTransferManager::CancelTransfer() {
-    Cancel();
+    CScopedLock lock(playerLock_);
+    CutOffRun();
     // The flag stays cleared until Reset: a write that had not started yet when the cancel came
     // is stopped as well as the one in work.
     if (activeType_ != kNoController) {

@@ -118,7 +118,25 @@ void CTransferManager::CleanCarAudioWorkFiles() {
 int CTransferManager::CheckDevice(bool* hasCapabilityFile) {
     bool ownFlag = false;
     bool& hasFile = hasCapabilityFile != nullptr ? *hasCapabilityFile : ownFlag;
+    // Each write reads the player in use as it starts: none starts while the check rewrites it.
+    CScopedLock lock(playerLock_);
+    // The look-up may open another player on the controller that writes: a write in work is
+    // paused first, so that it never goes on to another player, and is written again when the
+    // player stays.
+    const bool paused = writeInProgress_;
+    if (paused) {
+        ++pauseCount_;
+        mtp_->SetTransferring(false);
+        massStorage_->SetTransferring(false);
+    }
     const int state = SelectController();
+    if (state == kStateNoPlayer || state == kStateFound || state == kStateChanged) {
+        // Nothing of a run meant for the last player reaches the next one.
+        if (paused || !IsIdle()) StopWrites();
+    } else if (paused && IsAccepting() && !resumeWritesAfterWrite_) {
+        mtp_->SetTransferring(true);
+        massStorage_->SetTransferring(true);
+    }
     if (state == kStateNoPlayer) {
         AbortEnumeration();
         DeleteCapability();

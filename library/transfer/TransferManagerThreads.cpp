@@ -98,10 +98,36 @@ void CTransferManager::StopTreeOrDeleteThread() {
     if (treeOrDeleteThread_ == nullptr) return;
     active_->AbortTreeOperation();
     // The thread reports to the delete dialog with messages sent to the window thread, which is
-    // often the one waiting here: keep answering them.
-    WaitPumpingSentMessages(treeOrDeleteThread_);
-    CloseHandle(treeOrDeleteThread_);
+    // often the one waiting here: keep answering them. A player that holds the thread's call for
+    // longer does not hold the window: the thread is left behind and ends on its own (a tree
+    // thread hands over nothing more; a delete thread still hands over the player's new tree).
+    const bool ended = WaitPumpingSentMessages(treeOrDeleteThread_, stopTimeout_);
+    CScopedLock lock(leftBehindLock_);
+    if (ended) {
+        CloseHandle(treeOrDeleteThread_);
+    } else {
+        leftBehindThreads_.push_back({treeOrDeleteThread_, treeOrDeleteThreadId_});
+    }
     treeOrDeleteThread_ = nullptr;
+    treeOrDeleteThreadId_ = 0;
+}
+
+bool CTransferManager::IsThisThreadLeftBehind() {
+    CScopedLock lock(leftBehindLock_);
+    for (const LeftBehindThread& thread : leftBehindThreads_) {
+        if (thread.id == GetCurrentThreadId()) return true;
+    }
+    return false;
+}
+
+bool CTransferManager::AnyThreadLeftBehind(DWORD waitMs) {
+    CScopedLock lock(leftBehindLock_);
+    for (auto thread = leftBehindThreads_.begin(); thread != leftBehindThreads_.end();) {
+        if (WaitForSingleObject(thread->handle, waitMs) != WAIT_OBJECT_0) return true;
+        CloseHandle(thread->handle);
+        thread = leftBehindThreads_.erase(thread);
+    }
+    return false;
 }
 
 void CTransferManager::StartFolderTreeThread(int folderIndex) {
@@ -109,7 +135,7 @@ void CTransferManager::StartFolderTreeThread(int folderIndex) {
     StopTreeOrDeleteThread();
     treeFolderIndex_ = folderIndex;
     active_->BeginTreeOperation();
-    treeOrDeleteThread_ = StartThread(&CTransferManager::TreeThreadEntry);
+    treeOrDeleteThread_ = StartThread(&CTransferManager::TreeThreadEntry, &treeOrDeleteThreadId_);
 }
 
 void CTransferManager::StopFolderTreeThread() {
@@ -125,7 +151,7 @@ void CTransferManager::StartDeleteThread(const std::vector<CQBTreeNode*>& select
     for (const CQBTreeNode* node : selection) {
         if (node != nullptr) selectionPaths_.push_back(node->GetPath());
     }
-    treeOrDeleteThread_ = StartThread(&CTransferManager::DeleteThreadEntry);
+    treeOrDeleteThread_ = StartThread(&CTransferManager::DeleteThreadEntry, &treeOrDeleteThreadId_);
 }
 
 void CTransferManager::StopDeleteThread() {
@@ -159,9 +185,12 @@ void CTransferManager::RunTreeThread() {
 
 void CTransferManager::RunDeleteThread() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // Its own copy: once a stop has left this thread behind, the next delete fills the member.
+    const std::vector<std::wstring> selection = selectionPaths_;
     if (activeType_ != kNoController) {
-        for (auto path = selectionPaths_.rbegin();
-             path != selectionPaths_.rend() && InterlockedCompareExchange(&deleting_, 1, 1) != 0;
+        for (auto path = selection.rbegin();
+             path != selection.rend() && InterlockedCompareExchange(&deleting_, 1, 1) != 0 &&
+             !IsThisThreadLeftBehind();
              ++path) {
             active_->DeleteContent(*path);
             if (listener_ != nullptr) listener_->OnContentDeleted(0);
@@ -170,6 +199,8 @@ void CTransferManager::RunDeleteThread() {
         int count = 0;
         CQBTreeNode* root = active_->BuildFolderTree(treeFolderIndex_, &count, false);
         active_->EndTreeOperation();
+        // Even a thread that a stop left behind hands the dialog, which waits in its deleting state,
+        // the tree as the player now holds it.
         if (listener_ != nullptr) {
             listener_->OnDeleteFinished(0, root);
         } else {

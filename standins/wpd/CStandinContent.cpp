@@ -1,6 +1,7 @@
 #include "standins/wpd/CStandinContent.h"
 
 #include "standins/wpd/CSimulatedPlayers.h"
+#include "standins/wpd/CallStall.h"
 #include "standins/wpd/CStandinObjectEnum.h"
 #include "standins/wpd/CStandinProperties.h"
 #include "standins/wpd/CStandinPropVariantCollection.h"
@@ -72,6 +73,7 @@ HRESULT CStandinContent::CreateObjectWithPropertiesAndData(IPortableDeviceValues
 HRESULT CStandinContent::Delete(DWORD options, IPortableDevicePropVariantCollection* objectIds,
                                 IPortableDevicePropVariantCollection** results) {
     if (!objectIds) return E_POINTER;
+    CCallStall::Instance().Pass(CCallStall::kDelete);
     CScopedComPtr<IPortableDevicePropVariantCollection> outcome;
     if (results) {
         *results = nullptr;

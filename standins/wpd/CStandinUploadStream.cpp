@@ -2,6 +2,7 @@
 
 #include "platform/wpd/PortableDevice.h"
 #include "standins/wpd/CSimulatedPlayers.h"
+#include "standins/wpd/CallStall.h"
 #include "standins/wpd/CStandinValues.h"
 
 #include <new>
@@ -89,6 +90,7 @@ HRESULT CStandinUploadStream::Write(const void* buffer, ULONG size, ULONG* writt
     if (written) *written = 0;
     if (!buffer && size) return STG_E_INVALIDPOINTER;
     if (data_ == INVALID_HANDLE_VALUE) return kClosed;
+    CCallStall::Instance().Pass(CCallStall::kWrite);
     CSimulatedPlayers::Instance().PullIfArmed(device_);
     HRESULT failure = S_OK;
     if (CSimulatedPlayers::Instance().TakeFault(Fault::Write, &failure)) return failure;

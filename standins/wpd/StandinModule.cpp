@@ -3,6 +3,7 @@
 
 #include "platform/wpd/PortableDeviceApi.h"
 #include "standins/wpd/CSimulatedPlayers.h"
+#include "standins/wpd/CallStall.h"
 #include "standins/wpd/CStandinDevice.h"
 #include "standins/wpd/CStandinKeyCollection.h"
 #include "standins/wpd/CStandinManager.h"
@@ -160,7 +161,17 @@ extern "C" HRESULT WINAPI WpdStandinDetach(LPCWSTR id) {
     return CSimulatedPlayers::Instance().Detach(id);
 }
 
-extern "C" void WINAPI WpdStandinReset() { CSimulatedPlayers::Instance().Reset(); }
+extern "C" void WINAPI WpdStandinReset() {
+    CSimulatedPlayers::Instance().Reset();
+    CCallStall::Instance().Reset();
+}
+
+extern "C" void WINAPI WpdStandinStall(int call, LONG nthCall, DWORD milliseconds) {
+    if (call < kWpdStallWrite || call > kWpdStallDelete) return;
+    CCallStall::Instance().Arm(static_cast<CCallStall::Call>(call), nthCall, milliseconds);
+}
+
+extern "C" LONG WINAPI WpdStandinHeldCalls() { return CCallStall::Instance().HeldCount(); }
 
 extern "C" void WINAPI WpdStandinArmFault(int fault, LONG nthCall, HRESULT failure) {
     if (fault < kWpdFaultOpen || fault > kWpdFaultPull) return;

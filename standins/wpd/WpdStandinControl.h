@@ -36,4 +36,13 @@ using WpdStandinSetVendorFn = HRESULT(WINAPI*)(LPCWSTR id, LPCWSTR extensionDesc
 // its first two parameters (0 where absent). Returns how many there are; fills at most capacity.
 using WpdStandinOperationsFn = DWORD(WINAPI*)(LPCWSTR id, DWORD (*entries)[3], DWORD capacity);
 
+// A player that holds a call: the Nth call of the kind from now sleeps for `milliseconds` before
+// it does its work. The held-calls count tells a test that the hold has begun.
+enum WpdStandinStalledCall : int {
+    kWpdStallWrite = 1,   // IStream::Write on a new object's stream
+    kWpdStallDelete = 2,  // IPortableDeviceContent::Delete, once per call
+};
+using WpdStandinStallFn = void(WINAPI*)(int call, LONG nthCall, DWORD milliseconds);
+using WpdStandinHeldCallsFn = LONG(WINAPI*)();
+
 #define WPD_STANDIN_MODULE L"wpdstandin.dll"

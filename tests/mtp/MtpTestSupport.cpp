@@ -2,6 +2,52 @@
 
 #include <vector>
 
+namespace {
+
+void WalkObjects(IPortableDeviceContent* content, IPortableDeviceProperties* properties, const std::wstring& parent,
+                 const std::wstring& prefix, std::map<std::wstring, ULONGLONG>* found) {
+    CScopedComPtr<IEnumPortableDeviceObjectIDs> objects;
+    if (FAILED(content->EnumObjects(0, parent.c_str(), nullptr, objects.Receive()))) return;
+    LPWSTR id = nullptr;
+    ULONG fetched = 0;
+    while (objects->Next(1, &id, &fetched) == S_OK && fetched == 1) {
+        const std::wstring child = id;
+        CoTaskMemFree(id);
+        CScopedComPtr<IPortableDeviceValues> values;
+        if (FAILED(properties->GetValues(child.c_str(), nullptr, values.Receive()))) continue;
+        LPWSTR name = nullptr;
+        if (FAILED(values->GetStringValue(WPD_OBJECT_ORIGINAL_FILE_NAME, &name)) &&
+            FAILED(values->GetStringValue(WPD_OBJECT_NAME, &name))) {
+            continue;
+        }
+        const std::wstring path = prefix + name;
+        CoTaskMemFree(name);
+        ULONGLONG size = 0;
+        values->GetUnsignedLargeIntegerValue(WPD_OBJECT_SIZE, &size);
+        (*found)[path] = size;
+        WalkObjects(content, properties, child, path + L"\\", found);
+    }
+}
+}  // namespace
+
+std::map<std::wstring, ULONGLONG> PlayerObjects(const std::wstring& deviceId) {
+    std::map<std::wstring, ULONGLONG> found;
+    CScopedComPtr<IPortableDevice> device;
+    CScopedComPtr<IPortableDeviceContent> content;
+    CScopedComPtr<IPortableDeviceProperties> properties;
+    if (FAILED(CoCreateInstance(CLSID_PortableDevice, nullptr, CLSCTX_INPROC_SERVER, IID_IPortableDevice,
+                                reinterpret_cast<void**>(device.Receive()))) ||
+        FAILED(device->Open(deviceId.c_str(), nullptr)) || FAILED(device->Content(content.Receive())) ||
+        FAILED(content->Properties(properties.Receive()))) {
+        ADD_FAILURE() << "cannot read the player " << testing::PrintToString(deviceId);
+        return found;
+    }
+    WalkObjects(content.Get(), properties.Get(), WPD_DEVICE_OBJECT_ID, L"", &found);
+    device->Close();
+    return found;
+}
+
+
 void MtpControllerTest::SetUp() {
     ASSERT_TRUE(SUCCEEDED(controller_.InitializeCom()));
     ASSERT_EQ(S_OK, standin_.Install());

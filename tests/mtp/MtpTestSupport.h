@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,10 @@ public:
     int moodDone = 0;
     std::function<void(uint32_t, uint32_t)> onProgress;
 };
+
+// Every object of the attached player, read through a connection of its own: paths of file names
+// below the device object (the storage first), with the size each object gives (0 for folders).
+std::map<std::wstring, ULONGLONG> PlayerObjects(const std::wstring& deviceId);
 
 class MtpControllerTest : public ::testing::Test {
 protected:

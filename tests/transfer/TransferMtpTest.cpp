@@ -5,6 +5,7 @@
 #include "tests/mtp/MtpTestSupport.h"
 #include "tests/transfer/CarAudioTestSupport.h"
 #include "tests/transfer/TransferTestSupport.h"
+#include "tests/util/WindowProbe.h"
 
 namespace {
 class TransferMtpTest : public MtpControllerTest {
@@ -36,6 +37,17 @@ protected:
     }
     void Push(std::unique_ptr<CTNContent> content) {
         ASSERT_TRUE(PushAndWait(*manager_, std::move(content)));
+    }
+
+    // Waits (a minute at most) until the player has begun to hold a call armed after `held`.
+    bool WaitHeld(LONG held) {
+        for (int i = 0; i < 6000 && standin_.HeldCalls() <= held; ++i) Sleep(10);
+        return standin_.HeldCalls() > held;
+    }
+    // Waits (a minute at most) until nothing the player held is left behind.
+    bool WaitNothingLeftBehind() {
+        for (int i = 0; i < 6000 && manager_->IsWorkLeftBehind(); ++i) Sleep(10);
+        return !manager_->IsWorkLeftBehind();
     }
 
     CScratchRegistry registry_;
@@ -202,4 +214,78 @@ TEST_F(TransferMtpTest, APlayerThatFillsUpIsReportedAsDiskFullOnceAndTheRunStops
     EXPECT_EQ(L"", ObjectAt(L"SONGS\\first.mp3"));
     EXPECT_EQ(L"", ObjectAt(L"SONGS\\second.mp3"));
     manager_->SetListener(&events_);
+}
+
+// The hang catcher of a cancel: three times its bound of 2 s, for a loaded, emulated machine.
+constexpr UINT kCancelCatchMs = 6000;
+
+// The player holds the write that replaces a song for 10 s: the cancel and the re-opening come
+// back at once, the write left behind stops when the player lets go, the song it was to replace
+// keeps its name and bytes, nothing counts it as written, and the next write goes through.
+TEST_F(TransferMtpTest, ACancelLeavesAHeldWriteBehindAndThePreviousSongKeepsItsName) {
+    AttachPlayer(L"dev1");
+    bool hasFile = false;
+    ASSERT_EQ(1, manager_->CheckDevice(&hasFile));
+    ASSERT_EQ(S_OK, manager_->Start());
+    Push(Make(CTNContent::kSong, 0, L"song.mp3", "previous song"));
+
+    auto replacing = Make(CTNContent::kSong, 0, L"song.mp3", std::string(600 << 10, 'n'));
+    replacing->replaceExisting = 1;
+    replacing->syncKind = 1;
+    const LONG held = standin_.HeldCalls();
+    standin_.Stall(kWpdStallWrite, 1, 10000);
+    manager_->PostContent(replacing.release());
+    ASSERT_TRUE(WaitHeld(held));
+
+    CProbedWindow window;
+    const ProbedRun cancel = RunProbed(window.Handle(), kCancelCatchMs, [this] {
+        manager_->CancelTransfer();
+        manager_->Reset();
+    });
+    EXPECT_LT(cancel.tookMs, kCancelCatchMs);
+    EXPECT_EQ(0, cancel.unanswered);
+    EXPECT_TRUE(manager_->IsWriteLeftBehind());
+
+    ASSERT_TRUE(WaitNothingLeftBehind());
+    EXPECT_EQ("previous song", Data(ObjectAt(L"SONGS\\song.mp3")));
+    EXPECT_TRUE(events_.results.empty());
+    EXPECT_TRUE(manager_->GetFailedList().empty());
+    Push(Make(CTNContent::kSong, 0, L"after.mp3", "after"));
+    EXPECT_EQ("after", Data(ObjectAt(L"SONGS\\after.mp3")));
+}
+
+// The player holds the delete of the last selected song for 8 s: the dialog's cancel comes back
+// at once with its thread answering, and the delete thread, left behind, still hands the dialog
+// the tree as the player holds it once the player lets go; the earlier selected songs stay.
+TEST_F(TransferMtpTest, ACancelledDeleteDoesNotWaitForADeleteThePlayerHolds) {
+    AttachPlayer(L"dev1");
+    bool hasFile = false;
+    ASSERT_EQ(1, manager_->CheckDevice(&hasFile));
+    ASSERT_EQ(S_OK, manager_->Start());
+    std::vector<std::unique_ptr<CQBTreeNode>> nodes;
+    std::vector<CQBTreeNode*> selection;
+    for (const wchar_t* name : {L"a.mp3", L"b.mp3", L"c.mp3"}) {
+        Push(Make(CTNContent::kSong, 0, name, "song"));
+        const std::wstring id = ObjectAt(std::wstring(L"SONGS\\") + name);
+        ASSERT_FALSE(id.empty()) << testing::PrintToString(name);
+        nodes.push_back(CQBTreeNode::NewFile({id}, {name}, 1));
+        selection.push_back(nodes.back().get());
+    }
+    const LONG held = standin_.HeldCalls();
+    standin_.Stall(kWpdStallDelete, 1, 8000);
+    manager_->StartDeleteThread(selection);
+    ASSERT_TRUE(WaitHeld(held));
+
+    CProbedWindow window;
+    const ProbedRun cancel = RunProbed(window.Handle(), kCancelCatchMs, [this] { manager_->StopDeleteThread(); });
+    EXPECT_LT(cancel.tookMs, kCancelCatchMs);
+    EXPECT_EQ(0, cancel.unanswered);
+    EXPECT_TRUE(manager_->IsWorkLeftBehind());
+
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events_.deleteFinished, 60000));
+    ASSERT_TRUE(WaitNothingLeftBehind());
+    EXPECT_EQ(L"", ObjectAt(L"SONGS\\c.mp3"));
+    EXPECT_NE(L"", ObjectAt(L"SONGS\\a.mp3"));
+    EXPECT_NE(L"", ObjectAt(L"SONGS\\b.mp3"));
+    EXPECT_NE(nullptr, events_.deleteTree);
 }

@@ -53,7 +53,11 @@ HRESULT CWpdStandin::Install() {
     armFault_ = Resolve<WpdStandinArmFaultFn>(module_, "WpdStandinArmFault");
     setVendor_ = Resolve<WpdStandinSetVendorFn>(module_, "WpdStandinSetVendor");
     operations_ = Resolve<WpdStandinOperationsFn>(module_, "WpdStandinOperations");
-    if (!attach_ || !detach_ || !reset_ || !armFault_ || !setVendor_ || !operations_) return E_NOINTERFACE;
+    stall_ = Resolve<WpdStandinStallFn>(module_, "WpdStandinStall");
+    heldCalls_ = Resolve<WpdStandinHeldCallsFn>(module_, "WpdStandinHeldCalls");
+    if (!attach_ || !detach_ || !reset_ || !armFault_ || !setVendor_ || !operations_ || !stall_ || !heldCalls_) {
+        return E_NOINTERFACE;
+    }
     reset_();
     return Register();
 }
@@ -101,5 +105,11 @@ std::vector<std::array<DWORD, 3>> CWpdStandin::Operations(const std::wstring& id
 void CWpdStandin::ArmFault(WpdStandinFault fault, LONG nthCall, HRESULT failure) {
     armFault_(fault, nthCall, failure);
 }
+
+void CWpdStandin::Stall(WpdStandinStalledCall call, LONG nthCall, DWORD milliseconds) {
+    stall_(call, nthCall, milliseconds);
+}
+
+LONG CWpdStandin::HeldCalls() { return heldCalls_(); }
 
 void CWpdStandin::Reset() { reset_(); }

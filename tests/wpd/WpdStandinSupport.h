@@ -40,6 +40,10 @@ public:
     // The vendor operations the player received: operation code and first two parameters each.
     std::vector<std::array<DWORD, 3>> Operations(const std::wstring& id);
     void ArmFault(WpdStandinFault fault, LONG nthCall, HRESULT failure = E_FAIL);
+    // The Nth call of the kind from now is held for the time before it does its work.
+    void Stall(WpdStandinStalledCall call, LONG nthCall, DWORD milliseconds);
+    // How many calls have begun to be held since the module was loaded.
+    LONG HeldCalls();
     void Reset();
 
 private:
@@ -51,4 +55,6 @@ private:
     WpdStandinArmFaultFn armFault_ = nullptr;
     WpdStandinSetVendorFn setVendor_ = nullptr;
     WpdStandinOperationsFn operations_ = nullptr;
+    WpdStandinStallFn stall_ = nullptr;
+    WpdStandinHeldCallsFn heldCalls_ = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "tests/app/coordinator/CoordinatorTestSupport.h"
 #include "tests/app/coordinator/RecordingFrame.h"
+#include "tests/app/coordinator/RunDriver.h"
 #include "tests/device/SimulatedDriveFacts.h"
 #include "tests/mtp/MtpTestSupport.h"
 #include "tests/transfer/TransferTestSupport.h"
@@ -24,23 +25,6 @@ std::wstring FromEnvironment(const wchar_t* name) {
     wchar_t value[64] = {};
     const DWORD length = GetEnvironmentVariableW(name, value, 64);
     return length > 0 && length < 64 ? std::wstring(value, length) : std::wstring();
-}
-
-// Every file below the folder, by path relative to it.
-void ListFiles(const std::wstring& folder, const std::wstring& prefix, std::vector<std::wstring>* files) {
-    WIN32_FIND_DATAW entry = {};
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            ListFiles(folder + L"\\" + name, prefix + name + L"\\", files);
-        } else {
-            files->push_back(prefix + name);
-        }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
 }
 
 bool HasFileEndingWith(const std::vector<std::wstring>& files, const std::wstring& tail) {
@@ -103,84 +87,13 @@ const ULONGLONG kLargeWriteStartMs = 600000;
 // The ASF file header object's identifier: how every converted movie begins.
 const char kAsfHeaderGuid[] = "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C";
 
-// Waits for `count` events of the kind while this thread answers the window messages that the
-// coordinator's workers send to the main window.
-bool WaitPumping(CRecordingEvents& events, IAutomationEvents::Kind kind, int count, DWORD limitMs) {
-    const ULONGLONG deadline = GetTickCount64() + limitMs;
-    while (events.Count(kind) < count) {
-        if (GetTickCount64() >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    }
-    return true;
-}
-
-const char kMusicCapability[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Devices xmlns=\"" QB_CAPABILITY_NAMESPACE_URI
-    "\"><Device><PlaybackCapabilities><Audio><Format><Extension>mp3</Extension></Format></Audio>"
-    "</PlaybackCapabilities><FileSystem><Path content-type=\"sound\" depth=\"7\"><Target>\\MUSIC\\</Target></Path>"
-    "</FileSystem></Device></Devices>";
-
-// What every end-to-end fixture shares: the coordinator over two controllers, the sources and
-// the runs a script would make through automation.
-class CRunDriver {
-public:
-    CRunDriver(CDeviceControllerBase* mtp, CDeviceControllerBase* massStorage, const std::wstring& dataFolder) {
-        CTransferManager::Controllers controllers{mtp, massStorage, [] { return false; }};
-        CQBCommonManager::Options options;
-        options.controllers = &controllers;
-        options.dataFolder = dataFolder;
-        coordinator = std::make_unique<CQBCommonManager>(std::move(options));
-        coordinator->SetAutomationEvents(&events);
-        coordinator->SetLauncher(&launcher);
-        coordinator->TransferStage().SetWaits(1, 300);
-    }
-
-    // The songs of the test data, copied as the sources of a run.
-    std::vector<std::wstring> Songs(int count) {
-        std::vector<std::wstring> paths;
-        for (int i = 0; i < count; ++i) {
-            const std::wstring name = L"run" + std::to_wstring(++made) + L".mp3";
-            const std::wstring path = sources.Join(L"Album\\" + name);
-            CreateFolderTree(sources.Join(L"Album"));
-            const std::wstring sample =
-                std::wstring(L"" QB_TEST_DATA_DIR) + (i % 2 ? L"/tags/itunes10.mp3" : L"/mediaprobe/tagged.mp3");
-            EXPECT_TRUE(CopyFileW(sample.c_str(), path.c_str(), FALSE)) << i;
-            paths.push_back(path);
-        }
-        return paths;
-    }
-
-    // Announces the paths and hands them over one by one, as a script does (kind 14: written even
-    // when the player holds the file already).
-    void Run(const std::vector<std::wstring>& paths, int32_t kind = 1) {
-        int32_t result = 0;
-        coordinator->Transfer(CBstrHolder(L""), 2, static_cast<int32_t>(paths.size()), &result);
-        const int32_t base = static_cast<int32_t>(sources.Path().size() + 1);
-        for (const std::wstring& path : paths) coordinator->Transfer(CBstrHolder(path), kind, base, &result);
-    }
-
-    // Gives the song the other sample's contents, as when the file changed on the computer.
-    static bool ChangeSong(const std::wstring& path) {
-        const std::wstring other = L"" QB_TEST_DATA_DIR L"/tags/itunes10.mp3";
-        return CopyFileW(other.c_str(), path.c_str(), FALSE) != 0;
-    }
-
-    CScratchFolder sources;
-    CRecordingEvents events;
-    CRecordingLauncher launcher;
-    std::unique_ptr<CQBCommonManager> coordinator;
-    int made = 0;
-};
-
 class CoordinatorMtpEndToEndTest : public MtpControllerTest {
 protected:
     void SetUp() override {
         MtpControllerTest::SetUp();
         ASSERT_TRUE(registry_.IsActive());
         ASSERT_TRUE(WriteSettingDword(L"AutoUpdate", 0));
-        capability_ = kMusicCapability;
+        capability_ = MusicCapability();
         driver_ = std::make_unique<CRunDriver>(&controller_, &msc_, data_.Path() + L"\\");
     }
     void TearDown() override {
@@ -503,7 +416,7 @@ protected:
         if (comEntered_) CoUninitialize();
     }
     void Connect() {
-        std::string capability = kMusicCapability;
+        std::string capability = MusicCapability();
         HANDLE file = CreateFileW((root_ + L"capability_00.xml").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                                   nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, file);

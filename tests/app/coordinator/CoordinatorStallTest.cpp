@@ -1,0 +1,119 @@
+// A simulated MTP player that holds a write: the main window's cancel and the program's exit do
+// not wait for it, the window's thread keeps answering, and the write left behind counts for
+// nothing when it returns at last. Every stage real; the window is the tests' recording frame.
+#include "tests/app/coordinator/RecordingFrame.h"
+#include "tests/app/coordinator/RunDriver.h"
+#include "tests/mtp/MtpTestSupport.h"
+#include "tests/util/WindowProbe.h"
+
+#include "library/util/Settings.h"
+
+namespace {
+
+// The hang catchers: three times the bounds (cancel 2 s, exit 5 s), for a loaded, emulated machine.
+constexpr UINT kCancelCatchMs = 6000;
+constexpr UINT kExitCatchMs = 15000;
+constexpr DWORD kWaitMs = 120000;
+
+class CoordinatorStallTest : public MtpControllerTest {
+protected:
+    void SetUp() override {
+        MtpControllerTest::SetUp();
+        ASSERT_TRUE(registry_.IsActive());
+        ASSERT_TRUE(WriteSettingDword(L"AutoUpdate", 0));
+        capability_ = MusicCapability();
+        driver_ = std::make_unique<CRunDriver>(&controller_, &msc_, data_.Path() + L"\\");
+        driver_->coordinator->SetMainFrame(&frame_);
+    }
+    void TearDown() override {
+        if (driver_) {
+            // The write left behind returns into the coordinator: it goes only after that.
+            EXPECT_TRUE(PumpUntil([this] { return !driver_->coordinator->IsWorkLeftBehind(); }, kWaitMs));
+            driver_->coordinator->Shutdown();
+            driver_->coordinator->SetMainFrame(nullptr);
+        }
+        driver_.reset();
+        MtpControllerTest::TearDown();
+    }
+    void Connect() {
+        playerFolder_ = AttachPlayer(L"stall");
+        ASSERT_EQ(S_OK, driver_->coordinator->Initialize());
+        driver_->coordinator->OnDeviceStateChanged();
+        ASSERT_EQ(CTransferManager::kStateFound, driver_->coordinator->GetLastDeviceState());
+    }
+    // Starts a run of songs whose first write the player holds for `stallMs`, and waits until it
+    // holds it.
+    std::vector<std::wstring> RunIntoStall(DWORD stallMs) {
+        const LONG held = standin_.HeldCalls();
+        standin_.Stall(kWpdStallWrite, 1, stallMs);
+        std::vector<std::wstring> paths = driver_->Songs(3);
+        driver_->Run(paths);
+        EXPECT_TRUE(PumpUntil([&] { return standin_.HeldCalls() > held; }, kWaitMs));
+        return paths;
+    }
+    // The songs of the run that are on the player, read through a connection of the test's own.
+    std::vector<std::wstring> Landed(const std::vector<std::wstring>& paths) {
+        std::vector<std::wstring> landed;
+        for (const auto& object : PlayerObjects(L"stall")) {
+            for (const std::wstring& path : paths) {
+                const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+                const std::wstring& found = object.first;
+                if (found.size() > name.size() && found.compare(found.size() - name.size(), name.size(), name) == 0 &&
+                    found[found.size() - name.size() - 1] == L'\\') {
+                    landed.push_back(found);
+                }
+            }
+        }
+        return landed;
+    }
+
+    CScratchRegistry registry_;
+    CScratchFolder data_;
+    CScratchFolder mscRoot_;
+    CFakeDeviceController msc_{mscRoot_.Path() + L"\\"};
+    CRecordingFrame frame_;
+    std::unique_ptr<CRunDriver> driver_;
+    std::wstring playerFolder_;
+};
+
+}  // namespace
+
+// The player holds the run's first write for 10 s; the main window's Cancel comes back at once.
+TEST_F(CoordinatorStallTest, CancelDoesNotWaitForAWriteThePlayerHolds) {
+    Connect();
+    const std::vector<std::wstring> paths = RunIntoStall(10000);
+
+    const ProbedRun cancel =
+        RunProbed(frame_.Window(), kCancelCatchMs, [this] { driver_->coordinator->OnCancel(1); });
+    EXPECT_LT(cancel.tookMs, kCancelCatchMs);
+    EXPECT_GT(cancel.answered, 0);
+    EXPECT_EQ(0, cancel.unanswered) << "the window's thread did not answer; longest round trip " << cancel.longestMs;
+    EXPECT_FALSE(driver_->coordinator->IsBusy());
+    EXPECT_TRUE(driver_->coordinator->IsWorkLeftBehind());
+
+    // When the player lets go, the write left behind stops there: no song of the cancelled run
+    // is on the player, and the next run writes again.
+    ASSERT_TRUE(PumpUntil([this] { return !driver_->coordinator->IsWorkLeftBehind(); }, kWaitMs));
+    EXPECT_TRUE(PumpUntil([this] { return driver_->coordinator->TransferStage().IsIdle(); }, kWaitMs));
+    EXPECT_TRUE(Landed(paths).empty()) << testing::PrintToString(Landed(paths));
+    const int ends = driver_->events.Count(IAutomationEvents::kEnd);
+    const std::vector<std::wstring> next = driver_->Songs(2);
+    driver_->Run(next);
+    ASSERT_TRUE(WaitPumping(driver_->events, IAutomationEvents::kEnd, ends + 1, kWaitMs));
+    EXPECT_EQ(2u, Landed(next).size());
+}
+
+// The exit during a write the player holds for 20 s ends within its bound; the write comes back
+// into a coordinator that is still there and finishes nothing.
+TEST_F(CoordinatorStallTest, ExitDoesNotWaitForAWriteThePlayerHolds) {
+    Connect();
+    const std::vector<std::wstring> paths = RunIntoStall(20000);
+
+    const ProbedRun quit = RunProbed(frame_.Window(), kCancelCatchMs, [this] { driver_->coordinator->Shutdown(); });
+    EXPECT_LT(quit.tookMs, kExitCatchMs);
+    EXPECT_EQ(0, quit.unanswered) << "the window's thread did not answer; longest round trip " << quit.longestMs;
+    EXPECT_TRUE(driver_->coordinator->IsWorkLeftBehind());
+
+    ASSERT_TRUE(PumpUntil([this] { return !driver_->coordinator->IsWorkLeftBehind(); }, kWaitMs));
+    EXPECT_TRUE(Landed(paths).empty()) << testing::PrintToString(Landed(paths));
+}
