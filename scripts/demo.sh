@@ -60,13 +60,14 @@ dropped=0
 "$wine_loader" "$bin/QbDropFiles.exe" --wait 120 --shot "$shot_win" "${drop[@]}" </dev/null && dropped=1
 
 # The songs are on the player once as many new files as were dropped have arrived there. The
-# simulated player keeps what it receives as numbered data files beside its own songs.
+# simulated player keeps what it receives as numbered data files in its store, beside the journal
+# of what it was given, which is no song.
 deadline=$((SECONDS + 180))
 ((dropped)) || deadline=$SECONDS
 ((dropped)) && echo "Waiting (at most 180 s) for the songs to arrive on the simulated MTP player"
 arrived=0 shown=-1
 while ((SECONDS < deadline)); do
-  arrived=$(find "$player" -type f -newer "$marker" | wc -l)
+  arrived=$(find "$player" -type f -newer "$marker" ! -name '*.journal' | wc -l)
   if ((arrived != shown)); then
     echo "  $arrived of ${#drop[@]} songs on the player"
     shown=$arrived
@@ -79,7 +80,7 @@ sleep 2
 import -display "$DISPLAY" -window root "$shots/2-done.png" 2>/dev/null ||
   echo "the screen could not be photographed" >&2
 echo "Written to the simulated player ($player) by Quillbay:"
-find "$player" -type f -newer "$marker" -printf '  %P, %s bytes\n' | sort
+find "$player" -type f -newer "$marker" ! -name '*.journal' -printf '  %P, %s bytes\n' | sort
 rm -f "$marker"
 echo "Screenshots: $shots"
 if ((arrived < ${#drop[@]})); then

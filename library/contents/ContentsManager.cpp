@@ -222,14 +222,21 @@ void CContentsManager::OnITunesItem(CTNContent* content) {
     SetEvent(itemWorker_.wake);
 }
 
-IITunesLibraryClient::ItemSink CContentsManager::CountingSink(int32_t* handedOn, bool endsWithMarker) {
-    return [this, handedOn, endsWithMarker](CTNContent* content) {
+IITunesLibraryClient::ItemSink CContentsManager::CountingSink(int32_t* handedOn, bool endsWithMarker,
+                                                              int32_t announced) {
+    return [this, handedOn, endsWithMarker, announced](CTNContent* content) {
         if (!content) return;
         // The empty kind-11 record that ends an enumeration or the podcast step stands for no
         // announced item: as the end of the enumeration (kind 9) it asks for the end-of-run check
         // instead of being counted done, which would finish more items than were announced.
         // Kind-11 records of a named selection's read stand for announced tracks and count.
         if (endsWithMarker && content->kind == CTNContent::kITunesTrack) {
+            // A request that announced items ends with its last item, which asks for the check
+            // itself: a check behind it, once that item had ended the run, ended it a second time.
+            if (announced > 0) {
+                delete content;
+                return;
+            }
             content->kind = kEnumerationEnd;
         } else if (content->kind != kEnumerationEnd) {
             ++*handedOn;
@@ -376,7 +383,8 @@ void CContentsManager::Dispatch(const Request& request) {
         iTunesListName_ = request.value;
         return;
     case 5:
-        // The first podcast of a batch counts the batch's podcasts; kind 6 ends the batch.
+        // The first podcast of a batch counts the batch's podcasts (a podcast drop counted them as it
+        // queued its batch); kind 6 ends the batch.
         if (!podcastCountTaken_) {
             podcastCountTaken_ = true;
             CountBatchPodcasts();
@@ -460,7 +468,7 @@ void CContentsManager::DispatchITunes(const Request& request) {
             }
             pending_.clear();
         }
-        client_->Enumerate(wanted, CountingSink(&handedOn, true), iTunesListName_);
+        client_->Enumerate(wanted, CountingSink(&handedOn, true, parked), iTunesListName_);
         iTunesListName_.clear();
         // Wanted paths that iTunes did not hand on never travel down the chain.
         if (parked > handedOn) NotifyItemsDone(parked - handedOn);
@@ -470,13 +478,13 @@ void CContentsManager::DispatchITunes(const Request& request) {
         ProcessPathRequest(request);
         break;
     case 6:
-        client_->ReadPodcasts(request.parameter, CountingSink(&handedOn, true));
+        client_->ReadPodcasts(request.parameter, CountingSink(&handedOn, true, announcedPodcasts_));
         if (announcedPodcasts_ > handedOn) NotifyItemsDone(announcedPodcasts_ - handedOn);
         announcedPodcasts_ = 0;
         break;
     case 7: {
         currentITunesObject_ = request.value;
-        const bool read = client_->ReadTracks(request.value, CountingSink(&handedOn, false));
+        const bool read = client_->ReadTracks(request.value, CountingSink(&handedOn, false, request.parameter));
         if (!read) Record(kListD, request.value);
         if (request.parameter > handedOn) NotifyItemsDone(request.parameter - handedOn);
         break;

@@ -169,6 +169,10 @@ private:
         std::vector<Request> requests;
         int32_t announced = 0;
         bool reportsProgress = false;
+        // Whether a podcast drop counted iTunes' podcasts, and how many it found: its first kind-5
+        // request must not count them a second time.
+        bool countedPodcasts = false;
+        int32_t podcasts = 0;
     };
     // What the request worker takes in turn: a request, a drop still to be turned into requests, or
     // a script's iTunes selection whose tracks are still to be counted and announced.
@@ -229,8 +233,9 @@ private:
     void DeleteQueuedItems();
     bool EnsureClient();
     // Counts the records handed on during one client call (the item sink); with endsWithMarker the
-    // call's empty kind-11 record is its end marker.
-    IITunesLibraryClient::ItemSink CountingSink(int32_t* handedOn, bool endsWithMarker);
+    // call's empty kind-11 record is its end marker, which asks for the end-of-run check only when
+    // the request announced no item.
+    IITunesLibraryClient::ItemSink CountingSink(int32_t* handedOn, bool endsWithMarker, int32_t announced);
     void NotifyItemsDone(int32_t count);
     bool ChainIdle();
 

@@ -180,6 +180,10 @@ void CContentsManager::WorkDrop(const Drop& drop) {
     }
     // A reset during the walk or the iTunes calls: nothing of this drop is announced.
     if (!QueueFirst(out.requests)) return;
+    if (out.countedPodcasts) {
+        podcastCountTaken_ = true;
+        announcedPodcasts_ = out.podcasts;
+    }
     RaiseAnnounced(out.announced);
     if (out.reportsProgress) ProgressChanged();
     if (out.requests.empty() && ChainIdle()) coordinator_->UpdateProgress(0);
@@ -227,11 +231,12 @@ void CContentsManager::HandleFileDrop(const Drop& drop, DropRequests* out) {
             {
                 CScopedLock lock(clientLock_);
                 if (EnsureClient() && client_->Connect()) {
-                    announcedPodcasts_ = client_->CountPodcasts();
-                    out->announced += announcedPodcasts_;
+                    out->podcasts = client_->CountPodcasts();
+                    out->announced += out->podcasts;
                     client_->Release();
                 }
             }
+            out->countedPodcasts = true;
             for (const Item& subscription : subscriptions) {
                 out->requests.push_back(Request{subscription.path, 5, subscription.prefix});
                 ++out->announced;

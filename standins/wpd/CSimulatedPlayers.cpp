@@ -12,6 +12,7 @@ namespace standin {
 namespace {
 
 const wchar_t kStoreFolderName[] = L".standin";
+const wchar_t kJournalName[] = L"objects.journal";
 const int kMaxImportDepth = 32;
 const HRESULT kNoSuchObject = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 const HRESULT kNotConnected = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
@@ -65,6 +66,10 @@ std::wstring CSimulatedPlayers::StoreFolder(const SimDevice& device) const {
     return device.config.folder + L"\\" + kStoreFolderName;
 }
 
+std::wstring CSimulatedPlayers::JournalPath(const SimDevice& device) const {
+    return StoreFolder(device) + L"\\" + kJournalName;
+}
+
 HRESULT CSimulatedPlayers::Attach(const SimDeviceConfig& config) {
     if (config.id.empty() || config.folder.empty()) return E_INVALIDARG;
     CLock lock(lock_);
@@ -77,7 +82,7 @@ HRESULT CSimulatedPlayers::Attach(const SimDeviceConfig& config) {
     }
     SimDevice device;
     device.config = config;
-    HRESULT hr = Populate(device);
+    const HRESULT hr = Populate(device);
     if (FAILED(hr)) return hr;
     device.attached = true;
     devices_[config.id] = std::move(device);
@@ -248,7 +253,9 @@ HRESULT CSimulatedPlayers::Populate(SimDevice& device) {
     if (!CreateDirectoryW(StoreFolder(device).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         return HRESULT_FROM_WIN32(GetLastError());
     }
-    return ImportFolder(device, device.storageId, config.folder, 0);
+    const HRESULT hr = ImportFolder(device, device.storageId, config.folder, 0);
+    if (SUCCEEDED(hr)) ReplayJournal(device);
+    return hr;
 }
 
 // Files already in the player's folder become objects of the storage, folders folder objects.
@@ -278,6 +285,7 @@ HRESULT CSimulatedPlayers::ImportFolder(SimDevice& device, const std::wstring& p
             properties->SetGuidValue(WPD_OBJECT_FORMAT, WPD_OBJECT_FORMAT_PROPERTIES_ONLY);
             properties->SetUnsignedLargeIntegerValue(WPD_OBJECT_SIZE, 0);
             std::wstring id = AddObject(device, parentId, properties.Get(), true);
+            Object(device, id)->importedPath = (folder + L"\\" + name).substr(device.config.folder.size());
             hr = ImportFolder(device, id, folder + L"\\" + name, depth + 1);
             if (FAILED(hr)) break;
         } else {
@@ -381,6 +389,7 @@ HRESULT CSimulatedPlayers::SetValues(const std::wstring& deviceId, const std::ws
         if (outcome.Get()) outcome->SetErrorValue(key, hr);
         PropVariantClear(&value);
     }
+    if (object->made) Note(*device, JournalEntry::Kind::Changed, objectId);
     if (results) *results = outcome.Detach();
     return S_OK;
 }
@@ -420,12 +429,14 @@ HRESULT CSimulatedPlayers::CreateObject(const std::wstring& deviceId, IPortableD
     properties->SetUnsignedLargeIntegerValue(WPD_OBJECT_SIZE, size);
     bool container = IsContainerType(properties.Get());
     std::wstring id = AddObject(*device, parentId, properties.Get(), container);
+    SimObject* object = Object(*device, id);
+    object->made = true;
     if (!dataFile.empty()) {
-        SimObject* object = Object(*device, id);
         object->dataPath = dataFile;
         object->size = size;
         device->used += size;
     }
+    Note(*device, JournalEntry::Kind::Made, id);
     *objectId = id;
     return S_OK;
 }
@@ -456,7 +467,14 @@ HRESULT CSimulatedPlayers::Delete(const std::wstring& deviceId, const std::wstri
     if (!object) return kNoSuchObject;
     if (objectId == WPD_DEVICE_OBJECT_ID || objectId == device->storageId) return E_ACCESSDENIED;
     if (!object->children.empty() && !recursive) return HRESULT_FROM_WIN32(ERROR_DIR_NOT_EMPTY);
+    std::vector<std::wstring> made;
+    CollectMade(*device, objectId, &made);
+    for (const std::wstring& id : made) Note(*device, JournalEntry::Kind::Deleted, id);
     RemoveTree(*device, objectId);
+    // A player that holds nothing it was given keeps no journal either.
+    made.clear();
+    CollectMade(*device, device->storageId, &made);
+    if (made.empty()) CStoreJournal::Rewrite(JournalPath(*device), {});
     return S_OK;
 }
 
@@ -483,10 +501,113 @@ HRESULT CSimulatedPlayers::NewDataFile(const std::wstring& deviceId, std::wstrin
     CLock lock(lock_);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
-    wchar_t name[32];
-    wsprintfW(name, L"\\data%u.dat", device->nextDataFile++);
-    *path = StoreFolder(*device) + name;
-    return S_OK;
+    // Files of earlier sessions (or of another process on the same folder) keep their names.
+    for (;;) {
+        wchar_t name[32];
+        wsprintfW(name, L"\\data%u.dat", device->nextDataFile++);
+        const std::wstring candidate = StoreFolder(*device) + name;
+        HANDLE file =
+            CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            *path = candidate;
+            return S_OK;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+            return HRESULT_FROM_WIN32(GetLastError());
+        }
+    }
+}
+
+void CSimulatedPlayers::ReplayJournal(SimDevice& device) {
+    const std::wstring journal = JournalPath(device);
+    std::map<std::wstring, std::wstring> ids;  // the journal's keys to this session's ids
+    for (JournalEntry& entry : CStoreJournal::Read(journal)) {
+        auto known = ids.find(entry.key);
+        SimObject* object = known == ids.end() ? nullptr : Object(device, known->second);
+        switch (entry.kind) {
+            case JournalEntry::Kind::Made: {
+                std::wstring parentId;
+                if (!entry.parentMade) {
+                    parentId = ImportedFolder(device, entry.parentPath);
+                } else if (ids.count(entry.parentKey)) {
+                    parentId = ids[entry.parentKey];
+                }
+                if (parentId.empty() || !CanHoldChildren(device, parentId)) break;
+                // A data file lies in the store itself; a name that would lead elsewhere is no note of ours.
+                if (entry.dataName.find_first_of(L"\\/:") != std::wstring::npos) break;
+                std::wstring dataPath;
+                if (!entry.dataName.empty()) dataPath = StoreFolder(device) + L"\\" + entry.dataName;
+                // An object whose data is gone from the store is gone from the player.
+                if (!dataPath.empty() && GetFileAttributesW(dataPath.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+                const std::wstring id = AddObject(device, parentId, entry.properties.Get(), entry.container);
+                SimObject* made = Object(device, id);
+                made->made = true;
+                if (!dataPath.empty()) {
+                    made->dataPath = dataPath;
+                    made->size = entry.size;
+                    device.used += entry.size;
+                }
+                ids[entry.key] = id;
+                break;
+            }
+            case JournalEntry::Kind::Changed:
+                if (!object) break;
+                entry.properties->SetStringValue(WPD_OBJECT_ID, known->second.c_str());
+                entry.properties->SetStringValue(WPD_OBJECT_PARENT_ID, object->parent.c_str());
+                object->properties = std::move(entry.properties);
+                break;
+            case JournalEntry::Kind::Deleted:
+                if (object) RemoveTree(device, known->second);
+                break;
+        }
+    }
+    std::vector<std::wstring> made;
+    CollectMade(device, device.storageId, &made);
+    std::vector<JournalEntry> entries;
+    for (const std::wstring& id : made) entries.push_back(Entry(device, JournalEntry::Kind::Made, id));
+    CStoreJournal::Rewrite(journal, entries);
+}
+
+std::wstring CSimulatedPlayers::ImportedFolder(SimDevice& device, const std::wstring& path) {
+    if (path.empty()) return device.storageId;
+    for (const auto& object : device.objects) {
+        if (!object.second.made && object.second.container && object.second.importedPath == path) return object.first;
+    }
+    return std::wstring();
+}
+
+void CSimulatedPlayers::CollectMade(SimDevice& device, const std::wstring& id, std::vector<std::wstring>* made) {
+    SimObject* object = Object(device, id);
+    if (!object) return;
+    if (object->made) made->push_back(id);
+    for (const std::wstring& child : object->children) CollectMade(device, child, made);
+}
+
+JournalEntry CSimulatedPlayers::Entry(SimDevice& device, JournalEntry::Kind kind, const std::wstring& id) {
+    JournalEntry entry;
+    entry.kind = kind;
+    entry.key = id;
+    SimObject* object = Object(device, id);
+    if (!object || kind == JournalEntry::Kind::Deleted) return entry;
+    object->properties->AddRef();
+    entry.properties.Reset(object->properties.Get());
+    if (kind == JournalEntry::Kind::Changed) return entry;
+    SimObject* parent = Object(device, object->parent);
+    entry.parentMade = parent && parent->made;
+    if (entry.parentMade) {
+        entry.parentKey = object->parent;
+    } else if (parent) {
+        entry.parentPath = parent->importedPath;
+    }
+    entry.container = object->container;
+    entry.dataName = object->dataPath.substr(object->dataPath.find_last_of(L'\\') + 1);
+    entry.size = object->size;
+    return entry;
+}
+
+void CSimulatedPlayers::Note(SimDevice& device, JournalEntry::Kind kind, const std::wstring& id) {
+    CStoreJournal::Append(JournalPath(device), Entry(device, kind, id));
 }
 
 }  // namespace standin

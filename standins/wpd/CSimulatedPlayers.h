@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/wpd/PortableDeviceApi.h"
+#include "standins/wpd/CStoreJournal.h"
 #include "standins/wpd/ComObject.h"
 
 #include <map>
@@ -44,6 +45,8 @@ enum class Fault : int { Open = 1, Write = 2, Commit = 3, Rename = 4, DiskFull =
 
 // The simulated MTP players of the process: their object trees, the object data in each player's
 // folder, and the armed faults. Every COM object of the stand-in goes through it under one lock.
+// What a player makes (uploads, new folders) is kept in its folder's store, data and journal, so
+// that the player holds it again when another process attaches the same folder.
 class CSimulatedPlayers {
 public:
     static CSimulatedPlayers& Instance();
@@ -86,7 +89,8 @@ public:
     HRESULT Delete(const std::wstring& device, const std::wstring& object, bool recursive);
     HRESULT DataFile(const std::wstring& device, const std::wstring& object, std::wstring* path);
     HRESULT FreeSpace(const std::wstring& device, ULONGLONG* bytes);
-    // A fresh file name in the player's store for the data of an upload in progress.
+    // A fresh file in the player's store, made empty, for the data of an upload in progress; the
+    // data files of earlier sessions are never overwritten.
     HRESULT NewDataFile(const std::wstring& device, std::wstring* path);
     // S_OK when the object exists and can hold children: a player refuses an upload into
     // anything else before any data moves.
@@ -100,6 +104,10 @@ private:
         ULONGLONG size = 0;
         bool container = false;
         std::vector<std::wstring> children;
+        // Made by the player (noted in its journal) rather than imported from its folder's files.
+        bool made = false;
+        // An imported folder's path below the player's folder.
+        std::wstring importedPath;
     };
     struct SimDevice {
         SimDeviceConfig config;
@@ -125,6 +133,14 @@ private:
     bool CanHoldChildren(SimDevice& device, const std::wstring& parentId);
     HRESULT Populate(SimDevice& device);
     HRESULT ImportFolder(SimDevice& device, const std::wstring& parentId, const std::wstring& folder, int depth);
+    // Brings back what the player made in earlier sessions and notes it anew under this session's ids.
+    void ReplayJournal(SimDevice& device);
+    std::wstring ImportedFolder(SimDevice& device, const std::wstring& path);
+    // The made objects from `id` down, parents first.
+    void CollectMade(SimDevice& device, const std::wstring& id, std::vector<std::wstring>* made);
+    JournalEntry Entry(SimDevice& device, JournalEntry::Kind kind, const std::wstring& id);
+    void Note(SimDevice& device, JournalEntry::Kind kind, const std::wstring& id);
+    std::wstring JournalPath(const SimDevice& device) const;
     std::wstring AddObject(SimDevice& device, const std::wstring& parentId, IPortableDeviceValues* properties,
                            bool container);
     void RemoveTree(SimDevice& device, const std::wstring& id);

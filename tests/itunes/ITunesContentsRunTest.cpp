@@ -1,5 +1,6 @@
 // The contents manager's iTunes requests against the stand-in server: each run ends with every
 // announced item gone down the chain or reported done, whatever the library holds or does.
+#include "library/contents/FeedListFile.h"
 #include "library/itunes/SushiController.h"
 #include "library/util/TextConversion.h"
 #include "tests/contents/ContentsTestSupport.h"
@@ -69,6 +70,14 @@ protected:
 
     void HandOverBesideAStalledRead(const std::function<void()>& handOver);
 
+    // Reads a one-track selection to its end: every record that earlier requests handed to the
+    // item worker has been worked by then.
+    void WaitForEarlierRecords() {
+        const size_t before = fixture_.sink.Count();
+        fixture_.manager.AddTransferRequest(7, L"Elsewhere", 0);
+        ASSERT_TRUE(WaitFor([&] { return fixture_.sink.Count() == before + 1; }, kRunLimitMs));
+    }
+
     std::vector<std::wstring> ArrivedPaths() {
         std::vector<std::wstring> paths;
         for (const CContentSink::Arrival& arrival : fixture_.sink.Arrivals()) paths.push_back(arrival.sourcePath);
@@ -123,9 +132,11 @@ TEST_F(ITunesContentsRunTest, AnITunesFileDropEndsTheRun) {
     const std::vector<std::wstring> expected = {L"C:\\Music\\four.mp3", L"C:\\Music\\sel1.mp3", L"C:\\Music\\sel1.mp3",
                                                 L"C:\\Music\\sel2.mp3"};
     EXPECT_EQ(expected, ArrivedPaths());
-    // Only the missing path was done; the unfinished enumeration asked for the end-of-run check.
+    // Only the missing path was done. The enumerations' items asked for the end-of-run check
+    // themselves, so their end markers asked for none.
     EXPECT_EQ(1, fixture_.coordinator.itemsDone.load());
-    EXPECT_TRUE(WaitFor([&] { return fixture_.coordinator.finishedChecks.load() == 1; }, kRunLimitMs));
+    WaitForEarlierRecords();
+    EXPECT_EQ(0, fixture_.coordinator.finishedChecks.load());
 }
 
 TEST_F(ITunesContentsRunTest, APodcastDropEndsTheRun) {
@@ -136,7 +147,74 @@ TEST_F(ITunesContentsRunTest, APodcastDropEndsTheRun) {
     ASSERT_TRUE(fixture_.WaitAnnouncedAndAccounted(4, kRunLimitMs));
     EXPECT_EQ((std::vector<std::wstring>{L"C:\\Music\\sel1.mp3", L"C:\\Music\\sel2.mp3"}), ArrivedPaths());
     EXPECT_EQ(2, fixture_.coordinator.itemsDone.load());
-    EXPECT_TRUE(WaitFor([&] { return fixture_.coordinator.finishedChecks.load() == 1; }, kRunLimitMs));
+    WaitForEarlierRecords();
+    EXPECT_EQ(0, fixture_.coordinator.finishedChecks.load());
+}
+
+TEST_F(ITunesContentsRunTest, AnITunesPodcastDropCountsThePodcastsOnceAndEndsTheRun) {
+    // As iTunes drags a subscription: its object list, its podcast marker and the file.
+    const std::wstring folder = MakeTempFolder(L"itunes_podcast_drop");
+    const std::wstring data = folder + L"\\data\\";
+    ASSERT_TRUE(CreateDirectoryW(data.c_str(), nullptr));
+    const std::wstring subscription = folder + L"\\Tones.pcast";
+    const std::string pcast =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><pcast><channel>"
+        "<link rel=\"feed\" type=\"application/rss+xml\" href=\"http://example.com/tones.xml\"/>"
+        "<title>Tones</title></channel></pcast>";
+    HANDLE file = CreateFileW(subscription.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    WriteFile(file, pcast.data(), DWORD(pcast.size()), &written, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(pcast.size(), size_t(written));
+    fixture_.manager.SetDataFolder(data);
+    CTestDataObject drop;
+    drop.SetMarker(L"iTunesObjectList");
+    drop.SetMarker(L"iTunesObjectSpec");
+    drop.SetFiles({subscription});
+
+    // Each step announces the selection's three entries and its subscription: the feed list and
+    // the two file tracks travel, the stream is done. A drop ends its batch, so a script's batch
+    // after it counts the selection again, and so does the drop after that.
+    struct Step {
+        const char* name;
+        std::function<void()> send;
+        int feedLists;
+        int done;
+    };
+    const Step steps[] = {
+        {"a podcast drop", [&] { EXPECT_EQ(1, fixture_.manager.HandleDrop(&drop)); }, 1, 1},
+        {"a script's podcasts after it",
+         [&] {
+             fixture_.manager.AddTransferRequest(5, L"C:\\Feeds\\missing.pcast", 9);
+             fixture_.manager.AddTransferRequest(6, L"", 9);
+         },
+         0, 2},
+        {"a second podcast drop", [&] { EXPECT_EQ(1, fixture_.manager.HandleDrop(&drop)); }, 1, 1},
+    };
+    const std::wstring feedList = data + FeedListFileName(L"http://example.com/tones.xml");
+    int32_t announced = 0;
+    int done = 0;
+    std::vector<std::wstring> arrived;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.send();
+        announced += 4;
+        done += step.done;
+        for (int i = 0; i < step.feedLists; ++i) arrived.push_back(feedList);
+        arrived.push_back(L"C:\\Music\\sel1.mp3");
+        arrived.push_back(L"C:\\Music\\sel2.mp3");
+        std::sort(arrived.begin(), arrived.end());
+        ASSERT_TRUE(fixture_.WaitAnnouncedAndAccounted(announced, kRunLimitMs))
+            << fixture_.manager.GetAnnouncedCount() << " announced, " << fixture_.sink.Count() << " arrived, "
+            << fixture_.coordinator.itemsDone.load() << " done";
+        EXPECT_EQ(arrived, ArrivedPaths());
+        EXPECT_EQ(done, fixture_.coordinator.itemsDone.load());
+    }
+    // Each step's last item ended it: no end-of-run check came behind, which would end it again.
+    WaitForEarlierRecords();
+    EXPECT_EQ(0, fixture_.coordinator.finishedChecks.load());
+    RemoveTree(folder);
 }
 
 TEST_F(ITunesContentsRunTest, ThePodcastStepOfAnEmptySelectionFinishesNothingItDidNotAnnounce) {

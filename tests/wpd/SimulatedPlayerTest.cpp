@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,46 @@ protected:
     std::wstring Storage(IPortableDeviceContent* content) {
         std::vector<std::wstring> storages = Children(content, WPD_DEVICE_OBJECT_ID);
         return storages.empty() ? std::wstring() : storages.front();
+    }
+
+    // The uploads' data files the player keeps in its store.
+    std::vector<std::wstring> StoredData() {
+        std::vector<std::wstring> files, data;
+        EnumFilesRecursive(folder_.Path() + L"\\.standin", &files, true);
+        for (const std::wstring& file : files) {
+            const std::wstring name = file.substr(file.find_last_of(L'\\') + 1);
+            const bool dataFile = name.rfind(L"data", 0) == 0 && name.size() > 8 && name.substr(name.size() - 4) == L".dat";
+            if (dataFile) data.push_back(file);
+        }
+        return data;
+    }
+
+    // Every object below `parent` as "path" for a folder and "path=data" for a file, by the names
+    // the objects were given.
+    void Describe(IPortableDeviceContent* content, const std::wstring& parent, const std::wstring& path,
+                  std::vector<std::wstring>* tree) {
+        for (const std::wstring& id : Children(content, parent)) {
+            const std::wstring name = path + StringOf(content, id, WPD_OBJECT_ORIGINAL_FILE_NAME);
+            GUID type = GUID_NULL;
+            Values(content, id)->GetGuidValue(WPD_OBJECT_CONTENT_TYPE, &type);
+            if (IsEqualGUID(type, WPD_CONTENT_TYPE_FOLDER)) {
+                tree->push_back(name + L"\\");
+                Describe(content, id, name + L"\\", tree);
+            } else {
+                const std::string data = ReadObjectData(content, id);
+                tree->push_back(name + L"=" + std::wstring(data.begin(), data.end()));
+            }
+        }
+    }
+
+    std::wstring MakeFolder(IPortableDeviceContent* content, const std::wstring& parent, const std::wstring& name) {
+        auto values = Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues);
+        values->SetStringValue(WPD_OBJECT_PARENT_ID, parent.c_str());
+        values->SetStringValue(WPD_OBJECT_ORIGINAL_FILE_NAME, name.c_str());
+        values->SetGuidValue(WPD_OBJECT_CONTENT_TYPE, WPD_CONTENT_TYPE_FOLDER);
+        LPWSTR created = nullptr;
+        EXPECT_EQ(S_OK, content->CreateObjectWithPropertiesOnly(values.Get(), &created));
+        return TakeString(created);
     }
 
     CWpdStandin standin_;
@@ -285,8 +326,7 @@ TEST_F(SimulatedPlayerTest, AnObjectAppearsOnlyWhenItsStreamIsCommitted) {
     EXPECT_EQ(10000u - 3u, FreeSpace(content.Get(), storage));
     EXPECT_EQ(1u, Children(content.Get(), storage).size());
     // Of the three uploads' data only the one object still on the player is kept.
-    std::vector<std::wstring> stored;
-    EnumFilesRecursive(folder_.Path() + L"\\.standin", &stored, true);
+    const std::vector<std::wstring> stored = StoredData();
     ASSERT_EQ(1u, stored.size());
     std::string kept;
     ASSERT_TRUE(ReadWholeFile(stored[0], &kept));
@@ -306,9 +346,7 @@ TEST_F(SimulatedPlayerTest, UploadIntoAParentThatCannotHoldItIsRefusedBeforeAnyD
         EXPECT_EQ(E_INVALIDARG, BeginUpload(content.Get(), parent, L"x.bin", 1, &stream)) << parent;
         EXPECT_EQ(nullptr, stream.Get());
     }
-    std::vector<std::wstring> stored;
-    EnumFilesRecursive(folder_.Path() + L"\\.standin", &stored, true);
-    EXPECT_EQ(1u, stored.size());
+    EXPECT_EQ(1u, StoredData().size());
 }
 
 TEST_F(SimulatedPlayerTest, ShortUploadAndFullStorageAreRefused) {
@@ -397,6 +435,62 @@ TEST_F(SimulatedPlayerTest, DetachedPlayerAnswersNotConnectedAndComesBackWithIts
               content->EnumObjects(0, storage.c_str(), nullptr, objects.Receive()));
     ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player", folder_.Path()));
     EXPECT_EQ(1u, Children(content.Get(), storage).size());
+}
+
+TEST_F(SimulatedPlayerTest, WhatWasPutOnThePlayerIsOnItInTheNextSessions) {
+    ASSERT_TRUE(folder_.WriteFile(L"Music\\own.mp3", "own"));
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player", folder_.Path(), 10000));
+    uint64_t free = 0;
+    {
+        auto content = OpenContent(L"dev1");
+        const std::wstring storage = Storage(content.Get());
+        const std::vector<std::wstring> top = Children(content.Get(), storage);
+        ASSERT_EQ(1u, top.size());
+        const std::wstring album = MakeFolder(content.Get(), top[0], L"Album");
+        ASSERT_FALSE(Upload(content.Get(), album, L"song.mp3", "song").empty());
+        const std::wstring gone = Upload(content.Get(), storage, L"gone.mp3", "gone");
+        const std::wstring renamed = Upload(content.Get(), storage, L"old.mp3", "renamed");
+        ASSERT_EQ(S_OK, Delete(content.Get(), gone, PORTABLE_DEVICE_DELETE_NO_RECURSION));
+        CScopedComPtr<IPortableDeviceProperties> properties;
+        ASSERT_EQ(S_OK, content->Properties(properties.Receive()));
+        auto name = Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues);
+        name->SetStringValue(WPD_OBJECT_ORIGINAL_FILE_NAME, L"new.mp3");
+        CScopedComPtr<IPortableDeviceValues> results;
+        ASSERT_EQ(S_OK, properties->SetValues(renamed.c_str(), name.Get(), results.Receive()));
+        free = FreeSpace(content.Get(), storage);
+        device_.Reset();
+    }
+    const std::vector<std::wstring> expected = {L"Music\\", L"Music\\Album\\", L"Music\\Album\\song.mp3=song",
+                                                L"Music\\own.mp3=own", L"new.mp3=renamed"};
+    // Each session starts as another process would: the player is read again from its folder.
+    for (const char* session : {"second session", "third session"}) {
+        SCOPED_TRACE(session);
+        standin_.Reset();
+        ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player", folder_.Path(), 10000));
+        auto content = OpenContent(L"dev1");
+        const std::wstring storage = Storage(content.Get());
+        std::vector<std::wstring> tree;
+        Describe(content.Get(), storage, L"", &tree);
+        std::sort(tree.begin(), tree.end());
+        EXPECT_EQ(expected, tree);
+        EXPECT_EQ(free, FreeSpace(content.Get(), storage));
+        device_.Reset();
+    }
+    // A new upload keeps clear of the data of earlier sessions.
+    auto content = OpenContent(L"dev1");
+    const std::wstring storage = Storage(content.Get());
+    const std::wstring next = Upload(content.Get(), storage, L"next.mp3", "next");
+    ASSERT_FALSE(next.empty());
+    FLOAT channels = 0;
+    EXPECT_EQ(S_OK, Values(content.Get(), next)->GetFloatValue(WPD_AUDIO_CHANNEL_COUNT, &channels));
+    std::vector<std::wstring> tree;
+    Describe(content.Get(), storage, L"", &tree);
+    std::sort(tree.begin(), tree.end());
+    std::vector<std::wstring> withNext = expected;
+    withNext.push_back(L"next.mp3=next");
+    std::sort(withNext.begin(), withNext.end());
+    EXPECT_EQ(withNext, tree);
+    EXPECT_EQ(3u, StoredData().size());
 }
 
 }  // namespace

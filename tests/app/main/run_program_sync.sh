@@ -52,7 +52,9 @@ wine_reg_add "$loader" "$players" /v Folder /t REG_SZ /d "$(win "$player")" /f
 # This build's program only, by its Windows path: other builds may run theirs meanwhile.
 program_pattern=$(win "$bin/Quillbay.exe" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
 
-# player_files: the data files the simulated player keeps for what it received.
+# player_files: the data files the simulated player keeps for what it received. The player keeps
+# them, and what they stand for, from one start of the program to the next, and never reuses a
+# file's name: a song sent again shows as a new file.
 player_files() { find "$player" -type f -name 'data*.dat' | sort; }
 run_client() {
   local log=$scratch/client$1.log

@@ -1,12 +1,14 @@
 // QbDropFiles [--class NAME | --window HWND] [--at X,Y] [--wait SECONDS] [--give-up SECONDS]
-//             [--shot FILE] FILE...
+//             [--shot FILE] [--offer FORMAT]... FILE...
 // Waits for the top-level window of the class (the main window's by default) or the given window
 // to show, puts the pointer on the client point (100,110 by default: the main window's drop area)
 // and drags the files there through OLE drag and drop; a window that has not accepted them
 // within --give-up seconds (20) is given up. With --shot, the window is photographed right after
-// the drop, while it works on the files. Exit code 0 when the window took the files, 1 when it
-// refused them, 2 on a usage error or when no such window showed up, 3 when the drag failed
-// (another window covers the drop point, the window registered no drop target, or OLE failed).
+// the drop, while it works on the files. Each --offer adds a registered clipboard format of that
+// name beside the files, as a drag from iTunes carries its own formats. Exit code 0 when the
+// window took the files, 1 when it refused them, 2 on a usage error or when no such window showed
+// up, 3 when the drag failed (another window covers the drop point, the window registered no drop
+// target, or OLE failed).
 
 #include <windows.h>
 #include <ole2.h>
@@ -28,6 +30,7 @@ struct Options {
     DWORD waitMs = 60000;
     DWORD giveUpMs = 20000;
     std::wstring shot;
+    std::vector<std::wstring> markers;
     std::vector<std::wstring> files;
 };
 
@@ -49,6 +52,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options) {
             options->waitMs = static_cast<DWORD>(_wtoi(argv[++i])) * 1000;
         } else if (argument == L"--shot" && hasValue) {
             options->shot = argv[++i];
+        } else if (argument == L"--offer" && hasValue) {
+            options->markers.push_back(argv[++i]);
         } else if (argument.rfind(L"--", 0) == 0) {
             return false;
         } else {
@@ -94,7 +99,7 @@ int wmain(int argc, wchar_t** argv) {
     Options options;
     if (!ParseOptions(argc, argv, &options)) {
         fwprintf(stderr, L"usage: QbDropFiles [--class NAME | --window HWND] [--at X,Y] [--wait SECONDS] "
-                         L"[--give-up SECONDS] [--shot FILE] FILE...\n");
+                         L"[--give-up SECONDS] [--shot FILE] [--offer FORMAT]... FILE...\n");
         return 2;
     }
     HWND window = WaitForWindow(options);
@@ -123,7 +128,7 @@ int wmain(int argc, wchar_t** argv) {
         return 3;
     }
 
-    auto* data = new CFileDropData(options.files);
+    auto* data = new CFileDropData(options.files, options.markers);
     auto* source = new CScriptedDropSource(3, options.giveUpMs);
     DWORD effect = DROPEFFECT_NONE;
     const HRESULT result = DoDragDrop(data, source, DROPEFFECT_COPY, &effect);

@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -10,7 +11,10 @@ FORMATETC HDropFormat() { return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED
 
 }  // namespace
 
-CFileDropData::CFileDropData(const std::vector<std::wstring>& paths) {
+CFileDropData::CFileDropData(const std::vector<std::wstring>& paths, const std::vector<std::wstring>& markers) {
+    for (const std::wstring& name : markers) {
+        markers_.push_back(static_cast<CLIPFORMAT>(RegisterClipboardFormatW(name.c_str())));
+    }
     std::wstring list;
     for (const std::wstring& path : paths) {
         list += path;
@@ -57,7 +61,10 @@ HRESULT STDMETHODCALLTYPE CFileDropData::GetData(FORMATETC* format, STGMEDIUM* m
     if (offered != S_OK) {
         return offered;
     }
-    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, block_.size());
+    const BYTE marker = 0;
+    const bool isMarker = IsMarker(format->cfFormat);
+    const size_t size = isMarker ? sizeof(marker) : block_.size();
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
     void* bytes = copy ? GlobalLock(copy) : nullptr;
     if (!bytes) {
         if (copy) {
@@ -65,7 +72,7 @@ HRESULT STDMETHODCALLTYPE CFileDropData::GetData(FORMATETC* format, STGMEDIUM* m
         }
         return E_OUTOFMEMORY;
     }
-    memcpy(bytes, block_.data(), block_.size());
+    memcpy(bytes, isMarker ? &marker : block_.data(), size);
     GlobalUnlock(copy);
     medium->tymed = TYMED_HGLOBAL;
     medium->hGlobal = copy;
@@ -78,7 +85,7 @@ HRESULT STDMETHODCALLTYPE CFileDropData::QueryGetData(FORMATETC* format) {
     if (!format) {
         return E_INVALIDARG;
     }
-    if (format->cfFormat != CF_HDROP) {
+    if (format->cfFormat != CF_HDROP && !IsMarker(format->cfFormat)) {
         return DV_E_FORMATETC;
     }
     if (!(format->tymed & TYMED_HGLOBAL)) {
@@ -104,8 +111,17 @@ HRESULT STDMETHODCALLTYPE CFileDropData::EnumFormatEtc(DWORD direction, IEnumFOR
     if (direction != DATADIR_GET) {
         return E_NOTIMPL;
     }
-    FORMATETC offered = HDropFormat();
-    return SHCreateStdEnumFmtEtc(1, &offered, formats);
+    std::vector<FORMATETC> offered(1, HDropFormat());
+    for (CLIPFORMAT marker : markers_) {
+        FORMATETC format = HDropFormat();
+        format.cfFormat = marker;
+        offered.push_back(format);
+    }
+    return SHCreateStdEnumFmtEtc(static_cast<UINT>(offered.size()), offered.data(), formats);
+}
+
+bool CFileDropData::IsMarker(CLIPFORMAT format) const {
+    return format != 0 && std::find(markers_.begin(), markers_.end(), format) != markers_.end();
 }
 
 HRESULT STDMETHODCALLTYPE CFileDropData::DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) {

@@ -1,5 +1,6 @@
 #pragma once
-// A data object that offers a list of files as CF_HDROP, the format the shell drags files in.
+// A data object that offers a list of files as CF_HDROP, the format the shell drags files in, and
+// beside it any registered formats a source adds to its drags (iTunes marks its own that way).
 
 #include <windows.h>
 #include <ole2.h>
@@ -10,7 +11,8 @@
 
 class CFileDropData : public IDataObject {
 public:
-    explicit CFileDropData(const std::vector<std::wstring>& paths);
+    // markers: names of registered formats offered beside the files, each holding one zero byte.
+    CFileDropData(const std::vector<std::wstring>& paths, const std::vector<std::wstring>& markers);
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -30,8 +32,10 @@ public:
 
 private:
     virtual ~CFileDropData() = default;
+    bool IsMarker(CLIPFORMAT format) const;
 
     std::atomic<ULONG> references_{1};
     // DROPFILES followed by the wide paths, each ended by a null, and a final null.
     std::vector<BYTE> block_;
+    std::vector<CLIPFORMAT> markers_;
 };
