@@ -49,6 +49,14 @@ BOOL CALLBACK FindShownDialog(HWND hwnd, LPARAM found) {
     return TRUE;
 }
 
+// The log dialog of this process, on whichever thread shows it.
+BOOL CALLBACK FindShownLogDialog(HWND hwnd, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    if (process != GetCurrentProcessId() || GetDlgItem(hwnd, IDC_QB_LOG_TEXT) == nullptr) return TRUE;
+    return FindShownDialog(hwnd, found);
+}
+
 class CoordinatorDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,7 +69,8 @@ protected:
 
     void TearDown() override {
         if (IsWindow(window_)) PostMessageW(window_, WM_COMMAND, IDCANCEL, 0);
-        EXPECT_TRUE(ui_.Join(kWaitMs));
+        // A dialog the coordinator shows on a thread of its own leaves the test's thread unstarted.
+        if (ui_.ThreadId() != 0) EXPECT_TRUE(ui_.Join(kWaitMs));
     }
 
     // Runs body on the dialog thread in English and waits for its dialog (or sheet) to show.
@@ -192,7 +201,15 @@ TEST_F(CoordinatorDialogsTest, TheLogDialogShowsARunsReportLineByLine) {
     SysFreeString(path);
     ASSERT_TRUE(WaitUntil([this] { return !coordinator_.GetRunReport().empty(); }, kWaitMs)) << "the run left no report";
     const std::wstring report = coordinator_.GetRunReport();
-    ASSERT_TRUE(Run([&] { coordinator_.OpenLogFile(); }));
+    // The coordinator shows the log on a thread of its own: the call returns at once.
+    coordinator_.OpenLogFile();
+    ASSERT_TRUE(WaitUntil(
+        [this] {
+            EnumWindows(FindShownLogDialog, reinterpret_cast<LPARAM>(&window_));
+            return window_ != nullptr;
+        },
+        kWaitMs))
+        << "no log dialog";
     const std::wstring shown = WindowText(GetDlgItem(window_, IDC_QB_LOG_TEXT));
     EXPECT_EQ(report, shown);
     std::vector<std::wstring> lines;
@@ -210,7 +227,7 @@ TEST_F(CoordinatorDialogsTest, TheLogDialogShowsARunsReportLineByLine) {
     EXPECT_EQ(closing, lines[2]);
     EXPECT_TRUE(Photograph(window_, L"log_run_report"));
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window_, IDOK)));
-    ASSERT_TRUE(ui_.Join(kWaitMs));
+    EXPECT_TRUE(WaitUntil([this] { return !IsWindow(window_); }, kWaitMs));
     EXPECT_EQ(L"", coordinator_.GetRunReport());
     coordinator_.Shutdown();
 }
