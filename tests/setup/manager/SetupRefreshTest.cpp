@@ -691,20 +691,16 @@ TEST_F(SetupStalledEngineTest, CancelAnswersAtOnceAndTheWizardEndsWithoutWaiting
     ASSERT_TRUE(PumpUntil([&] { return Shown() == SetupScreen::kCancel; }));
     EXPECT_LT(GetTickCount() - start, 6000u) << "Cancel waited for the stalled call";
     EXPECT_FALSE(manager_->IsRefreshRunning());
-    // The stop goes on behind the abort screen; the window keeps answering.
+    // The analysis stage lets the stalled song go, so the stop ends behind the abort screen while
+    // the engine call is still held; the window keeps answering and the abort screen is drawn.
     WaitUntil([] {
         Pump();
         return false;
     }, 1000);
-    EXPECT_TRUE(manager_->IsStopping()) << "the stop still waits for the stalled call";
-    // The abort screen is drawn meanwhile.
     CWindowCapture capture;
     ASSERT_TRUE(capture.Capture(frame_->Hwnd()));
     EXPECT_TRUE(capture.SavePng(ScreenshotPath(L"setup_cancel_while_the_engine_stalls")));
     EXPECT_FALSE(capture.LooksBlank());
-    // No refresh starts beside the one still stopping: the screens show the error screen.
-    manager_->SetSongsPresent(true);
-    EXPECT_FALSE(manager_->StartRefreshThread());
     EndWhileStalled(pinger);
 }
 
