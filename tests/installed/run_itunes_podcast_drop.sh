@@ -94,6 +94,16 @@ timeout 900 "$loader" cscript //nologo "$(win "$here/scripts/run_end_client.js")
 client=$!
 for _ in $(seq 300); do [[ -f "$ready" ]] || ! kill -0 "$client" 2>/dev/null && break; sleep 1; done
 [[ -f "$ready" ]] || fail "the client did not connect: $(tr -d '\r' <"$scratch/client.log")"
+# The window takes drops once it has found a player; the program names the player it found.
+found=0
+for _ in $(seq 150); do
+  if "$loader" reg query "$settings" /v CurrentDevId </dev/null 2>/dev/null | grep -q 'podcast'; then
+    found=1
+    break
+  fi
+  sleep 2
+done
+((found)) || fail "Quillbay did not find the simulated player"
 
 "$loader" "$bin/QbDropFiles.exe" --wait 120 --offer iTunesObjectList --offer iTunesObjectSpec \
   --shot "$(win "$shots/itunes-podcast-drop-1-dropped.png")" "$(win "$scratch/Tones.pcast")" </dev/null ||
