@@ -344,6 +344,9 @@ private:
     CMSCDeviceController ownMassStorage_;
     CDeviceControllerBase* mtp_ = nullptr;
     CDeviceControllerBase* massStorage_ = nullptr;
+    // Each controller's COM set up on StartDeviceThread's thread and not yet undone.
+    bool mtpComSetUp_ = false;
+    bool massStorageComSetUp_ = false;
     std::function<bool()> takeCarAudioWarning_;
     CDeviceControllerBase* active_ = nullptr;
     CTNDevCapability* capability_ = nullptr;

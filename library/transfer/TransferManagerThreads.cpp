@@ -33,15 +33,21 @@ void CTransferManager::StartDeviceThread() {
         if (deviceThreadReady_ != nullptr) CloseHandle(deviceThreadReady_);
         deviceThreadReady_ = nullptr;
     }
-    mtp_->InitializeCom();
-    massStorage_->InitializeCom();
+    // The caller's thread keeps the controllers' COM until ShutdownDevices; a second start adds
+    // nothing that one shutdown would not undo.
+    if (!mtpComSetUp_) mtpComSetUp_ = SUCCEEDED(mtp_->InitializeCom());
+    if (!massStorageComSetUp_) massStorageComSetUp_ = SUCCEEDED(massStorage_->InitializeCom());
 }
 
 void CTransferManager::ShutdownDevices() {
     StopWrites();
     AbortEnumeration();
-    mtp_->UninitializeCom();
-    massStorage_->UninitializeCom();
+    // Only what the start set up, and once: the coordinator shuts down again as it is destroyed,
+    // and each further CoUninitialize would take a count the thread's own OLE holds, leaving its
+    // apartment while scripts' calls are still queued to it.
+    if (mtpComSetUp_) mtp_->UninitializeCom();
+    if (massStorageComSetUp_) massStorage_->UninitializeCom();
+    mtpComSetUp_ = massStorageComSetUp_ = false;
     SetCurrentDevId(std::wstring());
     EndMoodChannelExport();
 }

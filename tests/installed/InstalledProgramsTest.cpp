@@ -143,10 +143,13 @@ protected:
 
     // Starts the installed Quillbay.exe and, once its window shows, a script client of it: the
     // script of tests/installed/scripts, given a sample song and the files it writes (deleted
-    // first). False when any of that failed.
-    bool StartQuillbayWithScript(CTestProcess* client, const wchar_t* script, const std::vector<std::wstring>& files) {
+    // first). With an output folder, the client's output goes to kClientOutput there. False when
+    // any of that failed.
+    bool StartQuillbayWithScript(CTestProcess* client, const wchar_t* script, const std::vector<std::wstring>& files,
+                                 const std::wstring& outputFolder = L"") {
         const std::wstring song = TestSource(L"data\\mediaprobe\\plain.mp3");
         if (GetFileAttributesW(song.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+        const std::wstring clientOutput = outputFolder.empty() ? L"" : outputFolder + kClientOutput;
         if (!quillbay_.Start(Installed(L"Quillbay.exe"), L"")) return false;
         frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
         if (frame_ == nullptr) return false;
@@ -156,8 +159,10 @@ protected:
             DeleteFileW(file.c_str());
             arguments += L" \"" + file + L"\"";
         }
-        return client->Start(SystemProgram(L"cscript.exe"), arguments);
+        return client->Start(SystemProgram(L"cscript.exe"), arguments, clientOutput);
     }
+
+    static constexpr const wchar_t* kClientOutput = L"client.txt";
 
     static bool FileAppears(const std::wstring& path) {
         return WaitUntil([&] { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }, kWaitMs);
@@ -563,6 +568,36 @@ TEST_F(InstalledProgramsTest, ClosingWhileAScriptHoldsItsStartListenerEndsThePro
     EXPECT_TRUE(client.Wait(kWaitMs)) << "the client did not end once the program had gone";
     DeleteFileW(holding.c_str());
     DeleteFileW(release.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+// A script that keeps calling into the program while the program is closed: the calls that come
+// in after the exit began get an error, and the program still ends within the exit's 5 s (bound
+// three times that) with its normal exit code and no fault. The race differs from run to run, so
+// the close is repeated (QB_BUSY_CLOSES, default 2).
+TEST_F(InstalledProgramsTest, ClosingWhileAScriptKeepsCallingEndsTheProgramCleanly) {
+    const std::wstring folder = TempFolder(L"InstalledBusyClient");
+    const std::wstring calling = folder + L"calling";
+    wchar_t count[16] = {};
+    const int closes = GetEnvironmentVariableW(L"QB_BUSY_CLOSES", count, 16) ? _wtoi(count) : 2;
+    for (int close = 0; close < closes; ++close) {
+        SCOPED_TRACE("close " + std::to_string(close + 1));
+        CTestProcess client;
+        ASSERT_TRUE(StartQuillbayWithScript(&client, L"busy_calls_client.js", {calling}, folder));
+        ASSERT_TRUE(FileAppears(calling)) << "the client never got its calls going";
+
+        PostMessageW(frame_, WM_CLOSE, 0, 0);
+        DWORD exitCode = 1;
+        ASSERT_TRUE(quillbay_.Wait(15000, &exitCode)) << "Quillbay still runs 15 s after it was closed";
+        // A fault ends the program with its exception code, which Wine reports as "Unhandled".
+        EXPECT_EQ(0u, exitCode) << "Quillbay ended with 0x" << std::hex << exitCode;
+
+        ASSERT_TRUE(client.Wait(kWaitMs)) << "the client still calls a program that has ended";
+        const std::string result = ReadFileText(folder + kClientOutput);
+        EXPECT_NE(std::string::npos, result.find("calls failed after")) << result;
+        DeleteFileW(calling.c_str());
+    }
+    DeleteFileW((folder + kClientOutput).c_str());
     RemoveDirectoryW(folder.c_str());
 }
 

@@ -14,8 +14,9 @@ public:
     CTestProcess& operator=(const CTestProcess&) = delete;
 
     // program: full path; arguments: the rest of the command line. False while the last process
-    // started runs.
-    bool Start(const std::wstring& program, const std::wstring& arguments);
+    // started runs. With an output file, the process's standard output and error go there (what
+    // Wine itself prints, such as an unhandled exception, still goes to the test's own output).
+    bool Start(const std::wstring& program, const std::wstring& arguments, const std::wstring& outputFile = L"");
     DWORD Id() const { return id_; }
     // True when the process ended within the time; its exit code then.
     bool Wait(DWORD timeoutMs, DWORD* exitCode = nullptr);

@@ -61,6 +61,12 @@ public:
 
     std::wstring Full(const std::wstring& relative) const { return root_ + relative; }
 
+    // Set: the controller's COM set-up fails as on a thread of another apartment kind.
+    bool failComSetUp = false;
+    HRESULT InitializeCom() override {
+        calls.push_back(L"InitializeCom");
+        return failComSetUp ? RPC_E_CHANGED_MODE : CDeviceControllerBase::InitializeCom();
+    }
     void UninitializeCom() override { calls.push_back(L"UninitializeCom"); }
     void SetListener(IDevCtrlListener* listener) override { listener_ = listener; }
     int FindDevice() override;

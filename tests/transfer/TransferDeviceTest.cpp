@@ -1,6 +1,8 @@
 // Finding the player, reading its capability, setting up its folders, and the device threads.
 #include "tests/transfer/TransferTestSupport.h"
 
+#include <algorithm>
+
 #include "library/mood/MoodChannelExport.h"
 #include "library/util/Settings.h"
 
@@ -237,6 +239,47 @@ TEST_F(TransferTest, CarAudioMarkerIsIgnoredWhenCarAudioIsNotAllowed) {
     EXPECT_EQ(1, manager_->CheckDevice(&hasFile));
     EXPECT_EQ(CTransferManager::kOrdinaryPlayer, manager_->GetMode());
     EXPECT_EQ(L"", manager_->GetFolder(CTransferManager::kCarAudioFolder));
+}
+
+// The calling thread's COM, which the controllers set up at the start, is undone once per
+// start that set it up: the coordinator shuts the devices down again as it is destroyed, and an
+// extra CoUninitialize would end the apartment of the program's window thread under its OLE.
+TEST_F(TransferTest, ShuttingDownTheDevicesUndoesTheControllersComSetUpOnce) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> steps;
+        bool mtpSetUpFails;
+        long mtpSetUps, mtpUndone, mscSetUps, mscUndone;
+    };
+    const Case cases[] = {
+        {"start, shut down", {L"start", L"shutdown"}, false, 1, 1, 1, 1},
+        {"shut down twice", {L"start", L"shutdown", L"shutdown"}, false, 1, 1, 1, 1},
+        {"shut down without a start", {L"shutdown"}, false, 0, 0, 0, 0},
+        {"started twice", {L"start", L"start", L"shutdown"}, false, 1, 1, 1, 1},
+        {"started again after a shutdown", {L"start", L"shutdown", L"start", L"shutdown"}, false, 2, 2, 2, 2},
+        {"MTP set-up fails", {L"start", L"shutdown"}, true, 1, 0, 1, 1},
+    };
+    const auto count = [](const CFakeDeviceController& controller, const wchar_t* call) {
+        return static_cast<long>(std::count(controller.calls.begin(), controller.calls.end(), call));
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        mtp_.calls.clear();
+        msc_.calls.clear();
+        mtp_.failComSetUp = test.mtpSetUpFails;
+        for (const std::wstring& step : test.steps) {
+            if (step == L"start") {
+                manager_->StartDeviceThread();
+            } else {
+                manager_->ShutdownDevices();
+            }
+        }
+        EXPECT_EQ(test.mtpSetUps, count(mtp_, L"InitializeCom"));
+        EXPECT_EQ(test.mtpUndone, count(mtp_, L"UninitializeCom"));
+        EXPECT_EQ(test.mscSetUps, count(msc_, L"InitializeCom"));
+        EXPECT_EQ(test.mscUndone, count(msc_, L"UninitializeCom"));
+    }
+    mtp_.failComSetUp = false;
 }
 
 TEST_F(TransferTest, EnumerationReportsItsSevenValues) {

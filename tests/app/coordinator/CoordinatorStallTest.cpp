@@ -117,3 +117,16 @@ TEST_F(CoordinatorStallTest, ExitDoesNotWaitForAWriteThePlayerHolds) {
     ASSERT_TRUE(PumpUntil([this] { return !driver_->coordinator->IsWorkLeftBehind(); }, kWaitMs));
     EXPECT_TRUE(Landed(paths).empty()) << testing::PrintToString(Landed(paths));
 }
+
+// The program frees its window right after the exit, while the write the player holds may still
+// be under way: when that write comes back at last, the coordinator no longer reaches the window.
+TEST_F(CoordinatorStallTest, AWriteLeftBehindAtTheExitNeverReachesTheWindowAgain) {
+    Connect();
+    RunIntoStall(3000);
+    driver_->coordinator->Shutdown();
+    ASSERT_TRUE(driver_->coordinator->IsWorkLeftBehind());
+    const long touched = frame_.Touches();
+
+    ASSERT_TRUE(PumpUntil([this] { return !driver_->coordinator->IsWorkLeftBehind(); }, kWaitMs));
+    EXPECT_EQ(touched, frame_.Touches()) << testing::PrintToString(frame_.Calls());
+}
