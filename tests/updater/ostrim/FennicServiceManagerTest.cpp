@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "library/util/FileSystem.h"
 #include "library/util/ScopedWin.h"
 #include "tests/firmware/SimulatedMtpPlayers.h"
+#include "tests/support/WindowDriver.h"
 #include "tests/util/UtilTestSupport.h"
 #include "tests/wpd/WpdStandinSupport.h"
 #include "updater/ostrim/FennicCommandLineInfo.h"
@@ -72,16 +72,6 @@ size_t Count(const std::string& text, const std::string& part) {
 }
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-// Polls `condition` until it holds or `timeoutMs` has passed.
-bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(20);
-    }
-    return true;
-}
 
 class FennicServiceManagerTest : public CFennicSuite {
 protected:
@@ -459,7 +449,7 @@ TEST_F(RealGantrelTest, ACancelWhileThePlayerHoldsTheImageReturnsAtOnceAndTheIma
     m_standin.Stall(kWpdStallWrite, 1, kHoldMs);
     std::atomic<DWORD> cancelledAt{0};
     std::thread user([&] {
-        WaitFor([&] { return m_standin.HeldCalls() != heldBefore; }, 60000);
+        WaitUntil([&] { return m_standin.HeldCalls() != heldBefore; }, 60000);
         cancelledAt = GetTickCount();
         SetEvent(cancel.Get());
     });
@@ -475,7 +465,7 @@ TEST_F(RealGantrelTest, ACancelWhileThePlayerHoldsTheImageReturnsAtOnceAndTheIma
     EXPECT_LT(GetTickCount() - termStart, 15000u) << "the checker could not end";
     EXPECT_FALSE(StoredData().empty()) << "the held write's data is still on the player";
 
-    EXPECT_TRUE(WaitFor([&] { return StoredData().empty() && GetModuleHandleW(L"Gantrel.dll") == nullptr; },
+    EXPECT_TRUE(WaitUntil([&] { return StoredData().empty() && GetModuleHandleW(L"Gantrel.dll") == nullptr; },
                         3 * kHoldMs))
         << "the image stayed on the player, or the update thread kept the library";
     EXPECT_FALSE(UpdateCommandSent());

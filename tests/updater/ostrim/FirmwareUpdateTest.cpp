@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SimulatedGantrel.h"
+#include "tests/support/WindowDriver.h"
 #include "updater/ostrim/FirmwareDisplay.h"
 #include "updater/ostrim/FirmwareUpdate.h"
 #include "updater/ostrim/GantrelLibrary.h"
@@ -213,7 +214,7 @@ TEST_F(FirmwareUpdateTest, CancelDuringAHeldCopyReturnsAtOnceAndTheImageGoesWhen
     EXPECT_EQ(0, Sim().deleteCalls) << "deleted while the copy was still being written";
 
     SetEvent(copyReturns);
-    for (DWORD waited = 0; Sim().deleteCalls == 0 && waited < 30000; waited += 10) ::Sleep(10);
+    EXPECT_TRUE(WaitUntil([] { return Sim().deleteCalls != 0; }, 30000));
     EXPECT_EQ(1, Sim().deleteCalls);
     EXPECT_EQ(Sim().copiedTo, Sim().deleted);
     EXPECT_FALSE(Sim().commandSent);
