@@ -55,8 +55,7 @@ public:
     }
 
     bool SettleAndCommit(DWORD settleMs) override {
-        // A copy that the player held may return long after the checker has gone on, clock and all.
-        if (WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0) return false;
+        if (IsStopped()) return false;
         clock.SleepUnless(settleMs, m_stop);
         return InterlockedCompareExchange(&m_stage, kCommitted, kPreparing) == kPreparing;
     }
@@ -72,7 +71,7 @@ public:
         DisplayCancelled();
         SetEvent(m_stop);
     }
-    bool Sleep(DWORD milliseconds) { return clock.SleepUnless(milliseconds, m_stop); }
+    bool Sleep(DWORD milliseconds) { return !IsStopped() && clock.SleepUnless(milliseconds, m_stop); }
 
     void Finish(HRESULT outcome) {
         // The progress thread reads the result as soon as it sees the flag.
@@ -120,6 +119,10 @@ private:
         CloseHandle(m_stop);
         CloseHandle(m_displayGone);
     }
+
+    // A call that the player held may return long after the checker has gone on, clock and all:
+    // once stopped, the update thread no longer looks at the clock.
+    bool IsStopped() const { return WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0; }
 
     HANDLE m_stop;
     HANDLE m_displayGone;
