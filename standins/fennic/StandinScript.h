@@ -10,7 +10,9 @@
 // cancels the download display), displayReturnsMs (the display returns on its own after that
 // long, whatever the download does; step=0 then stalls the download), hold (the user holds the download for that many questions),
 // fail (component.position:HRESULT, one call that fails), dir (the download folder), ext (the
-// downloaded file's extension, default ".bin").
+// downloaded file's extension, default ".bin"), firmwareCancelMs (the user cancels the firmware
+// display that long after it opened), firmwareCancelOn (the user cancels it once the event of that
+// name is set, e.g. by the simulated player when it receives the update command).
 
 #include <windows.h>
 

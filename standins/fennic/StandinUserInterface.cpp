@@ -136,19 +136,37 @@ HRESULT CStandinUserInterface::IsDownloadHeld(BSTR, BOOL* held) {
 
 HRESULT CStandinUserInterface::ShowFirmwareDisplay(BSTR service) {
     Journal(L"ui.14 %ls", Text(service));
-    const long cancelAfterMs = CFennicScript::Current().Number(L"firmwareCancelMs", -1);
-    if (cancelAfterMs >= 0) {
+    const CFennicScript script = CFennicScript::Current();
+    const long cancelAfterMs = script.Number(L"firmwareCancelMs", -1);
+    const std::wstring cancelOn = script.Text(L"firmwareCancelOn");
+    HRESULT hr = S_OK;
+    if (!cancelOn.empty()) {
+        hr = WaitForCancelOn(cancelOn);
+    } else if (cancelAfterMs >= 0) {
         // The user presses Cancel on the display that long after it opened, unless it closed first.
-        if (WaitForSingleObject(m_firmwareClosed, static_cast<DWORD>(cancelAfterMs)) != WAIT_OBJECT_0) {
-            Journal(L"ui.14 %ls cancelled", Text(service));
-            return kDownloadCancelled;
-        }
-        ResetEvent(m_firmwareClosed);
-        return S_OK;
+        hr = WaitForSingleObject(m_firmwareClosed, static_cast<DWORD>(cancelAfterMs)) == WAIT_OBJECT_0
+                 ? S_OK
+                 : kDownloadCancelled;
+    } else if (WaitForSingleObject(m_firmwareClosed, kDisplayLimitMs) != WAIT_OBJECT_0) {
+        return E_ABORT;
     }
-    if (WaitForSingleObject(m_firmwareClosed, kDisplayLimitMs) != WAIT_OBJECT_0) return E_ABORT;
-    ResetEvent(m_firmwareClosed);
-    return S_OK;
+    if (hr == kDownloadCancelled) {
+        Journal(L"ui.14 %ls cancelled", Text(service));
+        return hr;
+    }
+    if (SUCCEEDED(hr)) ResetEvent(m_firmwareClosed);
+    return hr;
+}
+
+HRESULT CStandinUserInterface::WaitForCancelOn(const std::wstring& eventName) {
+    // Made here when the test has not made it yet; whoever sets it later opens the same event.
+    HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+    if (cancel == nullptr) return HRESULT_FROM_WIN32(GetLastError());
+    HANDLE handles[] = {m_firmwareClosed, cancel};
+    const DWORD waited = WaitForMultipleObjects(2, handles, FALSE, kDisplayLimitMs);
+    CloseHandle(cancel);
+    if (waited == WAIT_OBJECT_0) return S_OK;
+    return waited == WAIT_OBJECT_0 + 1 ? kDownloadCancelled : E_ABORT;
 }
 
 HRESULT CStandinUserInterface::ShowFirmwareProgress(LONG percent, BSTR service) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "platform/com/CServerObject.h"
 #include "platform/fennic/FennicInterfaces.h"
@@ -43,6 +44,9 @@ public:
 private:
     CStandinUserInterface();
     ~CStandinUserInterface() override;
+    // The firmware display until the user cancels it when the named event is set: kDownloadCancelled,
+    // or S_OK when the display was closed first.
+    HRESULT WaitForCancelOn(const std::wstring& eventName);
 
     std::mutex m_displayLock;
     std::condition_variable m_displayChanged;

@@ -3,11 +3,29 @@
 #include "library/util/ScopedWin.h"
 #include "platform/wpd/PortableDevice.h"
 #include "standins/wpd/CStandinValues.h"
+#include "tests/firmware/SimulatedMtpPlayers.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace standin {
+
+namespace {
+
+void AppendToOperationLog(const std::wstring& path, const SimOperation& operation) {
+    char line[96];
+    int length = snprintf(line, sizeof(line), "0x%04lx", static_cast<unsigned long>(operation.opcode));
+    for (DWORD parameter : operation.params) {
+        length += snprintf(line + length, sizeof(line) - length, " 0x%08lx", static_cast<unsigned long>(parameter));
+    }
+    length += snprintf(line + length, sizeof(line) - length, "\r\n");
+    CScopedHandle log(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (log.IsValid()) WriteFile(log.Get(), line, static_cast<DWORD>(length), &written, nullptr);
+}
+
+}  // namespace
 
 namespace {
 
@@ -146,17 +164,12 @@ void CSimulatedPlayers::RecordOperation(const std::wstring& id, const SimOperati
     SimDevice* device = Attached(id);
     if (!device) return;
     device->operations.push_back(operation);
-    if (device->vendor.operationLog.empty()) return;
-    char line[96];
-    int length = snprintf(line, sizeof(line), "0x%04lx", static_cast<unsigned long>(operation.opcode));
-    for (DWORD parameter : operation.params) {
-        length += snprintf(line + length, sizeof(line) - length, " 0x%08lx", static_cast<unsigned long>(parameter));
+    if (!device->vendor.operationLog.empty()) AppendToOperationLog(device->vendor.operationLog, operation);
+    // Set only once the operation is noted, so that a test woken by it finds it in the log.
+    if (operation.opcode == kPlayerUpdateCommand && !device->vendor.updateCommandEvent.empty()) {
+        CScopedHandle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, device->vendor.updateCommandEvent.c_str()));
+        if (event.Get() != nullptr) SetEvent(event.Get());
     }
-    length += snprintf(line + length, sizeof(line) - length, "\r\n");
-    CScopedHandle log(CreateFileW(device->vendor.operationLog.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (log.IsValid()) WriteFile(log.Get(), line, static_cast<DWORD>(length), &written, nullptr);
 }
 
 bool CSimulatedPlayers::IsDataPhaseOpen(const std::wstring& id) {

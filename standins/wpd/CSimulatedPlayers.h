@@ -32,6 +32,9 @@ struct SimVendorConfig {
     // A file that gets a line for each vendor operation the player receives, for tests that watch
     // another process drive the player; none when empty.
     std::wstring operationLog;
+    // The name of an event the player sets when it receives the update command, so that a test in
+    // another process can act right after the command and not a guessed time later; none when empty.
+    std::wstring updateCommandEvent;
 };
 
 // One vendor operation a player received.

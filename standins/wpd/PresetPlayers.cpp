@@ -44,6 +44,7 @@ void AttachMakerExtension(HKEY key, const std::wstring& id) {
                                       Narrow(ReadText(key, L"VendorSerial", L"")), static_cast<BYTE>(code >> 8),
                                       static_cast<BYTE>(code));
     vendor.operationLog = ReadText(key, L"VendorLog", L"");
+    vendor.updateCommandEvent = ReadText(key, L"VendorUpdateEvent", L"");
     CSimulatedPlayers::Instance().SetVendor(id, vendor);
 }
 

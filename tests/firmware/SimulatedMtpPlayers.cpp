@@ -5,7 +5,7 @@
 #include <cwchar>
 
 const wchar_t kPlayerExtensionDescription[] = L"microsoft.com: 1.0; tavrel.com: 1.0;";
-const std::vector<WORD> kPlayerOpcodes = {0x9401, 0x9402};
+const std::vector<WORD> kPlayerOpcodes = {0x9401, kPlayerUpdateCommand};
 
 std::vector<BYTE> MtpDeviceInfo(const std::string& model, const std::string& version, const std::string& secondVersion,
                                 const std::string& serial, BYTE first, BYTE second) {

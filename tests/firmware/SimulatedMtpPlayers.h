@@ -16,6 +16,8 @@ std::vector<BYTE> MtpDeviceInfo(const std::string& model, const std::string& ver
                                 const std::string& serial, BYTE first, BYTE second);
 // The Plug and Play id of a simulated MTP player with that product id and USB serial.
 std::wstring MtpDeviceId(uint16_t product, const std::wstring& usbSerial);
+// The vendor operation that tells a player to install the firmware image it was given.
+constexpr WORD kPlayerUpdateCommand = 0x9402;
 // The extension description and operations of the maker's players.
 extern const wchar_t kPlayerExtensionDescription[];
 extern const std::vector<WORD> kPlayerOpcodes;

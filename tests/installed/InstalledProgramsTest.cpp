@@ -421,54 +421,138 @@ TEST_F(InstalledProgramsTest, RefreshPageStartsTheInstalledWizardBesideTheRunnin
     DeleteFileW(uiMode.c_str());
 }
 
+const wchar_t kFirmwareGroup[] = L"/M MANUAL /C PA001 /S TNFW /N \"TORNELLE\" /E 0.00 /F UPDATE";
+const wchar_t kCheckerTexts[] = L"UpdateChecker\\FennicHelper_ApplicationRes.dll";
+
+// A player of the maker described to the simulated MTP player, and a firmware update on offer for
+// it. The image has an unusual size, so that a copy of it on the player is recognised. `display`
+// adds the firmware display's switches; `commandEvent` names the event the player sets when it
+// receives the update command. The stand-ins' journals lie in a folder of the test's own.
+class CMakerPlayerWithUpdate {
+public:
+    static constexpr DWORD kImageSize = 4099;
+
+    CMakerPlayerWithUpdate(const wchar_t* folderName, const std::wstring& display, const std::wstring& commandEvent)
+        : work_(TempFolder(folderName)), store_(work_ + L"player") {
+        CreateDirectoryW(store_.c_str(), nullptr);
+        DeleteFileW(JournalPath().c_str());
+        DeleteFileW(OperationsPath().c_str());
+        const std::wstring key = std::wstring(kPlayersKey) + L"\\maker";
+        SetText(HKEY_LOCAL_MACHINE, key, L"DeviceId",
+                L"\\\\?\\usb#vid_2b7a&pid_0b02#INSTALLEDFW1#{6ac27878-a6fa-4155-ba85-f98f491d4f33}");
+        SetText(HKEY_LOCAL_MACHINE, key, L"FriendlyName", L"Maker player");
+        SetText(HKEY_LOCAL_MACHINE, key, L"Folder", store_);
+        SetText(HKEY_LOCAL_MACHINE, key, L"VendorModel", L"NW-T200");
+        SetText(HKEY_LOCAL_MACHINE, key, L"VendorSerial", L"INSTALLEDSERIAL1");
+        SetDword(HKEY_LOCAL_MACHINE, key.c_str(), L"VendorModelCode", 0x1b2c);
+        SetText(HKEY_LOCAL_MACHINE, key, L"VendorLog", OperationsPath());
+        if (!commandEvent.empty()) SetText(HKEY_LOCAL_MACHINE, key, L"VendorUpdateEvent", commandEvent);
+        SetEnvironmentVariableW(L"QB_FENNIC_STANDIN_LOG", JournalPath().c_str());
+        SetEnvironmentVariableW(L"QB_FENNIC_STANDIN", (L"offer=3.00;size=" + std::to_wstring(kImageSize) + L";" +
+                                                       display + L";dir=" + work_)
+                                                          .c_str());
+    }
+    ~CMakerPlayerWithUpdate() {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPlayersKey);
+        SetEnvironmentVariableW(L"QB_FENNIC_STANDIN_LOG", nullptr);
+        SetEnvironmentVariableW(L"QB_FENNIC_STANDIN", nullptr);
+    }
+    CMakerPlayerWithUpdate(const CMakerPlayerWithUpdate&) = delete;
+    CMakerPlayerWithUpdate& operator=(const CMakerPlayerWithUpdate&) = delete;
+
+    // What the update components were asked.
+    std::string Journal() const { return ReadFileText(JournalPath()); }
+    // The vendor operations the player received, a line each.
+    std::string Received() const { return ReadFileText(OperationsPath()); }
+    size_t TimesReceived(const std::string& opcode) const {
+        const std::string received = "\n" + Received();
+        size_t count = 0;
+        for (size_t at = received.find("\n" + opcode); at != std::string::npos; at = received.find("\n" + opcode, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    bool HoldsImage() const {
+        std::vector<std::wstring> kept;
+        EnumFilesRecursive(store_, &kept, true);
+        for (const std::wstring& file : kept) {
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) continue;
+            if (data.nFileSizeHigh == 0 && data.nFileSizeLow == kImageSize) return true;
+        }
+        return false;
+    }
+
+private:
+    std::wstring JournalPath() const { return work_ + L"journal.txt"; }
+    std::wstring OperationsPath() const { return work_ + L"operations.txt"; }
+
+    const std::wstring work_;
+    const std::wstring store_;
+};
+
 // The installed checker finds a player of the maker through the installed firmware library, and the
 // user cancels the firmware display at once: the update stops before its command, nothing of the
 // image stays on the player, and the user is not told that the update failed.
 TEST_F(InstalledProgramsTest, FirmwareCancelBeforeTheCommandLeavesThePlayerAsItWas) {
-    const std::wstring work = TempFolder(L"InstalledFirmware");
-    const std::wstring journal = work + L"\\journal.txt";
-    const std::wstring operations = work + L"\\operations.txt";
-    const std::wstring store = work + L"\\player";
-    CreateDirectoryW(store.c_str(), nullptr);
-    DeleteFileW(journal.c_str());
-    DeleteFileW(operations.c_str());
-    const std::wstring key = std::wstring(kPlayersKey) + L"\\maker";
-    SetText(HKEY_LOCAL_MACHINE, key, L"DeviceId",
-            L"\\\\?\\usb#vid_2b7a&pid_0b02#INSTALLEDFW1#{6ac27878-a6fa-4155-ba85-f98f491d4f33}");
-    SetText(HKEY_LOCAL_MACHINE, key, L"FriendlyName", L"Maker player");
-    SetText(HKEY_LOCAL_MACHINE, key, L"Folder", store);
-    SetText(HKEY_LOCAL_MACHINE, key, L"VendorModel", L"NW-T200");
-    SetText(HKEY_LOCAL_MACHINE, key, L"VendorSerial", L"INSTALLEDSERIAL1");
-    SetDword(HKEY_LOCAL_MACHINE, key.c_str(), L"VendorModelCode", 0x1b2c);
-    SetText(HKEY_LOCAL_MACHINE, key, L"VendorLog", operations);
-    SetEnvironmentVariableW(L"QB_FENNIC_STANDIN_LOG", journal.c_str());
-    // An image of an unusual size, so that a copy of it on the player is recognised.
-    SetEnvironmentVariableW(L"QB_FENNIC_STANDIN", (L"offer=3.00;size=4099;firmwareCancelMs=0;dir=" + work).c_str());
-
+    CMakerPlayerWithUpdate player(L"InstalledFirmware", L"firmwareCancelMs=0", L"");
     CTestProcess checker;
-    ASSERT_TRUE(checker.Start(Installed(L"UpdateChecker\\Ostrim.exe"),
-                              L"/M MANUAL /C PA001 /S TNFW /N \"TORNELLE\" /E 0.00 /F UPDATE"));
+    ASSERT_TRUE(checker.Start(Installed(L"UpdateChecker\\Ostrim.exe"), kFirmwareGroup));
     const bool ended = checker.Wait(kWaitMs);
     HWND box = OtherDialogOf(checker.Id(), nullptr);
     EXPECT_EQ(nullptr, box) << "the checker told the user something";
     EXPECT_TRUE(ended) << "the update checker did not end";
 
-    const std::string calls = ReadFileText(journal);
+    const std::string calls = player.Journal();
     EXPECT_NE(std::string::npos, calls.find("ui.14 NW-T200_1b2c cancelled")) << calls;
     // The firmware library reached the player (its device information), and no update command came.
-    const std::string received = ReadFileText(operations);
-    EXPECT_NE(std::string::npos, received.find("0x9401")) << received;
-    EXPECT_EQ(std::string::npos, received.find("0x9402")) << received;
-    std::vector<std::wstring> kept;
-    EnumFilesRecursive(store, &kept, true);
-    for (const std::wstring& file : kept) {
-        WIN32_FILE_ATTRIBUTE_DATA data = {};
-        ASSERT_TRUE(GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data));
-        EXPECT_FALSE(data.nFileSizeHigh == 0 && data.nFileSizeLow == 4099) << "the image stayed on the player";
-    }
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPlayersKey);
-    SetEnvironmentVariableW(L"QB_FENNIC_STANDIN_LOG", nullptr);
-    SetEnvironmentVariableW(L"QB_FENNIC_STANDIN", nullptr);
+    EXPECT_NE(0u, player.TimesReceived("0x9401")) << player.Received();
+    EXPECT_EQ(0u, player.TimesReceived("0x9402")) << player.Received();
+    EXPECT_FALSE(player.HoldsImage()) << "the image stayed on the player";
+}
+
+// The user cancels the firmware display just as the player has received the update command (the
+// simulated player sets the event the display waits for). The command cannot be taken back: the
+// checker says that the update goes on, the player keeps the image while it installs it, and the
+// outcome the user is told and the service is sent is the update's own, here a player that never
+// restarts (the simulated one stays where it is).
+TEST_F(InstalledProgramsTest, FirmwareCancelAfterTheCommandTellsTheUserTheUpdateGoesOn) {
+    const std::wstring commandEvent = L"QbInstalledFirmwareCommand" + std::to_wstring(GetCurrentProcessId());
+    CScopedHandle commandArrived(CreateEventW(nullptr, TRUE, FALSE, commandEvent.c_str()));
+    ASSERT_TRUE(commandArrived.IsValid());
+    CMakerPlayerWithUpdate player(L"InstalledFirmwareGoesOn", L"firmwareCancelOn=" + commandEvent, commandEvent);
+    CTestProcess checker;
+    ASSERT_TRUE(checker.Start(Installed(L"UpdateChecker\\Ostrim.exe"), kFirmwareGroup));
+
+    HWND goesOn = WaitForProcessWindow(checker.Id(), L"#32770", InstalledText(kCheckerTexts, 102), kWaitMs);
+    ASSERT_NE(nullptr, goesOn) << "the checker told the user nothing; journal: " << player.Journal();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(commandArrived.Get(), 0)) << "a message before the command";
+    EXPECT_EQ(InstalledText(kCheckerTexts, 2007), WindowText(GetDlgItem(goesOn, 0xFFFF)));
+    CWindowCapture picture;
+    if (picture.Capture(goesOn)) picture.SavePng(ScreenshotPath(L"installed_firmware_update_goes_on"));
+    // While the user reads that, the player installs the image it was given.
+    EXPECT_TRUE(player.HoldsImage()) << "the image was deleted while the update ran";
+    EXPECT_NE(std::string::npos, player.Journal().find("ui.14 NW-T200_1b2c cancelled")) << player.Journal();
+    PostClick(GetDlgItem(goesOn, IDOK));
+
+    // The update's own schedule: 5 s after the command, then five checks a second apart for the
+    // player to leave.
+    HWND outcome = nullptr;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            outcome = OtherDialogOf(checker.Id(), goesOn);
+            return outcome != nullptr && WindowText(GetDlgItem(outcome, 0xFFFF)) == InstalledText(kCheckerTexts, 2005);
+        },
+        30000))
+        << "the update's outcome was not shown";
+    EXPECT_EQ(1u, player.TimesReceived("0x9402")) << player.Received();
+    // The attempt is over: now the image goes.
+    EXPECT_FALSE(player.HoldsImage()) << "the image stayed on the player after the update";
+    if (outcome != nullptr) PostClick(GetDlgItem(outcome, IDOK));
+    EXPECT_TRUE(checker.Wait(15000)) << "the update checker did not end";
+    const std::string calls = player.Journal();
+    EXPECT_NE(std::string::npos, calls.find("info.6 50 NW-T200_1b2c")) << calls;
+    EXPECT_EQ(std::string::npos, calls.find("info.6 45 ")) << "reported as cancelled: " << calls;
 }
 
 TEST_F(InstalledProgramsTest, EverySettingChangedOnTheSheetIsStoredAndShownAgainAfterARestart) {

@@ -20,21 +20,32 @@ constexpr DWORD kFullBarMs = 50;
 // The update thread ends by itself once the player is back, about ten minutes at the most after the
 // command; a copy of the image that the player stalls is not waited for beyond this.
 constexpr DWORD kUpdateJoinMs = 11 * 60 * 1000;
+// After a cancel before the command the update thread ends at once, unless the player holds the copy
+// of the image: the user is not kept waiting for that.
+constexpr DWORD kCancelJoinMs = 1000;
 // The progress thread leaves at its next pass once the update is done or the display is gone.
 constexpr DWORD kProgressJoinMs = 30000;
 
 enum Stage : LONG { kPreparing = 0, kCommitted = 1, kCancelled = 2 };
+// Who deletes the image from the player: the main thread once the update thread has ended, or the
+// update thread itself when the main thread stopped waiting for it.
+enum ImageOwner : LONG { kUpdateRunning = 0, kUpdateEnded = 1, kLeftToUpdateThread = 2 };
 
 }  // namespace
 
 // What the two threads share with the main thread. Each thread holds a reference, so a thread that
-// the main thread stopped waiting for still finds its run when it ends.
+// the main thread stopped waiting for still finds its run when it ends. The update thread calls the
+// firmware library through the run's own binder, which keeps the library loaded as long as the run
+// lives, and once it is cancelled touches nothing of the checker's but the run.
 class CFirmwareUpdate::CRun : public IUpdateCommandGate {
 public:
-    CRun(CGantrelLibrary& gantrel, IFirmwareDisplay& display, IUpdateClock& clock, const DEVICE_INFO& player,
-         const std::wstring& firmwareFile, ULONG totalSize)
-        : gantrel(gantrel), display(display), clock(clock), player(player), firmwareFile(firmwareFile),
-          totalSize(totalSize), m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    CRun(const CGantrelLibrary& checkerGantrel, IFirmwareDisplay& display, IUpdateClock& clock,
+         const DEVICE_INFO& player, const std::wstring& firmwareFile, ULONG totalSize)
+        : gantrel(clock), display(display), clock(clock), player(player), firmwareFile(firmwareFile),
+          totalSize(totalSize), m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          m_displayGone(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        checkerGantrel.ShareWith(gantrel);
+    }
     CRun(const CRun&) = delete;
     CRun& operator=(const CRun&) = delete;
 
@@ -44,6 +55,7 @@ public:
     }
 
     bool SettleAndCommit(DWORD settleMs) override {
+        if (IsStopped()) return false;
         clock.SleepUnless(settleMs, m_stop);
         return InterlockedCompareExchange(&m_stage, kCommitted, kPreparing) == kPreparing;
     }
@@ -59,7 +71,7 @@ public:
         DisplayCancelled();
         SetEvent(m_stop);
     }
-    bool Sleep(DWORD milliseconds) { return clock.SleepUnless(milliseconds, m_stop); }
+    bool Sleep(DWORD milliseconds) { return !IsStopped() && clock.SleepUnless(milliseconds, m_stop); }
 
     void Finish(HRESULT outcome) {
         // The progress thread reads the result as soon as it sees the flag.
@@ -67,12 +79,34 @@ public:
         InterlockedExchange(&m_done, 1);
     }
     bool IsDone() const { return InterlockedCompareExchange(&m_done, 0, 0) != 0; }
-    void DisplayCancelled() { InterlockedExchange(&m_displayCancelled, 1); }
+    void DisplayCancelled() {
+        InterlockedExchange(&m_displayCancelled, 1);
+        SetEvent(m_displayGone);
+    }
     bool IsDisplayCancelled() const { return InterlockedCompareExchange(&m_displayCancelled, 0, 0) != 0; }
 
     HRESULT WaitForPlayerRestart();
+    // Waits between two progress passes, or less once the display is gone.
+    void WaitForNextPass() { clock.SleepUnless(kProgressPassMs, m_displayGone); }
 
-    CGantrelLibrary& gantrel;
+    // Called by the update thread as it ends: true when the image is left to it.
+    bool UpdateEnded() {
+        return InterlockedCompareExchange(&m_imageOwner, kUpdateEnded, kUpdateRunning) == kLeftToUpdateThread;
+    }
+    // Called by the main thread that stops waiting for a running update: false when the update has
+    // ended meanwhile and the image is the main thread's again.
+    bool LeaveImageToUpdateThread() {
+        return InterlockedCompareExchange(&m_imageOwner, kLeftToUpdateThread, kUpdateRunning) == kUpdateRunning;
+    }
+    // Deleted after every attempt, whatever its outcome.
+    void DeleteImage() {
+        if (!gantrel.IsBound()) return;
+        gantrel.Exports().deleteFirmwareBinary(player.vendorId, player.productId, player.serial,
+                                               gantrel.targetPath.c_str());
+        gantrel.targetPath.clear();
+    }
+
+    CGantrelLibrary gantrel;
     IFirmwareDisplay& display;
     IUpdateClock& clock;
     const DEVICE_INFO player;
@@ -81,9 +115,18 @@ public:
     volatile HRESULT result = S_OK;
 
 private:
-    ~CRun() override { CloseHandle(m_stop); }
+    ~CRun() override {
+        CloseHandle(m_stop);
+        CloseHandle(m_displayGone);
+    }
+
+    // A call that the player held may return long after the checker has gone on, clock and all:
+    // once stopped, the update thread no longer looks at the clock.
+    bool IsStopped() const { return WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0; }
 
     HANDLE m_stop;
+    HANDLE m_displayGone;
+    volatile LONG m_imageOwner = kUpdateRunning;
     volatile LONG m_references = 1;
     mutable volatile LONG m_stage = kPreparing;
     mutable volatile LONG m_done = 0;
@@ -111,12 +154,9 @@ HRESULT CFirmwareUpdate::UpdateTornelle(const DEVICE_INFO& player, const std::ws
     m_run = new CRun(m_gantrel, m_display, m_clock, player, firmwareFile, totalSize);
     bool updateEnded = true;
     const HRESULT hr = StartFirmwareUpdate(&updateEnded);
-    // An update thread still running may be inside the library with the image: it stays on the player.
-    if (updateEnded && m_gantrel.IsBound()) {
-        m_gantrel.Exports().deleteFirmwareBinary(player.vendorId, player.productId, player.serial,
-                                                 m_gantrel.targetPath.c_str());
-        m_gantrel.targetPath.clear();
-    }
+    // An update thread still running may be inside the library with the image: it deletes the image
+    // itself once the library gives it back.
+    if (updateEnded || !m_run->LeaveImageToUpdateThread()) m_run->DeleteImage();
     return hr;
 }
 
@@ -150,7 +190,7 @@ HRESULT CFirmwareUpdate::StartFirmwareUpdate(bool* updateEnded) {
             }
         }
     }
-    *updateEnded = JoinThread(updateThread, kUpdateJoinMs);
+    *updateEnded = JoinThread(updateThread, outcome == kUpdateCancelled ? kCancelJoinMs : kUpdateJoinMs);
     if (!*updateEnded) {
         m_run->Abandon();
         if (SUCCEEDED(outcome)) outcome = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
@@ -192,6 +232,7 @@ unsigned __stdcall CFirmwareUpdate::FirmwareUpdateThread(void* context) {
     const HRESULT comHr = CoInitialize(nullptr);
     const HRESULT result = run->WaitForPlayerRestart();
     run->Finish(result);
+    if (run->UpdateEnded()) run->DeleteImage();
     if (SUCCEEDED(comHr)) CoUninitialize();
     run->Release();
     return static_cast<unsigned>(result);
@@ -201,7 +242,7 @@ unsigned __stdcall CFirmwareUpdate::FirmwareProgressThread(void* context) {
     auto* run = static_cast<CRun*>(context);
     const double expected = ExpectedSeconds(run->totalSize);
     for (unsigned pass = 0; !run->IsDone() && !run->IsDisplayCancelled(); ++pass) {
-        run->clock.Sleep(kProgressPassMs);
+        run->WaitForNextPass();
         if (run->IsDisplayCancelled()) break;
         const double percent = pass * 100.0 / expected;
         run->display.ShowProgress(percent >= 99.0 ? 99 : static_cast<int>(percent));

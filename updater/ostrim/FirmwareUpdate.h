@@ -21,10 +21,11 @@ public:
     CFirmwareUpdate(const CFirmwareUpdate&) = delete;
     CFirmwareUpdate& operator=(const CFirmwareUpdate&) = delete;
 
-    // Updates `player` with the downloaded file; the copy on the player is deleted afterwards,
-    // whatever the outcome, unless the player may still be installing it. A cancel on the display
-    // before the update command stops the update (kUpdateCancelled); after it, the user is told
-    // that the update goes on, and the outcome is the update's own.
+    // Updates `player` with the downloaded file; the copy on the player is deleted after the
+    // attempt, whatever the outcome. A cancel on the display before the update command stops the
+    // update (kUpdateCancelled) within a second or so, even while the player holds the copy: the
+    // update thread then deletes the copy itself once the player gives the call back. After the
+    // command, the user is told that the update goes on, and the outcome is the update's own.
     HRESULT UpdateTornelle(const DEVICE_INFO& player, const std::wstring& firmwareFile, ULONG totalSize);
 
     static unsigned __stdcall FirmwareUpdateThread(void* run);

@@ -47,6 +47,19 @@ void CGantrelLibrary::Attach(const GantrelExports& exports) {
     m_bound = true;
 }
 
+HRESULT CGantrelLibrary::ShareWith(CGantrelLibrary& other) const {
+    other.Unload();
+    if (!m_bound) return E_HANDLE;
+    // A module handle is the module's address: asking for the module at it adds a reference.
+    if (m_module != nullptr &&
+        !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(m_module), &other.m_module)) {
+        return HRESULT_FROM_WIN32(GetLastError());
+    }
+    other.m_exports = m_exports;
+    other.m_bound = true;
+    return S_OK;
+}
+
 void CGantrelLibrary::Unload() {
     if (m_module != nullptr) FreeLibrary(m_module);
     m_module = nullptr;

@@ -50,6 +50,10 @@ public:
     // Binds exports that live elsewhere (a simulated library); they stay bound until Unload.
     void Attach(const GantrelExports& exports);
     void Unload();
+    // Binds `other` to the same exports with a reference of its own to the library, so that it
+    // stays usable once this binder is unloaded: a firmware copy that the player holds may outlive
+    // the checker's wait for it.
+    HRESULT ShareWith(CGantrelLibrary& other) const;
     bool IsBound() const { return m_bound; }
     const GantrelExports& Exports() const { return m_exports; }
 

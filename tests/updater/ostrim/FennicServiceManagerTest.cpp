@@ -3,13 +3,17 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FennicTestSupport.h"
 #include "SimulatedGantrel.h"
 #include "library/util/FileSystem.h"
+#include "library/util/ScopedWin.h"
 #include "tests/firmware/SimulatedMtpPlayers.h"
+#include "tests/support/WindowDriver.h"
 #include "tests/util/UtilTestSupport.h"
 #include "tests/wpd/WpdStandinSupport.h"
 #include "updater/ostrim/FennicCommandLineInfo.h"
@@ -429,6 +433,44 @@ TEST_F(RealGantrelTest, ACancelAfterTheCommandTellsTheUserTheUpdateGoesOn) {
     EXPECT_EQ(Text(m_resources, 2007), m_manager->messages[0].text);
     EXPECT_FALSE(m_manager->messages[0].text.empty());
     EXPECT_EQ(L"50", ReadValue(StatusKey(kModelKey, L"OSTRIMSERIAL0001"), L"LastUpdateStatus"));
+}
+
+// The player holds the first write of the image far longer than a user waits. The user cancels
+// then: the cancel returns at once, the checker can end (it unloads its firmware library while the
+// write is still held), and no update command goes out. Once the player gives the write back, the
+// update thread finishes the copy and deletes the image, then lets the library go.
+TEST_F(RealGantrelTest, ACancelWhileThePlayerHoldsTheImageReturnsAtOnceAndTheImageGoesLater) {
+    constexpr DWORD kHoldMs = 12000;
+    const std::wstring cancelEvent = L"QbFirmwareCancel" + std::to_wstring(GetCurrentProcessId());
+    CScopedHandle cancel(CreateEventW(nullptr, TRUE, FALSE, cancelEvent.c_str()));
+    ASSERT_TRUE(cancel.IsValid());
+    SetScript(L"offer=3.00;size=700000;firmwareCancelOn=" + cancelEvent);
+    const LONG heldBefore = m_standin.HeldCalls();
+    m_standin.Stall(kWpdStallWrite, 1, kHoldMs);
+    std::atomic<DWORD> cancelledAt{0};
+    std::thread user([&] {
+        WaitUntil([&] { return m_standin.HeldCalls() != heldBefore; }, 60000);
+        cancelledAt = GetTickCount();
+        SetEvent(cancel.Get());
+    });
+    const std::vector<HRESULT> results = Run(kFirmwareGroup);
+    const DWORD returnedAt = GetTickCount();
+    user.join();
+    ASSERT_EQ(heldBefore + 1, m_standin.HeldCalls()) << "the player held no write";
+    EXPECT_EQ(std::vector<HRESULT>{kDownloadCancelled}, results);
+    // A cancel returns within 2 s; the bound only catches a wait for the held write.
+    EXPECT_LT(returnedAt - cancelledAt, 6000u);
+    const DWORD termStart = GetTickCount();
+    m_manager->Term();
+    EXPECT_LT(GetTickCount() - termStart, 15000u) << "the checker could not end";
+    EXPECT_FALSE(StoredData().empty()) << "the held write's data is still on the player";
+
+    EXPECT_TRUE(WaitUntil([&] { return StoredData().empty() && GetModuleHandleW(L"Gantrel.dll") == nullptr; },
+                        3 * kHoldMs))
+        << "the image stayed on the player, or the update thread kept the library";
+    EXPECT_FALSE(UpdateCommandSent());
+    EXPECT_EQ(L"45", ReadValue(StatusKey(kModelKey, L"OSTRIMSERIAL0001"), L"LastUpdateStatus"));
+    EXPECT_TRUE(m_manager->messages.empty());
 }
 
 TEST_F(RealGantrelTest, TheImageReachesThePlayerWhichIsToldToUpdate) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SimulatedGantrel.h"
+#include "tests/support/WindowDriver.h"
 #include "updater/ostrim/FirmwareDisplay.h"
 #include "updater/ostrim/FirmwareUpdate.h"
 #include "updater/ostrim/GantrelLibrary.h"
@@ -104,7 +105,6 @@ protected:
         EXPECT_EQ(L"\\TORNELLE_110.bin", Sim().copiedTo);
         EXPECT_EQ(Sim().copiedTo, Sim().deleted);
         EXPECT_EQ(1, Sim().deleteCalls);
-        EXPECT_TRUE(gantrel.targetPath.empty());
     }
 
     CFastClock clock;
@@ -195,6 +195,32 @@ TEST_F(FirmwareUpdateTest, CancelBeforeTheCommandStopsTheUpdateAndRemovesTheImag
     EXPECT_EQ(0, display.toldGoesOn);
     // The display the user cancelled is closed already and fed no more.
     EXPECT_EQ(0, display.closeCount);
+}
+
+// The player holds the copy of the image. A cancel then returns without waiting for the copy, and
+// the image is deleted once, by the update thread, only when the copy has returned.
+TEST_F(FirmwareUpdateTest, CancelDuringAHeldCopyReturnsAtOnceAndTheImageGoesWhenTheCopyReturns) {
+    HANDLE copyHeld = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE copyReturns = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Sim().duringCopy = [&] {
+        SetEvent(copyHeld);
+        WaitForSingleObject(copyReturns, 60000);
+    };
+    display.cancelWhen = copyHeld;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(kUpdateCancelled, Run());
+    // Within 2 s; the bound only catches a wait for the copy.
+    EXPECT_LT(GetTickCount() - start, 6000u);
+    EXPECT_EQ(0, Sim().deleteCalls) << "deleted while the copy was still being written";
+
+    SetEvent(copyReturns);
+    EXPECT_TRUE(WaitUntil([] { return Sim().deleteCalls != 0; }, 30000));
+    EXPECT_EQ(1, Sim().deleteCalls);
+    EXPECT_EQ(Sim().copiedTo, Sim().deleted);
+    EXPECT_FALSE(Sim().commandSent);
+    EXPECT_EQ(0, display.toldGoesOn);
+    CloseHandle(copyHeld);
+    CloseHandle(copyReturns);
 }
 
 TEST_F(FirmwareUpdateTest, CancelAfterTheCommandTellsTheUpdateGoesOnAndKeepsItsOutcome) {

@@ -35,6 +35,7 @@ HRESULT __cdecl SimGetDeviceInfo(DEVICE_INFO* records, unsigned count) {
 HRESULT __cdecl SimCopyFirmwareBinary(DWORD, DWORD, const wchar_t*, const wchar_t* file, const wchar_t* path, BOOL) {
     Sim().copiedFrom = file;
     Sim().copiedTo = path;
+    if (Sim().duringCopy) Sim().duringCopy();
     return Sim().copyResult;
 }
 

@@ -23,6 +23,8 @@ struct SimulatedGantrelState {
     int playersWhileAway = 0;
     // Asked on every poll while away: true brings the player back.
     std::function<bool(int poll)> returns = [](int) { return true; };
+    // Runs inside the copy of the image, before it returns (a player holding the copy).
+    std::function<void()> duringCopy;
 
     bool commandSent = false;
     bool back = false;
@@ -30,7 +32,7 @@ struct SimulatedGantrelState {
     std::wstring copiedFrom;
     std::wstring copiedTo;
     std::wstring deleted;
-    int deleteCalls = 0;
+    std::atomic<int> deleteCalls{0};
 };
 
 SimulatedGantrelState& Sim();
