@@ -248,7 +248,10 @@ private:
     void RaiseUIMode(bool carAudio, bool withWindow);
     void CloseOpenDialogs();
     void WaitDialogThreads();
-    // Starts a dialog's thread; `open` stays set until the dialog has closed.
+    // True once the dialog's previous thread has ended (its handle then closed); under lock_.
+    bool PreviousDialogThreadEnded(HANDLE* handle);
+    // Starts a dialog's thread, the previous one having ended; `open` stays set until the dialog
+    // has closed.
     void StartDialogThread(HANDLE* handle, std::atomic<bool>* open, unsigned(__stdcall* entry)(void*),
                            unsigned* threadId = nullptr);
     std::wstring SyncPresetText();

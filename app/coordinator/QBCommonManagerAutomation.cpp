@@ -46,6 +46,8 @@ void WriteAnalysisMode(int32_t mode) {
 
 // How often the shut-down asks an automation settings sheet to close while its thread runs.
 constexpr DWORD kSheetCloseRetryMs = 200;
+// How long an automation call, on the window's thread, gives a dialog's previous thread to end.
+constexpr DWORD kDialogThreadEndWaitMs = 1000;
 
 BOOL CALLBACK CloseShownWindow(HWND window, LPARAM) {
     if (IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
@@ -130,7 +132,7 @@ void CQBCommonManager::OpenLogFile() {
     // every event to the clients needs: the dialog runs on a thread of its own and the call
     // returns at once.
     CScopedLock lock(lock_);
-    if (logOpen_) return;
+    if (logOpen_ || !PreviousDialogThreadEnded(&logThread_)) return;
     StartDialogThread(&logThread_, &logOpen_, LogThreadEntry, &logThreadId_);
 }
 
@@ -156,7 +158,7 @@ void CQBCommonManager::OpenDeleteDialog(int32_t mediaId) {
     default: return;
     }
     CScopedLock lock(lock_);
-    if (deleteDialogOpen_ || deleteDialogShown_) return;
+    if (deleteDialogOpen_ || deleteDialogShown_ || !PreviousDialogThreadEnded(&deleteDialogThread_)) return;
     deleteDialogKind_ = kind;
     PostInt(IAutomationEvents::kDeleteDialog, 0);
     StartDialogThread(&deleteDialogThread_, &deleteDialogOpen_, DeleteThreadEntry);
@@ -165,7 +167,7 @@ void CQBCommonManager::OpenDeleteDialog(int32_t mediaId) {
 void CQBCommonManager::OpenSyncDialog(int32_t mediaId) {
     const int32_t kind = mediaId == 1 ? 0 : mediaId == 3 ? 2 : mediaId == 4 ? 3 : 6;
     CScopedLock lock(lock_);
-    if (syncOpen_) return;
+    if (syncOpen_ || !PreviousDialogThreadEnded(&syncThread_)) return;
     syncDialogKind_ = kind;
     PostInt(IAutomationEvents::kSyncDialog, 0);
     StartDialogThread(&syncThread_, &syncOpen_, SyncThreadEntry);
@@ -173,19 +175,24 @@ void CQBCommonManager::OpenSyncDialog(int32_t mediaId) {
 
 void CQBCommonManager::OpenSettingDialog() {
     CScopedLock lock(lock_);
-    if (settingsOpen_) return;
+    if (settingsOpen_ || !PreviousDialogThreadEnded(&settingsThread_)) return;
     PostInt(IAutomationEvents::kSettingDialog, 0);
     StartDialogThread(&settingsThread_, &settingsOpen_, SettingsThreadEntry, &settingsThreadId_);
 }
 
+bool CQBCommonManager::PreviousDialogThreadEnded(HANDLE* handle) {
+    // The previous thread has closed its dialog and is at most posting its close and returning,
+    // but this call holds the window's thread: it waits a moment only, and an open that finds the
+    // thread still running is refused as one while the dialog shows. The handle stays for the next.
+    if (*handle == nullptr) return true;
+    if (WaitForSingleObject(*handle, kDialogThreadEndWaitMs) != WAIT_OBJECT_0) return false;
+    CloseHandle(*handle);
+    *handle = nullptr;
+    return true;
+}
+
 void CQBCommonManager::StartDialogThread(HANDLE* handle, std::atomic<bool>* open, unsigned(__stdcall* entry)(void*),
                                          unsigned* threadId) {
-    // The previous thread of this dialog has closed its dialog and is at most returning.
-    if (*handle != nullptr) {
-        WaitForSingleObject(*handle, INFINITE);
-        CloseHandle(*handle);
-        *handle = nullptr;
-    }
     *open = true;
     *handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, entry, this, 0, threadId));
     if (*handle == nullptr) *open = false;

@@ -90,6 +90,7 @@ void CQBCommonManager::BuildFileTypeTable() {
     masks_ = masks;
     contents_.SetFileTypeMasks(masks.audio | (static_cast<uint64_t>(masks.video) << 32),
                                masks.feedAudio | (static_cast<uint64_t>(masks.feedVideo) << 32));
+    contents_.SetPodcastSupport(kinds[kKindFeeds]);
     {
         CScopedLock lock(lock_);
         std::copy(kinds, kinds + kKindCount, kinds_);

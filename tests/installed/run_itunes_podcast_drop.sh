@@ -11,26 +11,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 here=$root/tests/installed
 data=$root/tests/data
 
-# Beside the shared prefix, on the same file system, so its system files can be hard-linked.
-scratch=$(mktemp -d "$(dirname "$shared")/itunes-drop.XXXXXX")
-prefix=$scratch/prefix
 quillbay=
-finish() {
-  [[ -n "$quillbay" ]] && kill "$quillbay" 2>/dev/null || true
-  WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true
-  end_private_display
-  rm -rf "$scratch"
-}
-trap finish EXIT
-source "$root/cmake/scratch_wine_prefix.sh"
-make_scratch_prefix "$shared" "$prefix"
-use_private_display
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-win() { "$loader" winepath -w "$1" 2>/dev/null; }
+on_scratch_exit() { [[ -z "$quillbay" ]] || kill "$quillbay" 2>/dev/null; }
+source "$root/tests/support/scratch_program_prefix.sh"
+open_scratch_program_prefix "$shared" itunes-drop
 mkdir -p "$shots"
 rm -f "$shots"/itunes-podcast-drop-*.png
 
@@ -56,10 +40,7 @@ cat >"$player/capability_00.xml" <<'XML'
 </FileSystem>
 </Device></Devices>
 XML
-players='HKLM\Software\Quillbay\Standins\WpdPlayers\podcasts'
-wine_reg_add "$loader" "$players" /v DeviceId /t REG_SZ /d '\\?\usb#vid_0000&pid_0001#podcast-player' /f
-wine_reg_add "$loader" "$players" /v FriendlyName /t REG_SZ /d 'Podcast Player' /f
-wine_reg_add "$loader" "$players" /v Folder /t REG_SZ /d "$(win "$player")" /f
+describe_simulated_player podcasts '\\?\usb#vid_0000&pid_0001#podcast-player' 'Podcast Player' "$player"
 settings='HKCU\Software\Tavrel Corporation\Quillbay'
 wine_reg_add "$loader" "$settings" /v AutoUpdate /t REG_DWORD /d 0 /f
 # The podcast caution has been answered for good: no question stops the run.

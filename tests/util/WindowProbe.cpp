@@ -1,61 +1,46 @@
 #include "tests/util/WindowProbe.h"
 
-#include <atomic>
+CWindowProbe::CWindowProbe(HWND window, UINT limitMs) : window_(window), limitMs_(limitMs) {
+    thread_ = CreateThread(nullptr, 0, &CWindowProbe::Entry, this, 0, nullptr);
+}
 
-namespace {
+CWindowProbe::~CWindowProbe() { Stop(); }
 
-class CWindowProbe {
-public:
-    CWindowProbe(HWND window, UINT limitMs) : window_(window), limitMs_(limitMs) {
-        thread_ = CreateThread(nullptr, 0, &CWindowProbe::Entry, this, 0, nullptr);
-    }
-    ~CWindowProbe() { Stop(); }
-    CWindowProbe(const CWindowProbe&) = delete;
-    CWindowProbe& operator=(const CWindowProbe&) = delete;
+void CWindowProbe::Stop() {
+    if (thread_ == nullptr) return;
+    stop_ = true;
+    // The probe's last round trip ends within its limit.
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+}
 
-    void Stop() {
-        if (thread_ == nullptr) return;
-        stop_ = true;
-        WaitForSingleObject(thread_, INFINITE);
-        CloseHandle(thread_);
-        thread_ = nullptr;
-    }
-    void Report(ProbedRun* run) const {
-        run->answered = answered_;
-        run->unanswered = unanswered_;
-        run->longestMs = longest_;
-    }
+void CWindowProbe::Report(ProbedRun* run) const {
+    run->answered = answered_;
+    run->unanswered = unanswered_;
+    run->longestMs = longest_;
+}
 
-private:
-    static DWORD WINAPI Entry(void* self) {
-        static_cast<CWindowProbe*>(self)->Run();
-        return 0;
-    }
-    void Run() {
-        while (!stop_) {
-            const ULONGLONG start = GetTickCount64();
-            DWORD_PTR result = 0;
-            if (SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, limitMs_, &result)) {
-                ++answered_;
-            } else {
-                ++unanswered_;
-            }
-            const ULONGLONG took = GetTickCount64() - start;
-            if (took > longest_) longest_ = took;
-            Sleep(50);
+DWORD WINAPI CWindowProbe::Entry(void* self) {
+    static_cast<CWindowProbe*>(self)->Run();
+    return 0;
+}
+
+void CWindowProbe::Run() {
+    while (!stop_) {
+        const ULONGLONG start = GetTickCount64();
+        DWORD_PTR result = 0;
+        SetLastError(0);
+        if (SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, limitMs_, &result)) {
+            ++answered_;
+        } else if (GetLastError() == ERROR_TIMEOUT || IsWindow(window_)) {
+            ++unanswered_;
         }
+        const ULONGLONG took = GetTickCount64() - start;
+        if (took > longest_) longest_ = took;
+        Sleep(50);
     }
-
-    HWND window_;
-    UINT limitMs_;
-    HANDLE thread_ = nullptr;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> answered_{0};
-    std::atomic<int> unanswered_{0};
-    std::atomic<ULONGLONG> longest_{0};
-};
-
-}  // namespace
+}
 
 ProbedRun RunProbed(HWND window, UINT limitMs, const std::function<void()>& work) {
     ProbedRun run;

@@ -34,6 +34,8 @@ const MaskCase kMaskCases[] = {
      0x2, 0x4 | 0x2000000, 0x4, 0x2000000 | 0x4, L"1|0|1|1"},
     {"feed lists alone make kind 3", {"mp3", "", "", "", "", true, "", false},
      0x2, 0x2000000, 0, 0x2000000, L"1|0|0|1"},
+    {"a player without feeds after one with them", {"mp3", "", "", "", "", false, "", false},
+     0x2, 0, 0, 0, L"1|0|0|0"},
 };
 
 std::wstring TakeBstr(BSTR text) {
@@ -68,6 +70,8 @@ TEST_F(CoordinatorTest, FileTypeMasksFollowTheCapabilityDocument) {
         BSTR switches = nullptr;
         coordinator_->GetSyncSwitches(&switches);
         EXPECT_EQ(test.switches, TakeBstr(switches));
+        // The contents stage is told as the wizard's is whether the player takes podcasts (kind 3).
+        EXPECT_EQ(test.switches[6] == L'1', coordinator_->ContentsStage().AcceptsPodcasts());
         // Kind 4: the MTP controller is the active one.
         EXPECT_TRUE(coordinator_->GetSyncSwitch(4));
         EXPECT_FALSE(coordinator_->GetSyncSwitch(5));

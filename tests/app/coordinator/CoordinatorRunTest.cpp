@@ -2,7 +2,10 @@
 // report, progress and free-space events, and the automation entry points.
 #include "tests/app/coordinator/CoordinatorTestSupport.h"
 
+#include <functional>
+#include <list>
 #include <map>
+#include <thread>
 
 #include "app/coordinator/AutomationEventText.h"
 #include "app/coordinator/RunReport.h"
@@ -58,6 +61,39 @@ private:
     }
     CCriticalSection lock_;
     std::vector<std::wstring> runs_;
+};
+
+// Holds the event a dialog's thread posts once its dialog has closed, as a busy event queue may:
+// the thread has let go of its dialog and has not ended yet.
+class CClosePostHoldingEvents : public CRecordingEvents {
+public:
+    explicit CClosePostHoldingEvents(Kind kind)
+        : held(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          release(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          kind_(kind) {}
+    ~CClosePostHoldingEvents() {
+        CloseHandle(held);
+        CloseHandle(release);
+    }
+    void PostInt(Kind kind, int32_t value) override {
+        if (kind == kind_ && value == 1) {
+            SetEvent(held);
+            WaitForSingleObject(release, kEventWaitMs);
+        }
+        CRecordingEvents::PostInt(kind, value);
+    }
+    std::vector<int32_t> Values() {
+        std::vector<int32_t> values;
+        for (const Event& event : Events()) {
+            if (event.kind == kind_) values.push_back(event.value);
+        }
+        return values;
+    }
+    HANDLE held;
+    HANDLE release;
+
+private:
+    Kind kind_;
 };
 
 }  // namespace
@@ -338,6 +374,55 @@ TEST_F(CoordinatorTest, AutomationDialogKindsAndOpenCloseEvents) {
         if (event.kind == IAutomationEvents::kDeleteDialog) values.push_back(event.value);
     }
     for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(static_cast<int32_t>(i % 2), values[i]);
+}
+
+TEST_F(CoordinatorTest, AnOpenWhileTheDialogsLastThreadIsStillEndingReturnsAndIsRefused) {
+    CRecordingDialogs dialogs;
+    coordinator_->SetDialogs(&dialogs);
+    coordinator_->SetResourceModule(GetModuleHandleW(nullptr));
+    struct Case {
+        const char* dialog;
+        IAutomationEvents::Kind kind;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"delete", IAutomationEvents::kDeleteDialog, [this] { coordinator_->OpenDeleteDialog(1); }},
+        {"sync", IAutomationEvents::kSyncDialog, [this] { coordinator_->OpenSyncDialog(1); }},
+        {"settings", IAutomationEvents::kSettingDialog, [this] { coordinator_->OpenSettingDialog(); }},
+    };
+    // Each dialog's threads may still touch their events until the shut-down has waited for them.
+    std::list<CClosePostHoldingEvents> holders;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.dialog);
+        CClosePostHoldingEvents& events = holders.emplace_back(test.kind);
+        coordinator_->SetAutomationEvents(&events);
+        const size_t runsBefore = dialogs.Runs().size();
+        test.open();
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events.held, kEventWaitMs));
+
+        // Automation calls arrive on the window's thread: a second open must not wait for the
+        // previous thread's end, which may be far off.
+        CScopedHandle returned(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        std::thread second([&test, &returned] {
+            test.open();
+            SetEvent(returned.Get());
+        });
+        const bool returnedInTime = WaitForSingleObject(returned.Get(), 10000) == WAIT_OBJECT_0;
+        SetEvent(events.release);
+        second.join();
+        EXPECT_TRUE(returnedInTime) << "the open waited for the dialog's previous thread";
+        ASSERT_TRUE(events.WaitFor(test.kind, 2));
+        EXPECT_EQ((std::vector<int32_t>{0, 1}), events.Values()) << "the refused open announced a dialog";
+        EXPECT_EQ(runsBefore + 1, dialogs.Runs().size());
+
+        // Once that thread has ended, the dialog opens again.
+        test.open();
+        ASSERT_TRUE(events.WaitFor(test.kind, 4));
+        EXPECT_EQ((std::vector<int32_t>{0, 1, 0, 1}), events.Values());
+        EXPECT_EQ(runsBefore + 2, dialogs.Runs().size());
+    }
+    coordinator_->Shutdown();
+    coordinator_->SetAutomationEvents(&events_);
 }
 
 TEST_F(CoordinatorTest, DeleteReportsOfTheTransferStageReachTheDialogs) {

@@ -10,19 +10,8 @@ loader=$1 shared=$2 bin=$(cd "$3" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 data=$here/../../data
 
-# Beside the shared prefix, on the same file system, so its system files can be hard-linked.
-scratch=$(mktemp -d "$(dirname "$shared")/program-sync.XXXXXX")
-prefix=$scratch/prefix
-trap 'WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true; end_private_display; rm -rf "$scratch"' EXIT
-source "$here/../../../cmake/scratch_wine_prefix.sh"
-make_scratch_prefix "$shared" "$prefix"
-use_private_display
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-win() { "$loader" winepath -w "$1" 2>/dev/null; }
+source "$here/../../support/scratch_program_prefix.sh"
+open_scratch_program_prefix "$shared" program-sync
 
 # Three source folders of different songs; the sync takes A and B.
 sources=$scratch/sources
@@ -44,10 +33,7 @@ XML
 
 wine_reg_add "$loader" 'HKCU\Software\Tavrel Corporation\Quillbay' /v AutoUpdate /t REG_DWORD /d 0 /f
 "$loader" regsvr32 /s "$(win "$bin/wpdstandin.dll")" </dev/null >/dev/null 2>&1 || fail "registering the simulated player"
-players='HKLM\Software\Quillbay\Standins\WpdPlayers\sync'
-wine_reg_add "$loader" "$players" /v DeviceId /t REG_SZ /d '\\?\usb#vid_0000&pid_0001#sync-player' /f
-wine_reg_add "$loader" "$players" /v FriendlyName /t REG_SZ /d 'Sync Player' /f
-wine_reg_add "$loader" "$players" /v Folder /t REG_SZ /d "$(win "$player")" /f
+describe_simulated_player sync '\\?\usb#vid_0000&pid_0001#sync-player' 'Sync Player' "$player"
 "$loader" "$bin/Quillbay.exe" -RegServer </dev/null >/dev/null 2>&1 || fail "-RegServer exited with $?"
 # This build's program only, by its Windows path: other builds may run theirs meanwhile.
 program_pattern=$(win "$bin/Quillbay.exe" | sed 's/[][\\.*^$+?(){}|]/\\&/g')

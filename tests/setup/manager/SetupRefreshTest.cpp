@@ -9,9 +9,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
-#include <thread>
 
 #include "library/media/decode/ITranscode2.h"
 #include "library/media/decode/MediaTagObjects.h"
@@ -30,6 +28,7 @@
 #include "tests/setup/manager/RefreshScreens.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WindowDriver.h"
+#include "tests/util/WindowProbe.h"
 
 namespace {
 
@@ -544,35 +543,6 @@ public:
         : CDeletionSignal(deleted), CSetupCommonManager(listener, dataFolder) {}
 };
 
-// Keeps sending WM_NULL to a window from its own thread and counts the round trips the window's
-// thread did not answer within the time (a window that is gone is not counted).
-class CWindowPinger {
-public:
-    CWindowPinger(HWND window, DWORD timeoutMs)
-        : thread_([this, window, timeoutMs] {
-              while (!stop_) {
-                  DWORD_PTR result = 0;
-                  SetLastError(0);
-                  if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) &&
-                      GetLastError() == ERROR_TIMEOUT) {
-                      ++unanswered;
-                  }
-                  Sleep(50);
-              }
-          }) {}
-    ~CWindowPinger() { Stop(); }
-    void Stop() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-
-    std::atomic<int> unanswered{0};
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 // The whole wizard (its own screens, the manager, the simulated player) with an analysis engine
 // whose calls stall until the test lets them go. Cancel and exit must not wait for the stalled
 // call: the window keeps answering, Cancel shows the abort screen within 2 s and the wizard
@@ -655,7 +625,7 @@ protected:
 
     // Ends the wizard while the engine call stalls (by Finish on the abort screen, or by closing
     // the window during the refresh); then lets the call return and waits for the manager's end.
-    void EndWhileStalled(CWindowPinger& pinger) {
+    void EndWhileStalled(CWindowProbe& probe) {
         const HWND window = frame_->Hwnd();
         const DWORD start = GetTickCount();
         if (Shown() == SetupScreen::kCancel) {
@@ -665,8 +635,8 @@ protected:
             frame_->DestroyWindow();
         }
         EXPECT_LT(GetTickCount() - start, 15000u) << "the wizard waited for the stalled call to end";
-        pinger.Stop();
-        EXPECT_EQ(0, pinger.unanswered);
+        probe.Stop();
+        EXPECT_EQ(0, probe.Unanswered());
         frame_.reset();
 
         SetEvent(hold_.Get());
@@ -685,7 +655,7 @@ protected:
 
 TEST_F(SetupStalledEngineTest, CancelAnswersAtOnceAndTheWizardEndsWithoutWaitingForTheCall) {
     StartRefreshAndStallTheEngine();
-    CWindowPinger pinger(frame_->Hwnd(), 6000);
+    CWindowProbe probe(frame_->Hwnd(), 6000);
     const DWORD start = GetTickCount();
     ASSERT_TRUE(PostClick(Button(SetupScreen::kRefreshProcessing, 0)));
     ASSERT_TRUE(PumpUntil([&] { return Shown() == SetupScreen::kCancel; }));
@@ -701,13 +671,13 @@ TEST_F(SetupStalledEngineTest, CancelAnswersAtOnceAndTheWizardEndsWithoutWaiting
     ASSERT_TRUE(capture.Capture(frame_->Hwnd()));
     EXPECT_TRUE(capture.SavePng(ScreenshotPath(L"setup_cancel_while_the_engine_stalls")));
     EXPECT_FALSE(capture.LooksBlank());
-    EndWhileStalled(pinger);
+    EndWhileStalled(probe);
 }
 
 TEST_F(SetupStalledEngineTest, ClosingTheWindowDuringTheRefreshEndsWithoutWaitingForTheCall) {
     StartRefreshAndStallTheEngine();
-    CWindowPinger pinger(frame_->Hwnd(), 6000);
-    EndWhileStalled(pinger);
+    CWindowProbe probe(frame_->Hwnd(), 6000);
+    EndWhileStalled(probe);
 }
 
 }  // namespace
