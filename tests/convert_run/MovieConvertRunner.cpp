@@ -172,6 +172,8 @@ int RunReferenceCheck(const wchar_t* source, DWORD limitMs) {
     std::printf("reference_ms %llu\n", GetTickCount64() - before);
     std::printf("reference_result 0x%08lx\ntested %d\nsignal %d\n", static_cast<unsigned long>(hr),
                 converter.ReferenceTested() ? 1 : 0, converter.ReferenceSignal() ? 1 : 0);
+    std::printf("detector 0x%08lx after %lu bytes\n", static_cast<unsigned long>(converter.ReferenceVerdict()),
+                static_cast<unsigned long>(converter.ReferenceBytesRead()));
     // Only the movie's own graph still holds an AC-3 source: the reference graph is gone.
     std::printf("ac3_sources_alive %ld\n", AliveAc3Sources());
     // Nothing holds the reference open any more; without it a repeated check would count as a

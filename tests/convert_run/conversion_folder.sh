@@ -25,3 +25,14 @@ make_conversion_folder() {
   registered=1
   "$wine_loader" regsvr32 /s "$(win "$work/app/wmvcore.dll")" </dev/null >/dev/null 2>&1
 }
+
+le32() {  # 32-bit little-endian fields
+  local field
+  for field in "$@"; do
+    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((field & 255)) $((field >> 8 & 255)) $((field >> 16 & 255)) $((field >> 24)))"
+  done
+}
+# The stand-ins' AC-3 format: "QBA3", channels, sample rate, bits, data bytes, pause between
+# samples in ms, then the data (stereo 16-bit 44.1 kHz here: 176,400 bytes a second).
+ac3_header() { printf 'QBA3'; le32 2 44100 16 "$1" "${2:-0}"; }
+sine_pcm() { ffmpeg -v error -f lavfi -i "sine=frequency=440:sample_rate=44100" -t "$1" -ac 2 -f s16le -; }

@@ -33,21 +33,11 @@ ffmpeg -v error -y -f lavfi -i "testsrc2=size=720x480:rate=10" -f lavfi -i "sine
 ffmpeg -v error -y -f lavfi -i "testsrc2=size=320x240:rate=10" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
   -t 2 -c:v mjpeg -q:v 5 -c:a pcm_s16le -ac 6 "$work/surround.avi"
 ffmpeg -v error -y -f lavfi -i "sine=frequency=440:sample_rate=44100" -t 2 -c:a pcm_s16le -ac 2 "$work/sound.wav"
-le32() {  # 32-bit little-endian fields
-  local field
-  for field in "$@"; do
-    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((field & 255)) $((field >> 8 & 255)) $((field >> 16 & 255)) $((field >> 24)))"
-  done
-}
 {
   printf 'QBY2'
   le32 640 480 10  # width, height, frames a second
   ffmpeg -v error -f lavfi -i "testsrc2=size=640x480:rate=10" -t 2 -pix_fmt yuyv422 -f rawvideo -
 } >"$work/decoded.qbm"
-# The stand-ins' AC-3 format: "QBA3", channels, sample rate, bits, data bytes, pause between
-# samples in ms, then the data (stereo 16-bit 44.1 kHz here: 176,400 bytes a second).
-ac3_header() { printf 'QBA3'; le32 2 44100 16 "$1" "${2:-0}"; }
-sine_pcm() { ffmpeg -v error -f lavfi -i "sine=frequency=440:sample_rate=44100" -t "$1" -ac 2 -f s16le -; }
 { ac3_header 176400; sine_pcm 1; } >"$work/ac3.qbm"
 mkdir -p "$work/reference"
 { ac3_header 176400; sine_pcm 1; } >"$work/reference/signal.dat"
