@@ -50,7 +50,7 @@ public:
 
     // Reads the RIFF header through the reader: the format and where the samples lie.
     virtual HRESULT ReadHeader(IAsyncReader* reader);
-    void ForgetHeader() { dataSize_ = 0; }
+    virtual void ForgetHeader() { dataSize_ = 0; }
     virtual HRESULT OutputType(CMediaType* type);
     // The bytes of one block of the format, and the most one sample carries (whole blocks).
     virtual LONG BlockBytes() const { return format_.nBlockAlign; }
@@ -71,6 +71,8 @@ protected:
     WAVEFORMATEX format_ = {};
     LONGLONG dataOffset_ = 0;
     LONGLONG dataSize_ = 0;
+    // The lock of the filter and its pins, for pins a derived stand-in adds.
+    CCriticalSection* FilterLock() { return &filterLock_; }
 
 private:
     static unsigned __stdcall PushEntry(void* self);
