@@ -10,6 +10,7 @@
 
 #include "platform/dshow/BaseFilter.h"
 #include "platform/dshow/OutputPin.h"
+#include "standins/decoders/PushThread.h"
 
 class CWavPullFilter;
 
@@ -75,7 +76,7 @@ protected:
     CCriticalSection* FilterLock() { return &filterLock_; }
 
 private:
-    static unsigned __stdcall PushEntry(void* self);
+    static void PushEntry(void* self);
     // Waits in short slices so that stopping is not held up; false once stopping was asked.
     bool PauseUnlessStopped(DWORD milliseconds) const;
     void PushLoop();
@@ -84,6 +85,5 @@ private:
     CWavPullInputPin input_;
     CWavPushOutputPin output_;
     GUID outputSubtype_;
-    HANDLE pushThread_ = nullptr;
-    volatile bool stopRequested_ = false;
+    CPushThread pusher_;
 };

@@ -1,7 +1,5 @@
 #include "standins/wmf/Ac3MovieVideoPin.h"
 
-#include <process.h>
-
 CAc3MovieVideoPin::CAc3MovieVideoPin(CDsBaseFilter* filter, CCriticalSection* lock)
     : CDsOutputPin(filter, lock, L"Video") {}
 
@@ -61,28 +59,17 @@ HRESULT CAc3MovieVideoPin::Inactive() {
 }
 
 HRESULT CAc3MovieVideoPin::StartPushing() {
-    if (thread_ != nullptr || !HasPictures() || !IsConnected()) return S_OK;
-    stopRequested_ = false;
-    thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, PushEntry, this, 0, nullptr));
-    return thread_ != nullptr ? S_OK : E_OUTOFMEMORY;
+    if (pusher_.IsRunning() || !HasPictures() || !IsConnected()) return S_OK;
+    return pusher_.Start(PushEntry, this);
 }
 
-void CAc3MovieVideoPin::StopPushing() {
-    if (thread_ == nullptr) return;
-    stopRequested_ = true;
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
-}
+void CAc3MovieVideoPin::StopPushing() { pusher_.Stop(); }
 
-unsigned __stdcall CAc3MovieVideoPin::PushEntry(void* self) {
-    static_cast<CAc3MovieVideoPin*>(self)->PushLoop();
-    return 0;
-}
+void CAc3MovieVideoPin::PushEntry(void* self) { static_cast<CAc3MovieVideoPin*>(self)->PushLoop(); }
 
 void CAc3MovieVideoPin::PushLoop() {
     const LONG frameBytes = pictures_.FrameBytes();
-    for (LONGLONG frame = 0; frame < frames_ && !stopRequested_; ++frame) {
+    for (LONGLONG frame = 0; frame < frames_ && !pusher_.StopRequested(); ++frame) {
         IMediaSample* sample = nullptr;
         if (FAILED(GetDeliveryBuffer(&sample))) return;
         BYTE* buffer = nullptr;
@@ -100,5 +87,5 @@ void CAc3MovieVideoPin::PushLoop() {
         sample->Release();
         if (hr != S_OK) return;
     }
-    if (!stopRequested_) DeliverEndOfStream();
+    if (!pusher_.StopRequested()) DeliverEndOfStream();
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "platform/dshow/OutputPin.h"
+#include "standins/decoders/PushThread.h"
 #include "standins/decoders/Yuy2PullFilter.h"
 
 class CAc3MovieVideoPin : public CDsOutputPin {
@@ -27,13 +28,12 @@ public:
     HRESULT Inactive() override;
 
 private:
-    static unsigned __stdcall PushEntry(void* self);
+    static void PushEntry(void* self);
     void PushLoop();
 
     IAsyncReader* reader_ = nullptr;
     Yuy2Pictures pictures_;
     LONGLONG firstFrame_ = 0;
     LONGLONG frames_ = 0;
-    HANDLE thread_ = nullptr;
-    volatile bool stopRequested_ = false;
+    CPushThread pusher_;
 };
