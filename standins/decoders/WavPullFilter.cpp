@@ -1,7 +1,5 @@
 #include "standins/decoders/WavPullFilter.h"
 
-#include <process.h>
-
 #include <cstring>
 
 namespace {
@@ -139,35 +137,24 @@ HRESULT CWavPullFilter::OutputType(CMediaType* type) {
 HRESULT STDMETHODCALLTYPE CWavPullFilter::Run(REFERENCE_TIME start) {
     CScopedLock lock(filterLock_);
     const HRESULT hr = CDsBaseFilter::Run(start);
-    if (FAILED(hr) || pushThread_ != nullptr || input_.Reader() == nullptr || !output_.IsConnected()) return hr;
-    stopRequested_ = false;
-    pushThread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, PushEntry, this, 0, nullptr));
-    return pushThread_ != nullptr ? S_OK : E_OUTOFMEMORY;
+    if (FAILED(hr) || pusher_.IsRunning() || input_.Reader() == nullptr || !output_.IsConnected()) return hr;
+    return pusher_.Start(PushEntry, this);
 }
 
-void CWavPullFilter::StopPushing() {
-    if (pushThread_ == nullptr) return;
-    stopRequested_ = true;
-    WaitForSingleObject(pushThread_, INFINITE);
-    CloseHandle(pushThread_);
-    pushThread_ = nullptr;
-}
+void CWavPullFilter::StopPushing() { pusher_.Stop(); }
 
 bool CWavPullFilter::PauseUnlessStopped(DWORD milliseconds) const {
     constexpr DWORD kSliceMs = 20;
-    for (DWORD waited = 0; waited < milliseconds && !stopRequested_; waited += kSliceMs) Sleep(kSliceMs);
-    return !stopRequested_;
+    for (DWORD waited = 0; waited < milliseconds && !pusher_.StopRequested(); waited += kSliceMs) Sleep(kSliceMs);
+    return !pusher_.StopRequested();
 }
 
-unsigned __stdcall CWavPullFilter::PushEntry(void* self) {
-    static_cast<CWavPullFilter*>(self)->PushLoop();
-    return 0;
-}
+void CWavPullFilter::PushEntry(void* self) { static_cast<CWavPullFilter*>(self)->PushLoop(); }
 
 void CWavPullFilter::PushLoop() {
     IAsyncReader* reader = input_.Reader();
     LONGLONG sent = 0;
-    while (!stopRequested_ && sent < dataSize_) {
+    while (!pusher_.StopRequested() && sent < dataSize_) {
         if (sent != 0 && !PauseUnlessStopped(ChunkPauseMs())) return;
         IMediaSample* sample = nullptr;
         if (FAILED(output_.GetDeliveryBuffer(&sample))) return;
@@ -195,5 +182,5 @@ void CWavPullFilter::PushLoop() {
         if (hr != S_OK) return;
         sent += length;
     }
-    if (!stopRequested_) output_.DeliverEndOfStream();
+    if (!pusher_.StopRequested()) output_.DeliverEndOfStream();
 }

@@ -10,6 +10,7 @@
 
 #include "platform/dshow/BaseFilter.h"
 #include "platform/dshow/OutputPin.h"
+#include "standins/decoders/PushThread.h"
 
 class CWavPullFilter;
 
@@ -50,7 +51,7 @@ public:
 
     // Reads the RIFF header through the reader: the format and where the samples lie.
     virtual HRESULT ReadHeader(IAsyncReader* reader);
-    void ForgetHeader() { dataSize_ = 0; }
+    virtual void ForgetHeader() { dataSize_ = 0; }
     virtual HRESULT OutputType(CMediaType* type);
     // The bytes of one block of the format, and the most one sample carries (whole blocks).
     virtual LONG BlockBytes() const { return format_.nBlockAlign; }
@@ -71,9 +72,11 @@ protected:
     WAVEFORMATEX format_ = {};
     LONGLONG dataOffset_ = 0;
     LONGLONG dataSize_ = 0;
+    // The lock of the filter and its pins, for pins a derived stand-in adds.
+    CCriticalSection* FilterLock() { return &filterLock_; }
 
 private:
-    static unsigned __stdcall PushEntry(void* self);
+    static void PushEntry(void* self);
     // Waits in short slices so that stopping is not held up; false once stopping was asked.
     bool PauseUnlessStopped(DWORD milliseconds) const;
     void PushLoop();
@@ -82,6 +85,5 @@ private:
     CWavPullInputPin input_;
     CWavPushOutputPin output_;
     GUID outputSubtype_;
-    HANDLE pushThread_ = nullptr;
-    volatile bool stopRequested_ = false;
+    CPushThread pusher_;
 };

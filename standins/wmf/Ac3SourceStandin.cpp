@@ -17,8 +17,25 @@ constexpr uint32_t kMaxPauseMs = 5000;
 std::atomic<long> CAc3SourceStandin::alive_{0};
 
 CAc3SourceStandin::CAc3SourceStandin(IUnknown* outer, REFCLSID clsid)
-    : CWavPullFilter(L"AC-3 source stand-in", outer, clsid, L"In", L"Out", MEDIASUBTYPE_DolbyAc3) {
+    : CWavPullFilter(L"AC-3 source stand-in", outer, clsid, L"In", L"Out", MEDIASUBTYPE_DolbyAc3),
+      video_(this, FilterLock()) {
     ++alive_;
+}
+
+CDsBasePin* CAc3SourceStandin::GetPin(int index) {
+    if (index == 2) return video_.HasPictures() ? &video_ : nullptr;
+    return CWavPullFilter::GetPin(index);
+}
+
+HRESULT STDMETHODCALLTYPE CAc3SourceStandin::Run(REFERENCE_TIME start) {
+    CScopedLock lock(*FilterLock());
+    const HRESULT hr = CWavPullFilter::Run(start);
+    return FAILED(hr) ? hr : video_.StartPushing();
+}
+
+void CAc3SourceStandin::ForgetHeader() {
+    CWavPullFilter::ForgetHeader();
+    video_.ForgetPictures();
 }
 
 CAc3SourceStandin::~CAc3SourceStandin() { --alive_; }
@@ -49,5 +66,6 @@ HRESULT CAc3SourceStandin::ReadHeader(IAsyncReader* reader) {
     dataOffset_ = kHeaderBytes;
     dataSize_ = whole;
     pauseMs_ = pauseMs;
+    video_.ReadPictures(reader, kHeaderBytes + static_cast<LONGLONG>(dataBytes));
     return S_OK;
 }

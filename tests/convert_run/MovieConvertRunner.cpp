@@ -155,6 +155,13 @@ ULONGLONG ThreadCpuMs() {
     return (ticks(kernel) + ticks(user)) / 10000;
 }
 
+// Whether the converter's reference check ran, what it concluded and what the detector said.
+void PrintReferenceState(const CQBCONVMovie& converter) {
+    std::printf("tested %d\nsignal %d\n", converter.ReferenceTested() ? 1 : 0, converter.ReferenceSignal() ? 1 : 0);
+    std::printf("detector 0x%08lx after %lu bytes\n", static_cast<unsigned long>(converter.ReferenceVerdict()),
+                static_cast<unsigned long>(converter.ReferenceBytesRead()));
+}
+
 int RunReferenceCheck(const wchar_t* source, DWORD limitMs) {
     CQBCONVMovie converter;
     std::printf("initialize 0x%08lx\n", static_cast<unsigned long>(converter.Initialize()));
@@ -170,8 +177,8 @@ int RunReferenceCheck(const wchar_t* source, DWORD limitMs) {
     hr = converter.CheckReferenceAudio(graph.Get());
     std::printf("reference_cpu_ms %llu\n", ThreadCpuMs() - cpuBefore);
     std::printf("reference_ms %llu\n", GetTickCount64() - before);
-    std::printf("reference_result 0x%08lx\ntested %d\nsignal %d\n", static_cast<unsigned long>(hr),
-                converter.ReferenceTested() ? 1 : 0, converter.ReferenceSignal() ? 1 : 0);
+    std::printf("reference_result 0x%08lx\n", static_cast<unsigned long>(hr));
+    PrintReferenceState(converter);
     // Only the movie's own graph still holds an AC-3 source: the reference graph is gone.
     std::printf("ac3_sources_alive %ld\n", AliveAc3Sources());
     // Nothing holds the reference open any more; without it a repeated check would count as a
@@ -218,6 +225,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("abort_ms %llu\n", request.abortedAt != 0 ? returnedAt - request.abortedAt : 0ULL);
     }
     std::printf("result 0x%08lx\n", static_cast<unsigned long>(hr));
+    PrintReferenceState(converter);
     CloseHandle(request.finished);
     CloseHandle(listener.started);
     return 0;

@@ -2,10 +2,12 @@
 # End-to-end check of the movie conversion in Wine: the converter runs in a program folder of its
 # own beside the program's filters and the Windows Media stand-in (placed as wmvcore.dll, its ASF
 # writer registered for the run), renders generated movies through Wine's own filters with an ALSA
-# null device and an X display, and ffprobe reads the written files.
-# Usage: end_to_end.sh <folder of the built programs>
+# null device and an X display, and ffprobe reads the written files. The program's filters and the
+# AC-3 reference Calib.dat are the installed tree's.
+# Usage: end_to_end.sh <folder of the built programs> <installed tree>
 set -euo pipefail
 bin=$(cd "$1" && pwd)
+tree=$(cd "$2" && pwd)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$root/scripts/env.sh"
 if [[ -z "${DISPLAY:-}" ]]; then
@@ -20,7 +22,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-make_conversion_folder movie_convert_runner.exe || fail "registering the ASF writer stand-in"
+filters=$tree make_conversion_folder movie_convert_runner.exe || fail "registering the ASF writer stand-in"
 
 # Movies: stereo PCM with Motion JPEG pictures, a wide one, one with six channels, one without
 # pictures, and one in the
@@ -33,25 +35,18 @@ ffmpeg -v error -y -f lavfi -i "testsrc2=size=720x480:rate=10" -f lavfi -i "sine
 ffmpeg -v error -y -f lavfi -i "testsrc2=size=320x240:rate=10" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
   -t 2 -c:v mjpeg -q:v 5 -c:a pcm_s16le -ac 6 "$work/surround.avi"
 ffmpeg -v error -y -f lavfi -i "sine=frequency=440:sample_rate=44100" -t 2 -c:a pcm_s16le -ac 2 "$work/sound.wav"
-le32() {  # 32-bit little-endian fields
-  local field
-  for field in "$@"; do
-    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((field & 255)) $((field >> 8 & 255)) $((field >> 16 & 255)) $((field >> 24)))"
-  done
-}
 {
   printf 'QBY2'
   le32 640 480 10  # width, height, frames a second
   ffmpeg -v error -f lavfi -i "testsrc2=size=640x480:rate=10" -t 2 -pix_fmt yuyv422 -f rawvideo -
 } >"$work/decoded.qbm"
-# The stand-ins' AC-3 format: "QBA3", channels, sample rate, bits, data bytes, pause between
-# samples in ms, then the data (stereo 16-bit 44.1 kHz here: 176,400 bytes a second).
-ac3_header() { printf 'QBA3'; le32 2 44100 16 "$1" "${2:-0}"; }
-sine_pcm() { ffmpeg -v error -f lavfi -i "sine=frequency=440:sample_rate=44100" -t "$1" -ac 2 -f s16le -; }
 { ac3_header 176400; sine_pcm 1; } >"$work/ac3.qbm"
+make_ac3_movie "$work/ac3-movie.qbm"
 mkdir -p "$work/reference"
 { ac3_header 176400; sine_pcm 1; } >"$work/reference/signal.dat"
 { ac3_header 352800; head -c 352800 /dev/zero; } >"$work/reference/silent.dat"
+cp "$tree/Calib.dat" "$work/reference/installed.dat" || fail "the installed tree holds no Calib.dat"
+make_silent_reference "$work/reference/silent-pcm.dat"
 { ac3_header 35280; head -c 35280 /dev/zero; } >"$work/reference/short.dat"
 { ac3_header 352800; head -c 35280 /dev/zero; } >"$work/reference/truncated.dat"
 # Two seconds between samples of 8 KiB: a decision would take about twenty seconds.
@@ -165,14 +160,16 @@ storm_aborted=${storm_aborted%% *}
 # The reference check of the AC-3 decoding, on the graph of a movie with AC-3 audio. Each case
 # puts its reference beside the program; the reference graph is torn down every time (only the
 # movie's own graph holds an AC-3 source afterwards) and releases the file.
+# The detector's own verdict tells a decided signal from an undecided end, which also counts as one.
 reference_check() {
-  local name=$1 reference=$2 limit=$3 result=$4 signal=$5
+  local name=$1 reference=$2 limit=$3 result=$4 signal=$5 verdict=$6
   rm -f "$work/app/Calib.dat"
   [[ -z "$reference" ]] || cp "$work/reference/$reference" "$work/app/Calib.dat"
   convert "$name" "$work/ac3.qbm" "$work/unused.wmv" 320 240 --reference "$limit"
   [[ "$(value "$name" reference_result)" == "$result" ]] || fail "$name: result $(value "$name" reference_result), not $result"
   [[ "$(value "$name" tested)" == 1 && "$(value "$name" signal)" == "$signal" ]] ||
     fail "$name: tested $(value "$name" tested), signal $(value "$name" signal), not $signal"
+  [[ "$(value "$name" detector)" == "$verdict "* ]] || fail "$name: the detector said '$(value "$name" detector)', not $verdict"
   [[ "$(value "$name" again_result)" == "$result" ]] || fail "$name: the second check gave $(value "$name" again_result)"
   [[ "$(value "$name" ac3_sources_alive)" == 1 && "$(value "$name" ac3_sources_after)" == 0 ]] ||
     fail "$name: AC-3 sources alive $(value "$name" ac3_sources_alive), after $(value "$name" ac3_sources_after)"
@@ -181,32 +178,53 @@ reference_check() {
   fi
 }
 # Decided either way within the default limit.
-reference_check ref_signal signal.dat 20000 0x00000000 1
-reference_check ref_silent silent.dat 20000 0x80004005 0
+reference_check ref_signal signal.dat 20000 0x00000000 1 0x80004005
+reference_check ref_silent silent.dat 20000 0x80004005 0 0x00000000
+# The shipped reference, decoded by Wine's own filters, reaches the detector as a signal; silence
+# decoded on the same road fails AC-3 movies.
+reference_check ref_installed installed.dat 20000 0x00000000 1 0x80004005
+reference_check ref_decoded_silence silent-pcm.dat 20000 0x80004005 0 0x00000000
 # Undecided ends count as a signal, and they end the check long before the default limit of 20 s:
 # the reference ends too early, fails part way, or (with a limit of 0.3 s) streams too slowly.
-reference_check ref_short short.dat 20000 0x00000000 1
-reference_check ref_truncated truncated.dat 20000 0x00000000 1
-reference_check ref_slow slow.dat 300 0x00000000 1
+reference_check ref_short short.dat 20000 0x00000000 1 0x00000001
+reference_check ref_truncated truncated.dat 20000 0x00000000 1 0x00000001
+reference_check ref_slow slow.dat 300 0x00000000 1 0x00000001
 for name in ref_short ref_truncated ref_slow; do
   ms=$(value "$name" reference_ms)
   [[ -n "$ms" && "$ms" -lt 10000 ]] || fail "$name: the check took $ms ms"
 done
 # While the check waits for a slow reference it sleeps between its looks at the graph: over four
 # seconds of waiting, a loop that spun would use about as much processor time as it waited.
-reference_check ref_waiting slow.dat 4000 0x00000000 1
+reference_check ref_waiting slow.dat 4000 0x00000000 1 0x00000001
 waited_ms=$(value ref_waiting reference_ms)
 cpu_ms=$(value ref_waiting reference_cpu_ms)
 echo "reference wait: $waited_ms ms, of which $cpu_ms ms on the processor"
 [[ -n "$waited_ms" && -n "$cpu_ms" && "$waited_ms" -ge 4000 && $((cpu_ms * 4)) -lt "$waited_ms" ]] ||
   fail "ref_waiting: $cpu_ms ms of processor time in $waited_ms ms of waiting"
-reference_check ref_missing "" 20000 0x00000000 1
+reference_check ref_missing "" 20000 0x00000000 1 "0x00000001 after 0"
 # A movie without AC-3 audio leaves the reference alone.
 convert ref_none "$work/clip.avi" "$work/unused.wmv" 320 240 --reference 20000
 [[ "$(value ref_none reference_result)" == 0x00000000 && "$(value ref_none tested)" == 0 ]] ||
   fail "ref_none: result $(value ref_none reference_result), tested $(value ref_none tested)"
 
-for log in clip wide decoded missing surround sound long full storm ref_signal ref_silent ref_short ref_truncated ref_slow ref_waiting ref_missing ref_none; do
+# A whole conversion of a movie with AC-3 sound plays the reference into the detector on its way:
+# with the shipped reference the movie is written, with a silent one it fails.
+convert_ac3_movie() {
+  local name=$1 reference=$2 result=$3 signal=$4 verdict=$5
+  cp "$work/reference/$reference" "$work/app/Calib.dat"
+  convert "$name" "$work/ac3-movie.qbm" "$work/$name.wmv" 320 240
+  [[ "$(value "$name" result)" == "$result" ]] || fail "$name: result $(value "$name" result), not $result"
+  [[ "$(value "$name" tested)" == 1 && "$(value "$name" signal)" == "$signal" ]] ||
+    fail "$name: tested $(value "$name" tested), signal $(value "$name" signal), not $signal"
+  [[ "$(value "$name" detector)" == "$verdict "* ]] || fail "$name: the detector said '$(value "$name" detector)', not $verdict"
+}
+convert_ac3_movie ac3_movie installed.dat 0x00000000 1 0x80004005
+check_asf ac3_movie "$work/ac3_movie.wmv" 320 240 1
+grep -qx complete "$work/ac3_movie.log" || fail "ac3_movie: no completion report"
+convert_ac3_movie ac3_movie_silent silent-pcm.dat 0x80004005 0 0x00000000
+grep -qx error "$work/ac3_movie_silent.log" || fail "ac3_movie_silent: no error report"
+
+for log in clip wide decoded missing surround sound long full storm ref_signal ref_silent ref_installed ref_decoded_silence ref_short ref_truncated ref_slow ref_waiting ref_missing ref_none ac3_movie ac3_movie_silent; do
   echo "--- $log"
   cat "$work/$log.log"
 done

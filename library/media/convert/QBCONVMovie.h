@@ -41,6 +41,11 @@ public:
     // The reference check's state: whether it ran, and whether the reference decoded to a signal.
     bool ReferenceTested() const { return referenceTested_ != 0; }
     bool ReferenceSignal() const { return referenceSignal_ != 0; }
+    // What the silence detector made of the reference when the check ended: E_FAIL a signal, S_OK
+    // silence, S_FALSE no decision (also when the reference could not be played into it), and how
+    // many bytes of decoded audio it read.
+    HRESULT ReferenceVerdict() const { return referenceVerdict_; }
+    DWORD ReferenceBytesRead() const { return referenceBytesRead_; }
 
     // Builds this conversion's profile from the current rates and encode size.
     HRESULT BuildProfile();
@@ -100,6 +105,8 @@ private:
     int32_t sourceBitsPerSample_ = 0;
     uint8_t referenceSignal_ = 0;
     uint8_t referenceTested_ = 0;
+    HRESULT referenceVerdict_ = S_FALSE;
+    DWORD referenceBytesRead_ = 0;
     // The reference needs half a second of decoded audio; a graph that has not decided within this
     // time (stuck, or too slow to matter) stops, and the PC is given the benefit of the doubt.
     DWORD referenceTimeLimitMs_ = 20000;

@@ -151,14 +151,12 @@ HRESULT CQBCONVMovie::PlayReference() {
             break;
         }
     } while (state != State_Stopped);
-    DWORD count = 0;
-    result->GetCount(&count);
+    result->GetCount(&referenceBytesRead_);
     control->StopWhenReady();
     ClearGraph(graph.Get());
 
-    HRESULT verdict = S_FALSE;
-    result->GetResult(&verdict);
+    result->GetResult(&referenceVerdict_);
     // Only a decided silence counts against the PC; a signal or no decision counts as a signal.
-    referenceSignal_ = verdict == S_OK ? 0 : 1;
+    referenceSignal_ = referenceVerdict_ == S_OK ? 0 : 1;
     return S_OK;
 }

@@ -575,6 +575,30 @@ protected:
         ListFiles(playerFolder_, L"", &files);
         return files;
     }
+    // Sends the movie named by QB_E2E_MOVIE, as Movies\clip.avi, to a player that plays MP3 and
+    // Windows Media video only, and waits for the run's end; the source path.
+    std::wstring SendMovie() {
+        capability_ =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Devices xmlns=\"" QB_CAPABILITY_NAMESPACE_URI
+            "\"><Device><PlaybackCapabilities><Audio><Format><Extension>mp3</Extension></Format></Audio>"
+            "<Video><Format><Extension>wmv</Extension></Format></Video></PlaybackCapabilities>"
+            "<FileSystem><Path content-type=\"sound\" depth=\"7\"><Target>\\MUSIC\\</Target></Path>"
+            "<Path content-type=\"video\" depth=\"7\"><Target>\\VIDEO\\</Target></Path></FileSystem></Device></Devices>";
+        // The converter writes into the per-user data folder, as the program's start-up makes it.
+        EXPECT_TRUE(CreateUserDataFolder());
+        // The main window answers the conversion question with yes.
+        driver_->coordinator->SetMainFrame(&frame_);
+        playerFolder_ = AttachPlayer(L"e2e-movie");
+        EXPECT_EQ(S_OK, driver_->coordinator->Initialize());
+        driver_->coordinator->OnDeviceStateChanged();
+        EXPECT_EQ(CTransferManager::kMtpController, driver_->coordinator->TransferStage().GetActiveControllerType());
+        const std::wstring source = driver_->sources.Join(L"Movies\\clip.avi");
+        CreateFolderTree(driver_->sources.Join(L"Movies"));
+        EXPECT_TRUE(CopyFileW(FromEnvironment(L"QB_E2E_MOVIE").c_str(), source.c_str(), FALSE));
+        driver_->Run({source});
+        EXPECT_TRUE(WaitPumping(driver_->events, IAutomationEvents::kEnd, 1, 600000));
+        return source;
+    }
 
     struct KeyCloser {
         void operator()(HKEY key) const { RegCloseKey(key); }
@@ -597,27 +621,9 @@ protected:
 // the ".wmv" ending. Needs the conversion filters and the Windows Media stand-in beside the
 // program, which converted_video.sh sets up; the script then reads the kept copy with ffprobe.
 TEST_F(CoordinatorConversionEndToEndTest, AMovieIsConvertedOnTheWayToThePlayer) {
-    const std::wstring movie = FromEnvironment(L"QB_E2E_MOVIE");
     const std::wstring keep = FromEnvironment(L"QB_E2E_KEEP");
-    capability_ =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Devices xmlns=\"" QB_CAPABILITY_NAMESPACE_URI
-        "\"><Device><PlaybackCapabilities><Audio><Format><Extension>mp3</Extension></Format></Audio>"
-        "<Video><Format><Extension>wmv</Extension></Format></Video></PlaybackCapabilities>"
-        "<FileSystem><Path content-type=\"sound\" depth=\"7\"><Target>\\MUSIC\\</Target></Path>"
-        "<Path content-type=\"video\" depth=\"7\"><Target>\\VIDEO\\</Target></Path></FileSystem></Device></Devices>";
-    // The converter writes into the per-user data folder, as the program's start-up makes it.
-    ASSERT_TRUE(CreateUserDataFolder());
-    // The main window answers the conversion question with yes.
-    driver_->coordinator->SetMainFrame(&frame_);
-    playerFolder_ = AttachPlayer(L"e2e-movie");
-    ASSERT_EQ(S_OK, driver_->coordinator->Initialize());
-    driver_->coordinator->OnDeviceStateChanged();
-    ASSERT_EQ(CTransferManager::kMtpController, driver_->coordinator->TransferStage().GetActiveControllerType());
-    const std::wstring source = driver_->sources.Join(L"Movies\\clip.avi");
-    CreateFolderTree(driver_->sources.Join(L"Movies"));
-    ASSERT_TRUE(CopyFileW(movie.c_str(), source.c_str(), FALSE));
-    driver_->Run({source});
-    ASSERT_TRUE(WaitPumping(driver_->events, IAutomationEvents::kEnd, 1, 600000));
+    SendMovie();
+    ASSERT_FALSE(HasFailure());
 
     EXPECT_EQ(1u, frame_.Messages().size());
     EXPECT_EQ(L"", driver_->coordinator->GetRunReport());
@@ -639,6 +645,24 @@ TEST_F(CoordinatorConversionEndToEndTest, AMovieIsConvertedOnTheWayToThePlayer) 
         EXPECT_TRUE(WriteFile(file, written.data(), DWORD(written.size()), &wrote, nullptr));
         CloseHandle(file);
     }
+    driver_->coordinator->Shutdown();
+}
+
+// A movie with AC-3 sound on a PC whose AC-3 decoding yields silence (the reference beside the
+// program, which converted_video.sh makes silent, decodes to zeros): the conversion refuses the
+// movie, the player gets neither the movie nor a converted copy, and the run report lists it under
+// the videos that could not be converted.
+TEST_F(CoordinatorConversionEndToEndTest, AnAc3MovieIsRefusedWhenTheReferenceDecodesSilent) {
+    const HMODULE texts = LoadBeside(L"Resources\\QuillbayResource.dll");
+    ASSERT_NE(nullptr, texts);
+    driver_->coordinator->SetResourceModule(texts);
+    const std::wstring source = SendMovie();
+    ASSERT_FALSE(HasFailure());
+
+    EXPECT_TRUE(ObjectAt(L"VIDEO\\Movies\\clip.avi").empty()) << testing::PrintToString(PlayerFiles());
+    EXPECT_TRUE(ObjectAt(L"VIDEO\\Movies\\clip.wmv").empty()) << testing::PrintToString(PlayerFiles());
+    const std::wstring report = driver_->coordinator->GetRunReport();
+    EXPECT_NE(std::wstring::npos, report.find(L"Videos that could not be converted:\r\n" + source + L"\r\n")) << report;
     driver_->coordinator->Shutdown();
 }
 

@@ -3,6 +3,7 @@
 # way: the test program runs in a program folder of its own beside the conversion filters and the
 # Windows Media stand-in (placed as wmvcore.dll, its ASF writer registered for the run), with an
 # ALSA null device and an X display for the platform's renderers; ffprobe reads what the player got.
+# Then a movie with AC-3 sound, while the AC-3 reference beside the program decodes silent.
 # Usage: converted_video.sh <folder of the built programs>
 set -euo pipefail
 bin=$(cd "$1" && pwd)
@@ -36,4 +37,15 @@ failures=0
 # Windows Media sound and pictures in the player's size (320 x 240 when it states none).
 [[ "$streams" == "wmav2,44100,2 wmv3,320,240 " ]] || { echo "FAIL: streams '$streams'"; failures=1; }
 awk -v s="$seconds" 'BEGIN { exit !(s > 2.5 && s < 3.5) }' || { echo "FAIL: $seconds s of a 3 s movie"; failures=1; }
+
+# A movie with AC-3 sound while the reference beside the program decodes silent: refused, and
+# listed under the texts of the program's language module.
+make_ac3_movie "$work/ac3-movie.avi"
+make_silent_reference "$work/app/Calib.dat"
+mkdir -p "$work/app/Resources"
+cp "$bin/Resources/QuillbayResource.dll" "$work/app/Resources/"
+(cd "$work/app" && WINEDEBUG="${QB_E2E_WINEDEBUG:--all}" HOME="$work/home" QB_E2E_MOVIE="$(win "$work/ac3-movie.avi")" \
+  timeout 900 bash "$root/cmake/run_wine_test.sh" "$wine_loader" coordinator_e2e_tests.exe \
+  --gtest_filter=CoordinatorConversionEndToEndTest.AnAc3MovieIsRefusedWhenTheReferenceDecodesSilent </dev/null) ||
+  { echo "FAIL: the AC-3 movie with a silent reference"; failures=1; }
 exit $failures
