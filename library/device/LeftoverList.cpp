@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -47,7 +48,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-bool SplitFields(const std::string& line, size_t count, std::vector<std::wstring>* fields) {
+bool SplitFields(const std::string& line, size_t count, size_t oldestCount, std::vector<std::wstring>* fields) {
     size_t start = 0;
     for (;;) {
         const size_t end = line.find('\t', start);
@@ -61,7 +62,9 @@ bool SplitFields(const std::string& line, size_t count, std::vector<std::wstring
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    return fields->size() == count;
+    if (fields->size() < oldestCount) return false;
+    fields->resize(count);
+    return true;
 }
 
 bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
@@ -81,8 +84,9 @@ bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
 
 }  // namespace
 
-CLeftoverList::CLeftoverList(const std::wstring& dataFolder, size_t fieldCount)
-    : dataFolder_(dataFolder), fieldCount_(fieldCount) {
+CLeftoverList::CLeftoverList(const std::wstring& dataFolder, size_t fieldCount, size_t oldestFieldCount)
+    : dataFolder_(dataFolder), fieldCount_(fieldCount), oldestFieldCount_(std::min(fieldCount, oldestFieldCount)) {
+    if (oldestFieldCount_ == 0) oldestFieldCount_ = fieldCount_;
     if (!dataFolder_.empty() && dataFolder_.back() != L'\\') dataFolder_ += L'\\';
 }
 
@@ -106,7 +110,7 @@ std::vector<CLeftoverList::Entry> CLeftoverList::Read(const std::wstring& player
     }
     for (size_t i = 2; i < lines.size(); ++i) {
         Entry entry;
-        if (!SplitFields(lines[i], fieldCount_, &entry)) return std::vector<Entry>();
+        if (!SplitFields(lines[i], fieldCount_, oldestFieldCount_, &entry)) return std::vector<Entry>();
         entries.push_back(entry);
     }
     return entries;

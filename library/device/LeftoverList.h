@@ -17,8 +17,10 @@ public:
     static constexpr size_t kMaxFieldLength = 512;
     static constexpr unsigned kMaxFileSize = 64 * 1024;
 
-    // `dataFolder` ends in a backslash; every entry has `fieldCount` fields.
-    CLeftoverList(const std::wstring& dataFolder, size_t fieldCount);
+    // `dataFolder` ends in a backslash; every entry has `fieldCount` fields. Lines of lists that
+    // earlier versions wrote with fewer fields, but at least `oldestFieldCount`, are read with the
+    // missing fields empty.
+    CLeftoverList(const std::wstring& dataFolder, size_t fieldCount, size_t oldestFieldCount = 0);
 
     // The player's entries as last written; empty when there is no file or it cannot be trusted.
     std::vector<Entry> Read(const std::wstring& playerId) const;
@@ -33,4 +35,5 @@ private:
 
     std::wstring dataFolder_;
     size_t fieldCount_;
+    size_t oldestFieldCount_;
 };

@@ -22,8 +22,10 @@ const wchar_t kPlaylistFolderName[] = L"Playlists";
 const wchar_t kPlaylistExtension[] = L"pla";
 // A fresh name collides with another only by chance; a few draws settle it.
 const int kNameAttempts = 4;
-// The fields of a leftover kept in the data folder: folder, object, name, keeper and song name.
-constexpr size_t kStoredLeftoverFields = 5;
+// The fields of a leftover kept in the data folder: folder, object, name, keeper and song name,
+// then the persistent ids of folder, object and keeper, which lists of earlier versions lack.
+constexpr size_t kStoredLeftoverFields = 8;
+constexpr size_t kOldestStoredLeftoverFields = 5;
 
 // The number the text starts with; false when it does not start with a digit. At most nine
 // digits are read, so the value always fits.
@@ -452,10 +454,11 @@ HRESULT CMTPDeviceController::TakeSongName(CWpdContentAccess& access, const std:
             return hr;
         }
     }
-    if (FAILED(access.Delete(replacedId))) {
-        Remember(Leftover{GetDeviceId(), parentId, replacedId, asideName.empty() ? replacedName : asideName, newId,
-                          songName});
-    }
+    Leftover leftover{GetDeviceId(), parentId, replacedId, asideName.empty() ? replacedName : asideName, newId,
+                      songName};
+    // Read while the player is surely there: a cable pulled at the delete leaves no way to.
+    if (asideName.empty()) ReadPersistentIds(access, &leftover);
+    if (FAILED(access.Delete(replacedId))) Remember(leftover);
     return S_OK;
 }
 
@@ -486,12 +489,46 @@ void CMTPDeviceController::Remember(const Leftover& leftover) {
     StoreLeftovers(leftover.deviceId);
 }
 
+bool CMTPDeviceController::IsStorable(const Leftover& leftover) {
+    if (CReplacementName::IsOurs(leftover.name)) return true;
+    return !leftover.songName.empty() && leftover.name == leftover.songName && !leftover.parentPersistentId.empty() &&
+           !leftover.objectPersistentId.empty() && !leftover.keeperPersistentId.empty() &&
+           leftover.objectPersistentId != leftover.keeperPersistentId;
+}
+
+void CMTPDeviceController::ReadPersistentIds(CWpdContentAccess& access, Leftover* leftover) {
+    if (!access.ReadString(leftover->parentId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &leftover->parentPersistentId) ||
+        !access.ReadString(leftover->objectId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &leftover->objectPersistentId) ||
+        !access.ReadString(leftover->keeperId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &leftover->keeperPersistentId)) {
+        leftover->parentPersistentId.clear();
+        leftover->objectPersistentId.clear();
+        leftover->keeperPersistentId.clear();
+    }
+}
+
+bool CMTPDeviceController::FindCurrentIds(CWpdContentAccess& access, Leftover* leftover) {
+    std::wstring objectId, parentId, parentPersistentId, keeperId;
+    if (!access.FindByPersistentId(leftover->objectPersistentId, &objectId) ||
+        !access.ReadString(objectId, WPD_OBJECT_PARENT_ID, &parentId) ||
+        !access.ReadString(parentId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &parentPersistentId) ||
+        parentPersistentId != leftover->parentPersistentId) {
+        return false;
+    }
+    // A new copy that is gone leaves the previous one as the song.
+    if (!access.FindByPersistentId(leftover->keeperPersistentId, &keeperId)) keeperId.clear();
+    leftover->objectId = objectId;
+    leftover->parentId = parentId;
+    leftover->keeperId = keeperId;
+    return true;
+}
+
 void CMTPDeviceController::LoadStoredLeftovers(const std::wstring& deviceId) {
-    for (const CLeftoverList::Entry& entry : CLeftoverList(localDataFolder_, kStoredLeftoverFields).Read(deviceId)) {
-        Leftover stored{deviceId, entry[0], entry[1], entry[2], entry[3], entry[4]};
-        // Read from a file: only an object of our own name in a folder, and a song name that is
-        // one plain name, if any.
-        if (stored.parentId.empty() || !CReplacementName::IsOurs(stored.name) ||
+    const CLeftoverList list(localDataFolder_, kStoredLeftoverFields, kOldestStoredLeftoverFields);
+    for (const CLeftoverList::Entry& entry : list.Read(deviceId)) {
+        Leftover stored{deviceId, entry[0], entry[1], entry[2], entry[3], entry[4], entry[5], entry[6], entry[7]};
+        // Read from a file: only an object of our own name, or a previous copy told apart by
+        // persistent ids, in a folder, and a song name that is one plain name, if any.
+        if (stored.parentId.empty() || !IsStorable(stored) ||
             (!stored.songName.empty() && !CDestinationName::IsSafeComponent(stored.songName))) {
             continue;
         }
@@ -506,12 +543,13 @@ void CMTPDeviceController::LoadStoredLeftovers(const std::wstring& deviceId) {
 void CMTPDeviceController::StoreLeftovers(const std::wstring& deviceId) {
     std::vector<CLeftoverList::Entry> entries;
     for (const Leftover& leftover : leftovers_) {
-        // A previous copy that kept the song's own name beside the new one is settled in this run
-        // only: a name read back from a file must have our form before anything is removed by it.
-        if (leftover.deviceId != deviceId || !CReplacementName::IsOurs(leftover.name)) continue;
-        entries.push_back({leftover.parentId, leftover.objectId, leftover.name, leftover.keeperId, leftover.songName});
+        // A previous copy that kept the song's own name, on a player that gave no persistent ids,
+        // is settled in this run only: a bare name read back from a file removes nothing.
+        if (leftover.deviceId != deviceId || !IsStorable(leftover)) continue;
+        entries.push_back({leftover.parentId, leftover.objectId, leftover.name, leftover.keeperId, leftover.songName,
+                           leftover.parentPersistentId, leftover.objectPersistentId, leftover.keeperPersistentId});
     }
-    CLeftoverList(localDataFolder_, kStoredLeftoverFields).Write(deviceId, entries);
+    CLeftoverList(localDataFolder_, kStoredLeftoverFields, kOldestStoredLeftoverFields).Write(deviceId, entries);
 }
 
 void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId) {
@@ -526,22 +564,25 @@ void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std:
     }
     std::vector<Leftover> unsettled;
     for (const Leftover& leftover : mine) {
-        std::wstring id = leftover.objectId;
+        Leftover current = leftover;
+        if (!current.objectPersistentId.empty() && !FindCurrentIds(access, &current)) continue;
+        std::wstring id = current.objectId;
         // Known by its name alone: only a name of ours is looked for.
-        if (id.empty() && (!CReplacementName::IsOurs(leftover.name) ||
-                           !access.FindChild(leftover.parentId, leftover.name, false, &id))) {
+        if (id.empty() && (!CReplacementName::IsOurs(current.name) ||
+                           !access.FindChild(current.parentId, current.name, false, &id))) {
             continue;
         }
         // Renamed or moved meanwhile (another program, the player's own menu): no longer ours.
-        if (!IsObjectAt(access, id, leftover.parentId, leftover.name)) continue;
+        if (!IsObjectAt(access, id, current.parentId, current.name)) continue;
         HRESULT hr = S_OK;
-        if (!leftover.songName.empty() && !IsObjectAt(access, leftover.keeperId, leftover.parentId, leftover.songName)) {
+        if (!current.songName.empty() &&
+            (current.keeperId == id || !IsObjectAt(access, current.keeperId, current.parentId, current.songName))) {
             // The copy that was to take its place no longer holds the song's name: this one is the
             // song, and gets its name back when it is free.
             std::wstring holder;
-            if (leftover.name != leftover.songName &&
-                !access.FindChild(leftover.parentId, leftover.songName, false, &holder)) {
-                hr = access.Rename(id, leftover.songName);
+            if (current.name != current.songName &&
+                !access.FindChild(current.parentId, current.songName, false, &holder)) {
+                hr = access.Rename(id, current.songName);
             }
         } else {
             hr = access.Delete(id);

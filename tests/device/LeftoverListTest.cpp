@@ -67,3 +67,16 @@ TEST(LeftoverListTest, EachPlayersEntriesComeBackAsWritten) {
     EXPECT_TRUE(list.Read(first).empty());
     EXPECT_EQ(CLeftoverList::kMaxEntries, list.Read(second).size());
 }
+
+// A list written with fewer fields per entry, as earlier versions wrote it, reads back with the
+// missing fields empty; a line shorter than the oldest form still makes the list untrusted.
+TEST(LeftoverListTest, ListsOfEarlierVersionsReadWithTheNewFieldsEmpty) {
+    const std::wstring folder = ListFolder();
+    const std::wstring player = L"1234_0ab1_A";
+    const Entries older{{L"MUSIC", L"~qbw0000ABCD.tmp"}, {L"VIDEO", L""}};
+    ASSERT_TRUE(CLeftoverList(folder, 2).Write(player, older));
+    const Entries widened{{L"MUSIC", L"~qbw0000ABCD.tmp", L"", L""}, {L"VIDEO", L"", L"", L""}};
+    EXPECT_EQ(widened, CLeftoverList(folder, 4, 2).Read(player));
+    EXPECT_TRUE(CLeftoverList(folder, 4).Read(player).empty()) << "without an older form, short lines are refused";
+    EXPECT_TRUE(CLeftoverList(folder, 4, 3).Read(player).empty());
+}
