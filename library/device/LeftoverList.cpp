@@ -67,6 +67,27 @@ bool SplitFields(const std::string& line, size_t count, size_t oldestCount, std:
     return true;
 }
 
+// Holds a list's mutex for one change. A holder that ended without releasing it left the list
+// whole, since the file is only ever replaced in one step: its mutex is then taken all the same.
+class CListLock {
+public:
+    explicit CListLock(const std::wstring& name) : mutex_(CreateMutexW(nullptr, FALSE, name.c_str())) {
+        if (!mutex_.IsValid()) return;
+        const DWORD waited = WaitForSingleObject(mutex_.Get(), CLeftoverList::kLockWaitMs);
+        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+    ~CListLock() {
+        if (held_) ReleaseMutex(mutex_.Get());
+    }
+    CListLock(const CListLock&) = delete;
+    CListLock& operator=(const CListLock&) = delete;
+    bool IsHeld() const { return held_; }
+
+private:
+    CScopedHandle mutex_;
+    bool held_ = false;
+};
+
 bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
     CScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -97,6 +118,17 @@ std::wstring CLeftoverList::PathFor(const std::wstring& playerId) const {
     return dataFolder_ + kFilePrefix + hash + kFileSuffix;
 }
 
+std::wstring CLeftoverList::LockNameFor(const std::wstring& playerId) const {
+    // One mutex per file, whatever case its path is written in; a name may hold no backslash
+    // beyond its namespace's.
+    std::wstring path = PathFor(playerId);
+    if (!path.empty()) CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
+    wchar_t hash[17];
+    const uint64_t value = Fnv1a(path);
+    wsprintfW(hash, L"%08X%08X", static_cast<unsigned>(value >> 32), static_cast<unsigned>(value));
+    return std::wstring(L"Local\\Quillbay leftover list ") + hash;
+}
+
 std::vector<CLeftoverList::Entry> CLeftoverList::Read(const std::wstring& playerId) const {
     std::vector<Entry> entries;
     if (dataFolder_.empty() || playerId.empty()) return entries;
@@ -125,6 +157,33 @@ bool CLeftoverList::IsWritable(const Entry& entry) const {
 }
 
 bool CLeftoverList::Write(const std::wstring& playerId, const std::vector<Entry>& entries) const {
+    const CListLock lock(LockNameFor(playerId));
+    return lock.IsHeld() && WriteUnlocked(playerId, entries);
+}
+
+bool CLeftoverList::Update(const std::wstring& playerId, const std::vector<Entry>& added,
+                           const std::vector<Entry>& removed) const {
+    const CListLock lock(LockNameFor(playerId));
+    if (!lock.IsHeld()) return false;
+    std::vector<Entry> entries = Read(playerId);
+    // A file that holds no entry to trust is replaced, or removed when nothing is added.
+    bool changed = entries.empty() && GetFileAttributesW(PathFor(playerId).c_str()) != INVALID_FILE_ATTRIBUTES;
+    const size_t before = entries.size();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Entry& entry) {
+                                     return std::find(removed.begin(), removed.end(), entry) != removed.end();
+                                 }),
+                  entries.end());
+    changed = changed || entries.size() != before;
+    for (const Entry& entry : added) {
+        if (std::find(entries.begin(), entries.end(), entry) != entries.end()) continue;
+        entries.push_back(entry);
+        changed = true;
+    }
+    return !changed || WriteUnlocked(playerId, entries);
+}
+
+bool CLeftoverList::WriteUnlocked(const std::wstring& playerId, const std::vector<Entry>& entries) const {
     if (dataFolder_.empty() || playerId.empty() || playerId.size() > kMaxFieldLength ||
         HasControlCharacter(playerId)) {
         return false;

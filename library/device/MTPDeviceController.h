@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/device/DeviceControllerBase.h"
+#include "library/device/LeftoverList.h"
 #include "library/util/ScopedWin.h"
 #include "library/util/ScopedCom.h"
 #include "platform/wpd/PortableDeviceApi.h"
@@ -107,6 +108,8 @@ private:
         std::wstring parentPersistentId = std::wstring();
         std::wstring objectPersistentId = std::wstring();
         std::wstring keeperPersistentId = std::wstring();
+        // Known to be in the data folder's list.
+        bool listed = false;
     };
     enum : size_t { kFolderCount = 6 };
 
@@ -159,9 +162,12 @@ private:
     // Gives a leftover known by persistent ids this connection's object ids; false when its
     // object is gone or no longer in its folder.
     bool FindCurrentIds(CWpdContentAccess& access, Leftover* leftover);
-    // Adds what the data folder keeps for the player to the leftovers, and writes the player's
-    // leftovers there; both under the state lock.
-    void LoadStoredLeftovers(const std::wstring& deviceId);
+    static CLeftoverList::Entry AsEntry(const Leftover& leftover);
+    CLeftoverList StoredLeftovers();
+    // Adds what the data folder keeps for the player to the leftovers, and gives the entries it
+    // cannot trust; under the state lock.
+    void LoadStoredLeftovers(const std::wstring& deviceId, std::vector<CLeftoverList::Entry>* refused);
+    // Adds the player's leftovers that the data folder's list lacks to it; outside the state lock.
     void StoreLeftovers(const std::wstring& deviceId);
     // One block of a copy: reads up to `size` bytes (0 at the end) or writes them all.
     using BlockReader = std::function<HRESULT(void* buffer, ULONG size, ULONG* read)>;

@@ -484,9 +484,22 @@ void CMTPDeviceController::RemoveCopy(CWpdContentAccess& access, const std::wstr
 }
 
 void CMTPDeviceController::Remember(const Leftover& leftover) {
-    CScopedLock lock(stateLock_);
-    leftovers_.push_back(leftover);
+    {
+        CScopedLock lock(stateLock_);
+        leftovers_.push_back(leftover);
+    }
     StoreLeftovers(leftover.deviceId);
+}
+
+CLeftoverList::Entry CMTPDeviceController::AsEntry(const Leftover& leftover) {
+    return {leftover.parentId,           leftover.objectId,           leftover.name,
+            leftover.keeperId,           leftover.songName,           leftover.parentPersistentId,
+            leftover.objectPersistentId, leftover.keeperPersistentId};
+}
+
+CLeftoverList CMTPDeviceController::StoredLeftovers() {
+    CScopedLock lock(stateLock_);
+    return CLeftoverList(localDataFolder_, kStoredLeftoverFields, kOldestStoredLeftoverFields);
 }
 
 bool CMTPDeviceController::IsStorable(const Leftover& leftover) {
@@ -522,41 +535,60 @@ bool CMTPDeviceController::FindCurrentIds(CWpdContentAccess& access, Leftover* l
     return true;
 }
 
-void CMTPDeviceController::LoadStoredLeftovers(const std::wstring& deviceId) {
-    const CLeftoverList list(localDataFolder_, kStoredLeftoverFields, kOldestStoredLeftoverFields);
-    for (const CLeftoverList::Entry& entry : list.Read(deviceId)) {
+void CMTPDeviceController::LoadStoredLeftovers(const std::wstring& deviceId,
+                                               std::vector<CLeftoverList::Entry>* refused) {
+    for (const CLeftoverList::Entry& entry : StoredLeftovers().Read(deviceId)) {
         Leftover stored{deviceId, entry[0], entry[1], entry[2], entry[3], entry[4], entry[5], entry[6], entry[7]};
         // Read from a file: only an object of our own name, or a previous copy told apart by
         // persistent ids, in a folder, and a song name that is one plain name, if any.
         if (stored.parentId.empty() || !IsStorable(stored) ||
             (!stored.songName.empty() && !CDestinationName::IsSafeComponent(stored.songName))) {
+            refused->push_back(entry);
             continue;
         }
-        const bool known = std::any_of(leftovers_.begin(), leftovers_.end(), [&](const Leftover& leftover) {
+        stored.listed = true;
+        auto known = std::find_if(leftovers_.begin(), leftovers_.end(), [&](const Leftover& leftover) {
             return leftover.deviceId == deviceId && leftover.parentId == stored.parentId &&
                    leftover.objectId == stored.objectId && leftover.name == stored.name;
         });
-        if (!known) leftovers_.push_back(stored);
+        if (known == leftovers_.end()) {
+            leftovers_.push_back(stored);
+        } else {
+            known->listed = true;
+        }
     }
 }
 
 void CMTPDeviceController::StoreLeftovers(const std::wstring& deviceId) {
     std::vector<CLeftoverList::Entry> entries;
-    for (const Leftover& leftover : leftovers_) {
-        // A previous copy that kept the song's own name, on a player that gave no persistent ids,
-        // is settled in this run only: a bare name read back from a file removes nothing.
-        if (leftover.deviceId != deviceId || !IsStorable(leftover)) continue;
-        entries.push_back({leftover.parentId, leftover.objectId, leftover.name, leftover.keeperId, leftover.songName,
-                           leftover.parentPersistentId, leftover.objectPersistentId, leftover.keeperPersistentId});
+    {
+        CScopedLock lock(stateLock_);
+        for (const Leftover& leftover : leftovers_) {
+            // A previous copy that kept the song's own name, on a player that gave no persistent
+            // ids, is settled in this run only: a bare name read back from a file removes nothing.
+            if (leftover.deviceId == deviceId && !leftover.listed && IsStorable(leftover)) {
+                entries.push_back(AsEntry(leftover));
+            }
+        }
     }
-    CLeftoverList(localDataFolder_, kStoredLeftoverFields, kOldestStoredLeftoverFields).Write(deviceId, entries);
+    // Outside the state lock: the list may wait for another program's change to it.
+    if (entries.empty() || !StoredLeftovers().Update(deviceId, entries, {})) return;
+    CScopedLock lock(stateLock_);
+    for (Leftover& leftover : leftovers_) {
+        if (leftover.deviceId == deviceId &&
+            std::find(entries.begin(), entries.end(), AsEntry(leftover)) != entries.end()) {
+            leftover.listed = true;
+        }
+    }
 }
 
 void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId) {
     std::vector<Leftover> mine;
+    // What the list holds that this program would never act on goes from it too.
+    std::vector<CLeftoverList::Entry> settled;
     {
         CScopedLock lock(stateLock_);
-        LoadStoredLeftovers(deviceId);
+        LoadStoredLeftovers(deviceId, &settled);
         auto others = std::stable_partition(leftovers_.begin(), leftovers_.end(),
                                             [&](const Leftover& leftover) { return leftover.deviceId == deviceId; });
         mine.assign(leftovers_.begin(), others);
@@ -589,8 +621,20 @@ void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std:
         }
         if (FAILED(hr)) unsettled.push_back(leftover);
     }
-    CScopedLock lock(stateLock_);
-    leftovers_.insert(leftovers_.end(), unsettled.begin(), unsettled.end());
+    // Only what this connection settled leaves the list: another program may have added to it
+    // meanwhile. When the list cannot be changed now, a settled entry stays in it, to be found
+    // gone at a later connection.
+    for (const Leftover& leftover : mine) {
+        const CLeftoverList::Entry entry = AsEntry(leftover);
+        const bool kept = std::any_of(unsettled.begin(), unsettled.end(),
+                                      [&](const Leftover& other) { return AsEntry(other) == entry; });
+        if (!kept && leftover.listed) settled.push_back(entry);
+    }
+    StoredLeftovers().Update(deviceId, {}, settled);
+    {
+        CScopedLock lock(stateLock_);
+        leftovers_.insert(leftovers_.end(), unsettled.begin(), unsettled.end());
+    }
     StoreLeftovers(deviceId);
 }
 

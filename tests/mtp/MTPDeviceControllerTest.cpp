@@ -1048,3 +1048,48 @@ TEST_F(MtpControllerTest, APreviousCopyLeftUnderTheSongsNameGoesAtALaterRunsConn
         ASSERT_EQ(S_OK, standin_.Detach(c.player));
     }
 }
+
+// Two programs connected to one player, as Quillbay and the setup wizard may be, each leave a
+// replacement's copy on it: the data folder's list keeps both, and the next run's connection
+// clears both.
+TEST_F(MtpControllerTest, TwoProgramsLeavingCopiesOnOnePlayerKeepEachOthersInTheList) {
+    const std::wstring folder = AttachPlayer(L"dev1");
+    CMTPDeviceController wizard;
+    ASSERT_TRUE(SUCCEEDED(wizard.InitializeCom()));
+    wizard.SetLocalDataFolder(data_.Path());
+    ASSERT_EQ(1, controller_.FindDevice());
+    ASSERT_EQ(1, wizard.FindDevice());
+    readerDevice_ = L"dev1";
+    const std::wstring music = LeaveReplacementCopy();
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
+    // The wizard's connection outlives the pull; it has not searched again since.
+    auto original = Song(L"other.mp3", "previous");
+    ASSERT_EQ(S_OK, wizard.WriteContent(L"MUSIC\\other.mp3", original.get()));
+    auto replacement = Song(L"other.mp3", "whole new");
+    replacement->replaceExisting = 1;
+    standin_.ArmFault(kWpdFaultPull, 3);
+    EXPECT_NE(S_OK, wizard.WriteContent(L"MUSIC\\other.mp3", replacement.get()));
+    standin_.ArmFault(kWpdFaultPull, 0);
+    EXPECT_EQ(0, wizard.FindDevice());
+    wizard.UninitializeCom();
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
+
+    auto names = [&] {
+        reader_.Reset();
+        std::vector<std::wstring> found;
+        for (const std::wstring& id : Children(music)) found.push_back(Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    ASSERT_EQ(4u, names().size()) << "both songs and both copies the pulls left";
+    EXPECT_EQ(2u, CLeftoverList(data_.Path(), 8, 5).Read(L"dev1").size());
+
+    CMTPDeviceController later;
+    ASSERT_TRUE(SUCCEEDED(later.InitializeCom()));
+    later.SetLocalDataFolder(data_.Path());
+    ASSERT_EQ(1, later.FindDevice());
+    EXPECT_EQ((std::vector<std::wstring>{L"other.mp3", L"song.mp3"}), names());
+    EXPECT_TRUE(CLeftoverList(data_.Path(), 8, 5).Read(L"dev1").empty());
+    reader_.Reset();
+    later.UninitializeCom();
+}
