@@ -996,17 +996,9 @@ TEST_F(MtpControllerTest, APreviousCopyLeftUnderTheSongsNameGoesAtALaterRunsConn
         ASSERT_TRUE(controller_.DeleteContent(ObjectAt(L"MUSIC\\gone.mp3")));
         auto other = Song(L"other.mp3", users);
         ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\other.mp3", other.get()));
-        auto original = Song(L"song.mp3", previous);
-        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
-        const std::wstring oldPreviousId = ObjectAt(L"MUSIC\\song.mp3");
-
         // Pulled at the delete that follows the new copy's rename: block, commit, rename, delete.
-        auto replacement = Song(L"song.mp3", whole);
-        replacement->replaceExisting = 1;
-        standin_.ArmFault(kWpdFaultPull, 4);
-        EXPECT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
-        standin_.ArmFault(kWpdFaultPull, 0);
-        ASSERT_EQ(0, controller_.FindDevice());
+        std::wstring oldMusicId, oldPreviousId;
+        EXPECT_EQ(S_OK, ReplaceWithPull(controller_, L"song.mp3", 4, previous, whole, &oldMusicId, &oldPreviousId));
 
         // The player's next session: another program finds the song twice.
         reader_.Reset();
@@ -1063,14 +1055,9 @@ TEST_F(MtpControllerTest, TwoProgramsLeavingCopiesOnOnePlayerKeepEachOthersInThe
     const std::wstring music = LeaveReplacementCopy();
     ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
     // The wizard's connection outlives the pull; it has not searched again since.
-    auto original = Song(L"other.mp3", "previous");
-    ASSERT_EQ(S_OK, wizard.WriteContent(L"MUSIC\\other.mp3", original.get()));
-    auto replacement = Song(L"other.mp3", "whole new");
-    replacement->replaceExisting = 1;
-    standin_.ArmFault(kWpdFaultPull, 3);
-    EXPECT_NE(S_OK, wizard.WriteContent(L"MUSIC\\other.mp3", replacement.get()));
-    standin_.ArmFault(kWpdFaultPull, 0);
-    EXPECT_EQ(0, wizard.FindDevice());
+    std::wstring wizardMusic, otherId;
+    EXPECT_NE(S_OK, ReplaceWithPull(wizard, L"other.mp3", 3, "previous", "whole new", &wizardMusic, &otherId));
+    EXPECT_EQ(music, wizardMusic);
     wizard.UninitializeCom();
     ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
 

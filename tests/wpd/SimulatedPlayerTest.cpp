@@ -68,6 +68,18 @@ protected:
         return values;
     }
 
+    // Sets one string property of the object; the per-property results of the call.
+    CScopedComPtr<IPortableDeviceValues> SetString(IPortableDeviceContent* content, const std::wstring& id,
+                                                   REFPROPERTYKEY key, const std::wstring& text) {
+        CScopedComPtr<IPortableDeviceProperties> properties;
+        EXPECT_EQ(S_OK, content->Properties(properties.Receive()));
+        auto values = Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues);
+        values->SetStringValue(key, text.c_str());
+        CScopedComPtr<IPortableDeviceValues> results;
+        EXPECT_EQ(S_OK, properties->SetValues(id.c_str(), values.Get(), results.Receive()));
+        return results;
+    }
+
     std::wstring StringOf(IPortableDeviceContent* content, const std::wstring& id, REFPROPERTYKEY key) {
         LPWSTR text = nullptr;
         Values(content, id)->GetStringValue(key, &text);
@@ -452,12 +464,7 @@ TEST_F(SimulatedPlayerTest, WhatWasPutOnThePlayerIsOnItInTheNextSessions) {
         const std::wstring gone = Upload(content.Get(), storage, L"gone.mp3", "gone");
         const std::wstring renamed = Upload(content.Get(), storage, L"old.mp3", "renamed");
         ASSERT_EQ(S_OK, Delete(content.Get(), gone, PORTABLE_DEVICE_DELETE_NO_RECURSION));
-        CScopedComPtr<IPortableDeviceProperties> properties;
-        ASSERT_EQ(S_OK, content->Properties(properties.Receive()));
-        auto name = Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues);
-        name->SetStringValue(WPD_OBJECT_ORIGINAL_FILE_NAME, L"new.mp3");
-        CScopedComPtr<IPortableDeviceValues> results;
-        ASSERT_EQ(S_OK, properties->SetValues(renamed.c_str(), name.Get(), results.Receive()));
+        ASSERT_TRUE(SetString(content.Get(), renamed, WPD_OBJECT_ORIGINAL_FILE_NAME, L"new.mp3").Get());
         free = FreeSpace(content.Get(), storage);
         device_.Reset();
     }
@@ -517,12 +524,9 @@ TEST_F(SimulatedPlayerTest, PersistentIdsOutlastTheSessionsObjectIds) {
         }
         ASSERT_EQ(2u, earlier.size()) << "each object its own persistent id";
 
-        CScopedComPtr<IPortableDeviceProperties> properties;
-        ASSERT_EQ(S_OK, content->Properties(properties.Receive()));
-        auto change = Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues);
-        change->SetStringValue(WPD_OBJECT_PERSISTENT_UNIQUE_ID, L"mine");
-        CScopedComPtr<IPortableDeviceValues> results;
-        ASSERT_EQ(S_OK, properties->SetValues(givenId.c_str(), change.Get(), results.Receive()));
+        const CScopedComPtr<IPortableDeviceValues> results =
+            SetString(content.Get(), givenId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, L"mine");
+        ASSERT_TRUE(results.Get());
         HRESULT refused = S_OK;
         ASSERT_EQ(S_OK, results->GetErrorValue(WPD_OBJECT_PERSISTENT_UNIQUE_ID, &refused));
         EXPECT_EQ(E_ACCESSDENIED, refused);
