@@ -36,8 +36,8 @@ public:
     bool Write(const std::wstring& playerId, const std::vector<Entry>& entries) const;
     // Takes the `removed` entries out of the player's list as it is now and adds the `added` ones
     // it lacks, keeping every other entry, whoever wrote it; a file that cannot be trusted goes.
-    // False when the list stays as it was:
-    // another process held it beyond kLockWaitMs, or it could not be written. Waits with a bound.
+    // False when the list stays as it was: another process held it beyond kLockWaitMs, or it
+    // could not be written.
     bool Update(const std::wstring& playerId, const std::vector<Entry>& added, const std::vector<Entry>& removed) const;
     // The player's file.
     std::wstring PathFor(const std::wstring& playerId) const;
