@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -47,7 +48,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-bool SplitFields(const std::string& line, size_t count, std::vector<std::wstring>* fields) {
+bool SplitFields(const std::string& line, size_t count, size_t oldestCount, std::vector<std::wstring>* fields) {
     size_t start = 0;
     for (;;) {
         const size_t end = line.find('\t', start);
@@ -61,8 +62,31 @@ bool SplitFields(const std::string& line, size_t count, std::vector<std::wstring
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    return fields->size() == count;
+    if (fields->size() < oldestCount) return false;
+    fields->resize(count);
+    return true;
 }
+
+// Holds a list's mutex for one change. A holder that ended without releasing it left the list
+// whole, since the file is only ever replaced in one step: its mutex is then taken all the same.
+class CListLock {
+public:
+    explicit CListLock(const std::wstring& name) : mutex_(CreateMutexW(nullptr, FALSE, name.c_str())) {
+        if (!mutex_.IsValid()) return;
+        const DWORD waited = WaitForSingleObject(mutex_.Get(), CLeftoverList::kLockWaitMs);
+        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+    ~CListLock() {
+        if (held_) ReleaseMutex(mutex_.Get());
+    }
+    CListLock(const CListLock&) = delete;
+    CListLock& operator=(const CListLock&) = delete;
+    bool IsHeld() const { return held_; }
+
+private:
+    CScopedHandle mutex_;
+    bool held_ = false;
+};
 
 bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
     CScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -81,8 +105,9 @@ bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
 
 }  // namespace
 
-CLeftoverList::CLeftoverList(const std::wstring& dataFolder, size_t fieldCount)
-    : dataFolder_(dataFolder), fieldCount_(fieldCount) {
+CLeftoverList::CLeftoverList(const std::wstring& dataFolder, size_t fieldCount, size_t oldestFieldCount)
+    : dataFolder_(dataFolder), fieldCount_(fieldCount), oldestFieldCount_(std::min(fieldCount, oldestFieldCount)) {
+    if (oldestFieldCount_ == 0) oldestFieldCount_ = fieldCount_;
     if (!dataFolder_.empty() && dataFolder_.back() != L'\\') dataFolder_ += L'\\';
 }
 
@@ -91,6 +116,17 @@ std::wstring CLeftoverList::PathFor(const std::wstring& playerId) const {
     const uint64_t value = Fnv1a(playerId);
     wsprintfW(hash, L"%08X%08X", static_cast<unsigned>(value >> 32), static_cast<unsigned>(value));
     return dataFolder_ + kFilePrefix + hash + kFileSuffix;
+}
+
+std::wstring CLeftoverList::LockNameFor(const std::wstring& playerId) const {
+    // One mutex per file, whatever case its path is written in; a name may hold no backslash
+    // beyond its namespace's.
+    std::wstring path = PathFor(playerId);
+    if (!path.empty()) CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
+    wchar_t hash[17];
+    const uint64_t value = Fnv1a(path);
+    wsprintfW(hash, L"%08X%08X", static_cast<unsigned>(value >> 32), static_cast<unsigned>(value));
+    return std::wstring(L"Local\\Quillbay leftover list ") + hash;
 }
 
 std::vector<CLeftoverList::Entry> CLeftoverList::Read(const std::wstring& playerId) const {
@@ -106,7 +142,7 @@ std::vector<CLeftoverList::Entry> CLeftoverList::Read(const std::wstring& player
     }
     for (size_t i = 2; i < lines.size(); ++i) {
         Entry entry;
-        if (!SplitFields(lines[i], fieldCount_, &entry)) return std::vector<Entry>();
+        if (!SplitFields(lines[i], fieldCount_, oldestFieldCount_, &entry)) return std::vector<Entry>();
         entries.push_back(entry);
     }
     return entries;
@@ -121,6 +157,33 @@ bool CLeftoverList::IsWritable(const Entry& entry) const {
 }
 
 bool CLeftoverList::Write(const std::wstring& playerId, const std::vector<Entry>& entries) const {
+    const CListLock lock(LockNameFor(playerId));
+    return lock.IsHeld() && WriteUnlocked(playerId, entries);
+}
+
+bool CLeftoverList::Update(const std::wstring& playerId, const std::vector<Entry>& added,
+                           const std::vector<Entry>& removed) const {
+    const CListLock lock(LockNameFor(playerId));
+    if (!lock.IsHeld()) return false;
+    std::vector<Entry> entries = Read(playerId);
+    // A file that holds no entry to trust is replaced, or removed when nothing is added.
+    bool changed = entries.empty() && GetFileAttributesW(PathFor(playerId).c_str()) != INVALID_FILE_ATTRIBUTES;
+    const size_t before = entries.size();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Entry& entry) {
+                                     return std::find(removed.begin(), removed.end(), entry) != removed.end();
+                                 }),
+                  entries.end());
+    changed = changed || entries.size() != before;
+    for (const Entry& entry : added) {
+        if (std::find(entries.begin(), entries.end(), entry) != entries.end()) continue;
+        entries.push_back(entry);
+        changed = true;
+    }
+    return !changed || WriteUnlocked(playerId, entries);
+}
+
+bool CLeftoverList::WriteUnlocked(const std::wstring& playerId, const std::vector<Entry>& entries) const {
     if (dataFolder_.empty() || playerId.empty() || playerId.size() > kMaxFieldLength ||
         HasControlCharacter(playerId)) {
         return false;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
 // What a replacement could not remove from a player, kept on this computer until the player's next
 // connection: a program closed (or ended) before that connection must not leave the partial copies
-// on the player for good. One small file per player in the per-user data folder, rewritten whole.
+// on the player for good. One small file per player in the per-user data folder, replaced whole.
+// Quillbay and the setup wizard may write to one player at once: each change is made under a
+// named mutex per list, so that neither writes back a list without the other's entries.
 // What is read back is untrusted: a file that is too large, malformed or another player's counts as
 // empty, and the controllers check every entry again before they act on it.
 class CLeftoverList {
@@ -16,21 +20,35 @@ public:
     static constexpr size_t kMaxEntries = 64;
     static constexpr size_t kMaxFieldLength = 512;
     static constexpr unsigned kMaxFileSize = 64 * 1024;
+    // How long a change waits for another process's change to the same list: that takes a read
+    // and a write of a small file, so a longer hold means the other process is stuck.
+    static constexpr DWORD kLockWaitMs = 3000;
 
-    // `dataFolder` ends in a backslash; every entry has `fieldCount` fields.
-    CLeftoverList(const std::wstring& dataFolder, size_t fieldCount);
+    // `dataFolder` ends in a backslash; every entry has `fieldCount` fields. Lines of lists that
+    // earlier versions wrote with fewer fields, but at least `oldestFieldCount`, are read with the
+    // missing fields empty.
+    CLeftoverList(const std::wstring& dataFolder, size_t fieldCount, size_t oldestFieldCount = 0);
 
     // The player's entries as last written; empty when there is no file or it cannot be trusted.
     std::vector<Entry> Read(const std::wstring& playerId) const;
     // Replaces the player's entries (no entries: no file). Entries with a field the file cannot
     // carry are left out, and only the first kMaxEntries that fit in kMaxFileSize are kept.
     bool Write(const std::wstring& playerId, const std::vector<Entry>& entries) const;
+    // Takes the `removed` entries out of the player's list as it is now and adds the `added` ones
+    // it lacks, keeping every other entry, whoever wrote it; a file that cannot be trusted goes.
+    // False when the list stays as it was: another process held it beyond kLockWaitMs, or it
+    // could not be written.
+    bool Update(const std::wstring& playerId, const std::vector<Entry>& added, const std::vector<Entry>& removed) const;
     // The player's file.
     std::wstring PathFor(const std::wstring& playerId) const;
+    // The name of the mutex that guards changes to the player's list.
+    std::wstring LockNameFor(const std::wstring& playerId) const;
 
 private:
     bool IsWritable(const Entry& entry) const;
+    bool WriteUnlocked(const std::wstring& playerId, const std::vector<Entry>& entries) const;
 
     std::wstring dataFolder_;
     size_t fieldCount_;
+    size_t oldestFieldCount_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/device/DeviceControllerBase.h"
+#include "library/device/LeftoverList.h"
 #include "library/device/DriveFacts.h"
 #include "library/device/LockedFlag.h"
 #include "library/util/ScopedWin.h"
@@ -99,6 +100,8 @@ private:
     struct Leftover {
         std::wstring deviceId;
         std::wstring pathBelowRoot;
+        // Known to be in the data folder's list.
+        bool listed = false;
     };
     struct Drive {
         std::wstring root;
@@ -125,9 +128,10 @@ private:
     // is connected again.
     void RememberLeftover(const std::wstring& path);
     void ClearLeftovers();
-    // Adds what the data folder keeps for the selected player to the leftovers; under the lock.
-    void LoadStoredLeftovers();
-    // Writes the selected player's leftovers to the data folder; under the lock.
+    // Adds what the data folder keeps for the selected player to the leftovers, and gives the
+    // entries it cannot trust; under the lock.
+    void LoadStoredLeftovers(std::vector<CLeftoverList::Entry>* refused);
+    // Adds the selected player's leftovers that the data folder's list lacks to it; outside the lock.
     void StoreLeftovers();
 
     CWin32DriveFacts ownDriveFacts_;

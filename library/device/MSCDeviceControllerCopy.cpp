@@ -163,38 +163,62 @@ void CMSCDeviceController::RememberLeftover(const std::wstring& path) {
     // Only what lies on the player: a copy to this computer that cannot be removed is not the
     // player's to clear.
     if (!HasRoot() || path.compare(0, root_.size(), root_) != 0) return;
-    CScopedLock lock(leftoverLock_);
-    leftovers_.push_back(Leftover{deviceId_, path.substr(root_.size())});
+    {
+        CScopedLock lock(leftoverLock_);
+        leftovers_.push_back(Leftover{deviceId_, path.substr(root_.size())});
+    }
     StoreLeftovers();
 }
 
-void CMSCDeviceController::LoadStoredLeftovers() {
+void CMSCDeviceController::LoadStoredLeftovers(std::vector<CLeftoverList::Entry>* refused) {
     for (const CLeftoverList::Entry& entry : CLeftoverList(localDataFolder_, 1).Read(deviceId_)) {
         // Read from a file: only a name of our own form, on a path that stays below the root.
         const std::wstring& below = entry[0];
         if (!CDestinationName::IsSafeRelativePath(below) || !CReplacementName::IsOurs(GetFileNameFromPath(below))) {
+            refused->push_back(entry);
             continue;
         }
-        const bool known = std::any_of(leftovers_.begin(), leftovers_.end(), [&](const Leftover& leftover) {
+        auto known = std::find_if(leftovers_.begin(), leftovers_.end(), [&](const Leftover& leftover) {
             return leftover.deviceId == deviceId_ && leftover.pathBelowRoot == below;
         });
-        if (!known) leftovers_.push_back(Leftover{deviceId_, below});
+        if (known == leftovers_.end()) {
+            leftovers_.push_back(Leftover{deviceId_, below, true});
+        } else {
+            known->listed = true;
+        }
     }
 }
 
 void CMSCDeviceController::StoreLeftovers() {
     std::vector<CLeftoverList::Entry> entries;
-    for (const Leftover& leftover : leftovers_) {
-        if (leftover.deviceId == deviceId_) entries.push_back({leftover.pathBelowRoot});
+    std::wstring dataFolder;
+    {
+        CScopedLock lock(leftoverLock_);
+        dataFolder = localDataFolder_;
+        for (const Leftover& leftover : leftovers_) {
+            if (leftover.deviceId == deviceId_ && !leftover.listed) entries.push_back({leftover.pathBelowRoot});
+        }
     }
-    CLeftoverList(localDataFolder_, 1).Write(deviceId_, entries);
+    // Outside the lock: the list may wait for another program's change to it.
+    if (entries.empty() || !CLeftoverList(dataFolder, 1).Update(deviceId_, entries, {})) return;
+    CScopedLock lock(leftoverLock_);
+    for (Leftover& leftover : leftovers_) {
+        const CLeftoverList::Entry entry{leftover.pathBelowRoot};
+        if (leftover.deviceId == deviceId_ && std::find(entries.begin(), entries.end(), entry) != entries.end()) {
+            leftover.listed = true;
+        }
+    }
 }
 
 void CMSCDeviceController::ClearLeftovers() {
     std::vector<Leftover> mine;
+    // What the list holds that this program would never act on goes from it too.
+    std::vector<CLeftoverList::Entry> settled;
+    std::wstring dataFolder;
     {
         CScopedLock lock(leftoverLock_);
-        LoadStoredLeftovers();
+        dataFolder = localDataFolder_;
+        LoadStoredLeftovers(&settled);
         auto others = std::stable_partition(leftovers_.begin(), leftovers_.end(),
                                             [&](const Leftover& leftover) { return leftover.deviceId == deviceId_; });
         mine.assign(leftovers_.begin(), others);
@@ -205,16 +229,24 @@ void CMSCDeviceController::ClearLeftovers() {
         const std::wstring path = root_ + leftover.pathBelowRoot;
         // Looked at again as anything on the player: only a plain file of our own name goes.
         const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES ||
-            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-            !CReplacementName::IsOurs(GetFileNameFromPath(path))) {
-            continue;
+        const bool gone = attributes == INVALID_FILE_ATTRIBUTES ||
+                          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+                          !CReplacementName::IsOurs(GetFileNameFromPath(path));
+        if (!gone) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!gone && !DeleteFileW(path.c_str())) {
+            kept.push_back(leftover);
+        } else if (leftover.listed) {
+            settled.push_back({leftover.pathBelowRoot});
         }
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileW(path.c_str())) kept.push_back(leftover);
     }
-    CScopedLock lock(leftoverLock_);
-    leftovers_.insert(leftovers_.end(), kept.begin(), kept.end());
+    // Only what this connection settled leaves the list: another program may have added to it
+    // meanwhile. When the list cannot be changed now, a settled entry stays in it, to be found
+    // gone at a later connection.
+    CLeftoverList(dataFolder, 1).Update(deviceId_, {}, settled);
+    {
+        CScopedLock lock(leftoverLock_);
+        leftovers_.insert(leftovers_.end(), kept.begin(), kept.end());
+    }
     StoreLeftovers();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/device/DeviceControllerBase.h"
+#include "library/device/LeftoverList.h"
 #include "library/util/ScopedWin.h"
 #include "library/util/ScopedCom.h"
 #include "platform/wpd/PortableDeviceApi.h"
@@ -94,6 +95,9 @@ private:
     // object that is to go (known by its id, or by a name of ours alone when the player gave no
     // id), and, where a new copy took the song's name, that copy. While the new copy holds the
     // song's name the object goes; otherwise the object is the song and gets the name back.
+    // A previous copy that kept the song's name beside the new one is known by the persistent
+    // ids of itself, its folder and the new copy: object ids may change from one connection to
+    // the next, and its name alone is one a user's file may carry.
     struct Leftover {
         std::wstring deviceId;
         std::wstring parentId;
@@ -101,6 +105,11 @@ private:
         std::wstring name;
         std::wstring keeperId;
         std::wstring songName;
+        std::wstring parentPersistentId = std::wstring();
+        std::wstring objectPersistentId = std::wstring();
+        std::wstring keeperPersistentId = std::wstring();
+        // Known to be in the data folder's list.
+        bool listed = false;
     };
     enum : size_t { kFolderCount = 6 };
 
@@ -144,9 +153,21 @@ private:
     void RemoveCopy(CWpdContentAccess& access, const std::wstring& deviceId, const std::wstring& parentId,
                     const std::wstring& newId, const std::wstring& uploadName);
     void Remember(const Leftover& leftover);
-    // Adds what the data folder keeps for the player to the leftovers, and writes the player's
-    // leftovers there; both under the state lock.
-    void LoadStoredLeftovers(const std::wstring& deviceId);
+    // Whether the leftover may be kept in the data folder: one named ours, or a previous copy
+    // under the song's name that persistent ids tell apart from any other object of that name.
+    static bool IsStorable(const Leftover& leftover);
+    // Fills in the persistent ids of the leftover's object, folder and new copy; none when the
+    // player does not give all three.
+    void ReadPersistentIds(CWpdContentAccess& access, Leftover* leftover);
+    // Gives a leftover known by persistent ids this connection's object ids; false when its
+    // object is gone or no longer in its folder.
+    bool FindCurrentIds(CWpdContentAccess& access, Leftover* leftover);
+    static CLeftoverList::Entry AsEntry(const Leftover& leftover);
+    CLeftoverList StoredLeftovers();
+    // Adds what the data folder keeps for the player to the leftovers, and gives the entries it
+    // cannot trust; under the state lock.
+    void LoadStoredLeftovers(const std::wstring& deviceId, std::vector<CLeftoverList::Entry>* refused);
+    // Adds the player's leftovers that the data folder's list lacks to it; outside the state lock.
     void StoreLeftovers(const std::wstring& deviceId);
     // One block of a copy: reads up to `size` bytes (0 at the end) or writes them all.
     using BlockReader = std::function<HRESULT(void* buffer, ULONG size, ULONG* read)>;

@@ -22,8 +22,10 @@ const wchar_t kPlaylistFolderName[] = L"Playlists";
 const wchar_t kPlaylistExtension[] = L"pla";
 // A fresh name collides with another only by chance; a few draws settle it.
 const int kNameAttempts = 4;
-// The fields of a leftover kept in the data folder: folder, object, name, keeper and song name.
-constexpr size_t kStoredLeftoverFields = 5;
+// The fields of a leftover kept in the data folder: folder, object, name, keeper and song name,
+// then the persistent ids of folder, object and keeper, which lists of earlier versions lack.
+constexpr size_t kStoredLeftoverFields = 8;
+constexpr size_t kOldestStoredLeftoverFields = 5;
 
 // The number the text starts with; false when it does not start with a digit. At most nine
 // digits are read, so the value always fits.
@@ -452,10 +454,11 @@ HRESULT CMTPDeviceController::TakeSongName(CWpdContentAccess& access, const std:
             return hr;
         }
     }
-    if (FAILED(access.Delete(replacedId))) {
-        Remember(Leftover{GetDeviceId(), parentId, replacedId, asideName.empty() ? replacedName : asideName, newId,
-                          songName});
-    }
+    Leftover leftover{GetDeviceId(), parentId, replacedId, asideName.empty() ? replacedName : asideName, newId,
+                      songName};
+    // Read while the player is surely there: a cable pulled at the delete leaves no way to.
+    if (asideName.empty()) ReadPersistentIds(access, &leftover);
+    if (FAILED(access.Delete(replacedId))) Remember(leftover);
     return S_OK;
 }
 
@@ -481,44 +484,111 @@ void CMTPDeviceController::RemoveCopy(CWpdContentAccess& access, const std::wstr
 }
 
 void CMTPDeviceController::Remember(const Leftover& leftover) {
-    CScopedLock lock(stateLock_);
-    leftovers_.push_back(leftover);
+    {
+        CScopedLock lock(stateLock_);
+        leftovers_.push_back(leftover);
+    }
     StoreLeftovers(leftover.deviceId);
 }
 
-void CMTPDeviceController::LoadStoredLeftovers(const std::wstring& deviceId) {
-    for (const CLeftoverList::Entry& entry : CLeftoverList(localDataFolder_, kStoredLeftoverFields).Read(deviceId)) {
-        Leftover stored{deviceId, entry[0], entry[1], entry[2], entry[3], entry[4]};
-        // Read from a file: only an object of our own name in a folder, and a song name that is
-        // one plain name, if any.
-        if (stored.parentId.empty() || !CReplacementName::IsOurs(stored.name) ||
+CLeftoverList::Entry CMTPDeviceController::AsEntry(const Leftover& leftover) {
+    return {leftover.parentId,           leftover.objectId,           leftover.name,
+            leftover.keeperId,           leftover.songName,           leftover.parentPersistentId,
+            leftover.objectPersistentId, leftover.keeperPersistentId};
+}
+
+CLeftoverList CMTPDeviceController::StoredLeftovers() {
+    CScopedLock lock(stateLock_);
+    return CLeftoverList(localDataFolder_, kStoredLeftoverFields, kOldestStoredLeftoverFields);
+}
+
+bool CMTPDeviceController::IsStorable(const Leftover& leftover) {
+    if (CReplacementName::IsOurs(leftover.name)) return true;
+    return !leftover.songName.empty() && leftover.name == leftover.songName && !leftover.parentPersistentId.empty() &&
+           !leftover.objectPersistentId.empty() && !leftover.keeperPersistentId.empty() &&
+           leftover.objectPersistentId != leftover.keeperPersistentId;
+}
+
+void CMTPDeviceController::ReadPersistentIds(CWpdContentAccess& access, Leftover* leftover) {
+    if (!access.ReadString(leftover->parentId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &leftover->parentPersistentId) ||
+        !access.ReadString(leftover->objectId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &leftover->objectPersistentId) ||
+        !access.ReadString(leftover->keeperId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &leftover->keeperPersistentId)) {
+        leftover->parentPersistentId.clear();
+        leftover->objectPersistentId.clear();
+        leftover->keeperPersistentId.clear();
+    }
+}
+
+bool CMTPDeviceController::FindCurrentIds(CWpdContentAccess& access, Leftover* leftover) {
+    std::wstring objectId, parentId, parentPersistentId, keeperId;
+    if (!access.FindByPersistentId(leftover->objectPersistentId, &objectId) ||
+        !access.ReadString(objectId, WPD_OBJECT_PARENT_ID, &parentId) ||
+        !access.ReadString(parentId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &parentPersistentId) ||
+        parentPersistentId != leftover->parentPersistentId) {
+        return false;
+    }
+    // A new copy that is gone leaves the previous one as the song.
+    if (!access.FindByPersistentId(leftover->keeperPersistentId, &keeperId)) keeperId.clear();
+    leftover->objectId = objectId;
+    leftover->parentId = parentId;
+    leftover->keeperId = keeperId;
+    return true;
+}
+
+void CMTPDeviceController::LoadStoredLeftovers(const std::wstring& deviceId,
+                                               std::vector<CLeftoverList::Entry>* refused) {
+    for (const CLeftoverList::Entry& entry : StoredLeftovers().Read(deviceId)) {
+        Leftover stored{deviceId, entry[0], entry[1], entry[2], entry[3], entry[4], entry[5], entry[6], entry[7]};
+        // Read from a file: only an object of our own name, or a previous copy told apart by
+        // persistent ids, in a folder, and a song name that is one plain name, if any.
+        if (stored.parentId.empty() || !IsStorable(stored) ||
             (!stored.songName.empty() && !CDestinationName::IsSafeComponent(stored.songName))) {
+            refused->push_back(entry);
             continue;
         }
-        const bool known = std::any_of(leftovers_.begin(), leftovers_.end(), [&](const Leftover& leftover) {
+        stored.listed = true;
+        auto known = std::find_if(leftovers_.begin(), leftovers_.end(), [&](const Leftover& leftover) {
             return leftover.deviceId == deviceId && leftover.parentId == stored.parentId &&
                    leftover.objectId == stored.objectId && leftover.name == stored.name;
         });
-        if (!known) leftovers_.push_back(stored);
+        if (known == leftovers_.end()) {
+            leftovers_.push_back(stored);
+        } else {
+            known->listed = true;
+        }
     }
 }
 
 void CMTPDeviceController::StoreLeftovers(const std::wstring& deviceId) {
     std::vector<CLeftoverList::Entry> entries;
-    for (const Leftover& leftover : leftovers_) {
-        // A previous copy that kept the song's own name beside the new one is settled in this run
-        // only: a name read back from a file must have our form before anything is removed by it.
-        if (leftover.deviceId != deviceId || !CReplacementName::IsOurs(leftover.name)) continue;
-        entries.push_back({leftover.parentId, leftover.objectId, leftover.name, leftover.keeperId, leftover.songName});
+    {
+        CScopedLock lock(stateLock_);
+        for (const Leftover& leftover : leftovers_) {
+            // A previous copy that kept the song's own name, on a player that gave no persistent
+            // ids, is settled in this run only: a bare name read back from a file removes nothing.
+            if (leftover.deviceId == deviceId && !leftover.listed && IsStorable(leftover)) {
+                entries.push_back(AsEntry(leftover));
+            }
+        }
     }
-    CLeftoverList(localDataFolder_, kStoredLeftoverFields).Write(deviceId, entries);
+    // Outside the state lock: the list may wait for another program's change to it.
+    if (entries.empty() || !StoredLeftovers().Update(deviceId, entries, {})) return;
+    CScopedLock lock(stateLock_);
+    for (Leftover& leftover : leftovers_) {
+        if (leftover.deviceId == deviceId &&
+            std::find(entries.begin(), entries.end(), AsEntry(leftover)) != entries.end()) {
+            leftover.listed = true;
+        }
+    }
 }
 
 void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId) {
     std::vector<Leftover> mine;
+    // What the list holds that this program would never act on goes from it too.
+    std::vector<CLeftoverList::Entry> settled;
     {
         CScopedLock lock(stateLock_);
-        LoadStoredLeftovers(deviceId);
+        LoadStoredLeftovers(deviceId, &settled);
         auto others = std::stable_partition(leftovers_.begin(), leftovers_.end(),
                                             [&](const Leftover& leftover) { return leftover.deviceId == deviceId; });
         mine.assign(leftovers_.begin(), others);
@@ -526,30 +596,45 @@ void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std:
     }
     std::vector<Leftover> unsettled;
     for (const Leftover& leftover : mine) {
-        std::wstring id = leftover.objectId;
+        Leftover current = leftover;
+        if (!current.objectPersistentId.empty() && !FindCurrentIds(access, &current)) continue;
+        std::wstring id = current.objectId;
         // Known by its name alone: only a name of ours is looked for.
-        if (id.empty() && (!CReplacementName::IsOurs(leftover.name) ||
-                           !access.FindChild(leftover.parentId, leftover.name, false, &id))) {
+        if (id.empty() && (!CReplacementName::IsOurs(current.name) ||
+                           !access.FindChild(current.parentId, current.name, false, &id))) {
             continue;
         }
         // Renamed or moved meanwhile (another program, the player's own menu): no longer ours.
-        if (!IsObjectAt(access, id, leftover.parentId, leftover.name)) continue;
+        if (!IsObjectAt(access, id, current.parentId, current.name)) continue;
         HRESULT hr = S_OK;
-        if (!leftover.songName.empty() && !IsObjectAt(access, leftover.keeperId, leftover.parentId, leftover.songName)) {
+        if (!current.songName.empty() &&
+            (current.keeperId == id || !IsObjectAt(access, current.keeperId, current.parentId, current.songName))) {
             // The copy that was to take its place no longer holds the song's name: this one is the
             // song, and gets its name back when it is free.
             std::wstring holder;
-            if (leftover.name != leftover.songName &&
-                !access.FindChild(leftover.parentId, leftover.songName, false, &holder)) {
-                hr = access.Rename(id, leftover.songName);
+            if (current.name != current.songName &&
+                !access.FindChild(current.parentId, current.songName, false, &holder)) {
+                hr = access.Rename(id, current.songName);
             }
         } else {
             hr = access.Delete(id);
         }
         if (FAILED(hr)) unsettled.push_back(leftover);
     }
-    CScopedLock lock(stateLock_);
-    leftovers_.insert(leftovers_.end(), unsettled.begin(), unsettled.end());
+    // Only what this connection settled leaves the list: another program may have added to it
+    // meanwhile. When the list cannot be changed now, a settled entry stays in it, to be found
+    // gone at a later connection.
+    for (const Leftover& leftover : mine) {
+        const CLeftoverList::Entry entry = AsEntry(leftover);
+        const bool kept = std::any_of(unsettled.begin(), unsettled.end(),
+                                      [&](const Leftover& other) { return AsEntry(other) == entry; });
+        if (!kept && leftover.listed) settled.push_back(entry);
+    }
+    StoredLeftovers().Update(deviceId, {}, settled);
+    {
+        CScopedLock lock(stateLock_);
+        leftovers_.insert(leftovers_.end(), unsettled.begin(), unsettled.end());
+    }
     StoreLeftovers(deviceId);
 }
 

@@ -152,6 +152,34 @@ HRESULT CWpdContentAccess::Rename(const std::wstring& objectId, const std::wstri
     return hr;
 }
 
+bool CWpdContentAccess::FindByPersistentId(const std::wstring& persistentId, std::wstring* objectId) {
+    if (FAILED(status_) || persistentId.empty()) return false;
+    CScopedComPtr<IPortableDevicePropVariantCollection> wanted;
+    HRESULT hr = CWpdClassCache::Create(CLSID_PortableDevicePropVariantCollection,
+                                        IID_IPortableDevicePropVariantCollection, reinterpret_cast<void**>(wanted.Receive()));
+    if (FAILED(hr)) return false;
+    PROPVARIANT unique;
+    PropVariantInit(&unique);
+    unique.vt = VT_LPWSTR;
+    unique.pwszVal = const_cast<LPWSTR>(persistentId.c_str());
+    if (FAILED(wanted->Add(&unique))) return false;  // the collection keeps its own copy
+    CScopedComPtr<IPortableDevicePropVariantCollection> found;
+    {
+        CScopedLock lock(deviceLock_);
+        hr = content_->GetObjectIDsFromPersistentUniqueIDs(wanted.Get(), found.Receive());
+    }
+    DWORD count = 0;
+    if (FAILED(hr) || !found.Get() || FAILED(found->GetCount(&count)) || count != 1) return false;
+    PROPVARIANT id;
+    PropVariantInit(&id);
+    if (FAILED(found->GetAt(0, &id))) return false;
+    // A device that knows no such object answers an empty id.
+    const bool known = id.vt == VT_LPWSTR && id.pwszVal && *id.pwszVal;
+    if (known) objectId->assign(id.pwszVal);
+    PropVariantClear(&id);
+    return known;
+}
+
 HRESULT CWpdContentAccess::Delete(const std::wstring& objectId) {
     if (FAILED(status_)) return status_;
     CScopedComPtr<IPortableDevicePropVariantCollection> ids;

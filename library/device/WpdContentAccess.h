@@ -31,6 +31,9 @@ public:
     bool ForEachChild(const std::wstring& parentId, ULONG batch, const std::function<bool(const std::wstring&)>& visit);
     // The first child whose original file name is `name` (exactly, or ignoring case).
     bool FindChild(const std::wstring& parentId, const std::wstring& name, bool ignoreCase, std::wstring* childId);
+    // This connection's id of the object that carries the persistent id; false when none does.
+    // Object ids may change from one connection to the next, persistent ids do not.
+    bool FindByPersistentId(const std::wstring& persistentId, std::wstring* objectId);
     // An ordinary (not hidden) folder object; gives its id.
     HRESULT CreateFolder(const std::wstring& parentId, const std::wstring& name, std::wstring* folderId);
     HRESULT Rename(const std::wstring& objectId, const std::wstring& newName);

@@ -60,6 +60,15 @@ std::wstring StringValue(IPortableDeviceValues* values, REFPROPERTYKEY key) {
     return result;
 }
 
+// A made object's persistent id: a fresh GUID, which the journal keeps with its other properties.
+std::wstring NewPersistentId() {
+    GUID guid = GUID_NULL;
+    wchar_t text[40] = {};
+    CoCreateGuid(&guid);
+    StringFromGUID2(guid, text, 40);
+    return text;
+}
+
 bool IsContainerType(IPortableDeviceValues* values) {
     GUID type = GUID_NULL;
     if (FAILED(values->GetGuidValue(WPD_OBJECT_CONTENT_TYPE, &type))) return false;
@@ -228,6 +237,9 @@ std::wstring CSimulatedPlayers::AddObject(SimDevice& device, const std::wstring&
     wsprintfW(id, L"o%X", device.nextId++);
     properties->SetStringValue(WPD_OBJECT_ID, id);
     properties->SetStringValue(WPD_OBJECT_PARENT_ID, parentId.c_str());
+    if (StringValue(properties, WPD_OBJECT_PERSISTENT_UNIQUE_ID).empty()) {
+        properties->SetStringValue(WPD_OBJECT_PERSISTENT_UNIQUE_ID, NewPersistentId().c_str());
+    }
     SimObject object;
     object.parent = parentId;
     properties->AddRef();
@@ -244,6 +256,7 @@ HRESULT CSimulatedPlayers::Populate(SimDevice& device) {
     if (!root.Get() || !storage.Get()) return E_OUTOFMEMORY;
     const SimDeviceConfig& config = device.config;
     root->SetStringValue(WPD_OBJECT_ID, WPD_DEVICE_OBJECT_ID);
+    root->SetStringValue(WPD_OBJECT_PERSISTENT_UNIQUE_ID, WPD_DEVICE_OBJECT_ID);
     root->SetStringValue(WPD_OBJECT_NAME, config.friendlyName.c_str());
     root->SetGuidValue(WPD_OBJECT_CONTENT_TYPE, WPD_CONTENT_TYPE_FUNCTIONAL_OBJECT);
     root->SetStringValue(WPD_DEVICE_PROTOCOL, config.protocol.c_str());
@@ -257,6 +270,7 @@ HRESULT CSimulatedPlayers::Populate(SimDevice& device) {
     device.objects[WPD_DEVICE_OBJECT_ID] = std::move(rootObject);
 
     storage->SetStringValue(WPD_OBJECT_NAME, config.storageName.c_str());
+    storage->SetStringValue(WPD_OBJECT_PERSISTENT_UNIQUE_ID, L"storage");
     storage->SetGuidValue(WPD_OBJECT_CONTENT_TYPE, WPD_CONTENT_TYPE_FUNCTIONAL_OBJECT);
     storage->SetGuidValue(WPD_FUNCTIONAL_OBJECT_CATEGORY, WPD_FUNCTIONAL_CATEGORY_STORAGE);
     storage->SetUnsignedLargeIntegerValue(WPD_STORAGE_CAPACITY, config.capacity);
@@ -292,6 +306,9 @@ HRESULT CSimulatedPlayers::ImportFolder(SimDevice& device, const std::wstring& p
         }
         properties->SetStringValue(WPD_OBJECT_NAME, name.c_str());
         properties->SetStringValue(WPD_OBJECT_ORIGINAL_FILE_NAME, name.c_str());
+        // The folder's own files keep their place below it in every session, and with it their id.
+        const std::wstring persistentId = L"file:" + (folder + L"\\" + name).substr(device.config.folder.size());
+        properties->SetStringValue(WPD_OBJECT_PERSISTENT_UNIQUE_ID, persistentId.c_str());
         bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (isFolder) {
             properties->SetGuidValue(WPD_OBJECT_CONTENT_TYPE, WPD_CONTENT_TYPE_FOLDER);
@@ -397,7 +414,8 @@ HRESULT CSimulatedPlayers::SetValues(const std::wstring& deviceId, const std::ws
         if (FAILED(values->GetAt(i, &key, &value))) continue;
         // Identity, place and size belong to the device.
         bool readOnly = IsSamePropertyKey(key, WPD_OBJECT_ID) || IsSamePropertyKey(key, WPD_OBJECT_PARENT_ID) ||
-                        IsSamePropertyKey(key, WPD_OBJECT_SIZE);
+                        IsSamePropertyKey(key, WPD_OBJECT_SIZE) ||
+                        IsSamePropertyKey(key, WPD_OBJECT_PERSISTENT_UNIQUE_ID);
         HRESULT hr = readOnly ? E_ACCESSDENIED : object->properties->SetValue(key, &value);
         if (outcome.Get()) outcome->SetErrorValue(key, hr);
         PropVariantClear(&value);
@@ -432,8 +450,10 @@ HRESULT CSimulatedPlayers::CreateObject(const std::wstring& deviceId, IPortableD
     if (!properties.Get()) return E_OUTOFMEMORY;
     HRESULT copied = CStandinValues::CopyAll(values, properties.Get());
     if (FAILED(copied)) return copied;
-    // Creation options steer the transfer; they are no property of the object.
+    // Creation options steer the transfer; they are no property of the object. The persistent id
+    // is the device's to give.
     properties->RemoveValue(WPD_API_OPTION_USE_CLEAR_DATA_STREAM);
+    properties->RemoveValue(WPD_OBJECT_PERSISTENT_UNIQUE_ID);
     if (StringValue(properties.Get(), WPD_OBJECT_NAME).empty()) {
         properties->SetStringValue(WPD_OBJECT_NAME, StringValue(properties.Get(), WPD_OBJECT_ORIGINAL_FILE_NAME).c_str());
     }
@@ -488,6 +508,22 @@ HRESULT CSimulatedPlayers::Delete(const std::wstring& deviceId, const std::wstri
     made.clear();
     CollectMade(*device, device->storageId, &made);
     if (made.empty()) CStoreJournal::Rewrite(JournalPath(*device), {});
+    return S_OK;
+}
+
+HRESULT CSimulatedPlayers::ObjectIdOf(const std::wstring& deviceId, const std::wstring& persistentId,
+                                      std::wstring* objectId) {
+    CLock lock(lock_);
+    SimDevice* device = Attached(deviceId);
+    if (!device) return kNotConnected;
+    objectId->clear();
+    for (const auto& object : device->objects) {
+        if (!persistentId.empty() &&
+            StringValue(object.second.properties.Get(), WPD_OBJECT_PERSISTENT_UNIQUE_ID) == persistentId) {
+            *objectId = object.first;
+            break;
+        }
+    }
     return S_OK;
 }
 

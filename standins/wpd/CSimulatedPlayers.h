@@ -90,6 +90,8 @@ public:
     HRESULT CreateObject(const std::wstring& device, IPortableDeviceValues* values, const std::wstring& dataFile,
                          ULONGLONG dataSize, std::wstring* objectId);
     HRESULT Delete(const std::wstring& device, const std::wstring& object, bool recursive);
+    // This session's id of the object with that persistent id; empty (and S_OK) when there is none.
+    HRESULT ObjectIdOf(const std::wstring& device, const std::wstring& persistentId, std::wstring* objectId);
     HRESULT DataFile(const std::wstring& device, const std::wstring& object, std::wstring* path);
     HRESULT FreeSpace(const std::wstring& device, ULONGLONG* bytes);
     // A fresh file in the player's store, made empty, for the data of an upload in progress; the

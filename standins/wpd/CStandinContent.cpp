@@ -109,11 +109,40 @@ HRESULT CStandinContent::Delete(DWORD options, IPortableDevicePropVariantCollect
     return overall;
 }
 
-// Persistent ids, moves and copies are beyond what the simulated player offers.
-HRESULT CStandinContent::GetObjectIDsFromPersistentUniqueIDs(IPortableDevicePropVariantCollection*,
-                                                             IPortableDevicePropVariantCollection**) {
-    return E_NOTIMPL;
+// Each persistent id gives this session's object id, or an empty id when no object carries it.
+HRESULT CStandinContent::GetObjectIDsFromPersistentUniqueIDs(IPortableDevicePropVariantCollection* uniqueIds,
+                                                             IPortableDevicePropVariantCollection** objectIds) {
+    if (!uniqueIds || !objectIds) return E_POINTER;
+    *objectIds = nullptr;
+    CScopedComPtr<IPortableDevicePropVariantCollection> found;
+    HRESULT hr = CStandinPropVariantCollection::Create(IID_IPortableDevicePropVariantCollection,
+                                                       reinterpret_cast<void**>(found.Receive()));
+    DWORD count = 0;
+    if (SUCCEEDED(hr)) hr = uniqueIds->GetCount(&count);
+    for (DWORD i = 0; i < count && SUCCEEDED(hr); ++i) {
+        PROPVARIANT unique;
+        PropVariantInit(&unique);
+        hr = uniqueIds->GetAt(i, &unique);
+        std::wstring id;
+        if (SUCCEEDED(hr)) {
+            hr = unique.vt == VT_LPWSTR && unique.pwszVal
+                     ? CSimulatedPlayers::Instance().ObjectIdOf(device_, unique.pwszVal, &id)
+                     : E_INVALIDARG;
+        }
+        PropVariantClear(&unique);
+        if (FAILED(hr)) break;
+        PROPVARIANT answer;
+        PropVariantInit(&answer);
+        answer.vt = VT_LPWSTR;
+        answer.pwszVal = const_cast<LPWSTR>(id.c_str());
+        hr = found->Add(&answer);
+    }
+    if (FAILED(hr)) return hr;
+    *objectIds = found.Detach();
+    return S_OK;
 }
+
+// Moves and copies are beyond what the simulated player offers.
 HRESULT CStandinContent::Cancel() { return S_OK; }
 HRESULT CStandinContent::Move(IPortableDevicePropVariantCollection*, LPCWSTR, IPortableDevicePropVariantCollection**) {
     return E_NOTIMPL;

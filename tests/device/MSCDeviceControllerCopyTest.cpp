@@ -260,6 +260,28 @@ TEST_F(DriveCopyTest, APartialCopyIsClearedAtTheNextRunsConnectionToItsOwnPlayer
     EXPECT_TRUE(FilesIn(dataFolder_).empty()) << "nothing left to remember";
 }
 
+// Another program writing to the same player (the setup wizard beside Quillbay) notes a copy of
+// its own in the player's list while this one is connected: this one's own note keeps it, and the
+// next run's connection clears both copies.
+TEST_F(DriveCopyTest, AnotherProgramsNoteOnTheSamePlayerIsKept) {
+    CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
+    const std::wstring others = root_ + L"MUSIC\\~qbw0000BEEF.tmp";
+    ASSERT_TRUE(WriteBytes(others, "the other program's copy"));
+    const std::wstring player = controller_.GetDeviceId();
+    ASSERT_FALSE(player.empty());
+    ASSERT_TRUE(CLeftoverList(dataFolder_, 1).Update(player, {{L"MUSIC\\~qbw0000BEEF.tmp"}}, {}));
+    const std::wstring own = LeaveLeftover(root_);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(2u, CLeftoverList(dataFolder_, 1).Read(player).size());
+
+    CMSCDeviceController restarted(facts_);
+    restarted.SetLocalDataFolder(dataFolder_);
+    ASSERT_EQ(restarted.FindDevice(), CDeviceControllerBase::kDeviceFound);
+    const std::vector<std::pair<std::wstring, std::string>> left{{root_ + L"MUSIC\\song.mp3", "previous"}};
+    EXPECT_EQ(FilesIn(root_ + L"MUSIC\\"), left);
+    EXPECT_TRUE(CLeftoverList(dataFolder_, 1).Read(player).empty());
+}
+
 // What the data folder says was left is read like any file: a list that is too large, damaged,
 // another player's, or names anything but a copy of ours below the player's root removes nothing.
 TEST_F(DriveCopyTest, AListOfLeftoversThatCannotBeTrustedRemovesNothing) {

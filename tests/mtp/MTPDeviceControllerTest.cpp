@@ -885,6 +885,10 @@ TEST_F(MtpControllerTest, AListOfLeftoversThatCannotBeTrustedChangesNothing) {
         {"a name not of ours", narrow(songId) + "\tsong.mp3\t\t", false},
         {"a song name that climbs", "<copy>\t~qbw0000BEEF.tmp\t\t..\\song.mp3", false},
         {"a field short", "<copy>\t~qbw0000BEEF.tmp\t", false},
+        {"the song as its own new copy", "<song>\tsong.mp3\t<song>\tsong.mp3\t<music:p>\t<song:p>\t<song:p>", false},
+        {"the song beside a new copy of another name",
+         "<song>\tsong.mp3\t<copy>\tsong.mp3\t<music:p>\t<song:p>\t<copy:p>", false},
+        {"the song without persistent ids", "<song>\tsong.mp3\t<copy>\tsong.mp3\t\t\t", false},
     };
     readerDevice_ = L"dev1";
     CLeftoverList list(data_.Path(), 5);
@@ -893,8 +897,20 @@ TEST_F(MtpControllerTest, AListOfLeftoversThatCannotBeTrustedChangesNothing) {
         auto copy = Song(L"~qbw0000BEEF.tmp", "a copy");
         ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\~qbw0000BEEF.tmp", copy.get()));
         std::string entry = c.entry;
-        for (size_t at; (at = entry.find("<copy>")) != std::string::npos;) {
-            entry.replace(at, 6, narrow(ObjectAt(L"MUSIC\\~qbw0000BEEF.tmp")));
+        const std::wstring copyId = ObjectAt(L"MUSIC\\~qbw0000BEEF.tmp");
+        reader_.Reset();
+        const std::pair<std::string, std::wstring> placeholders[] = {
+            {"<copy>", copyId},
+            {"<song>", songId},
+            {"<copy:p>", Text(copyId, WPD_OBJECT_PERSISTENT_UNIQUE_ID)},
+            {"<song:p>", Text(songId, WPD_OBJECT_PERSISTENT_UNIQUE_ID)},
+            {"<music:p>", Text(music, WPD_OBJECT_PERSISTENT_UNIQUE_ID)},
+        };
+        for (const auto& placeholder : placeholders) {
+            ASSERT_FALSE(placeholder.second.empty()) << placeholder.first;
+            for (size_t at; (at = entry.find(placeholder.first)) != std::string::npos;) {
+                entry.replace(at, placeholder.first.size(), narrow(placeholder.second));
+            }
         }
         ASSERT_TRUE(data_.WriteFile(list.PathFor(L"dev1").substr(data_.Path().size() + 1), header + entry));
         ASSERT_EQ(S_OK, standin_.Detach(L"dev1"));
@@ -936,4 +952,131 @@ TEST_F(MtpControllerTest, AReplaceFindsItsObjectWhateverTheRecordCarries) {
         EXPECT_EQ(L"song.mp3", Text(left[0], WPD_OBJECT_ORIGINAL_FILE_NAME));
         EXPECT_EQ("rewritten", Data(left[0]));
     }
+}
+
+// On a player that lets two objects share a name, a cable pulled just after the new copy took the
+// song's name leaves the previous copy beside it under that name. At a later run's connection, in
+// a new session of the player whose object ids have all moved, exactly that previous copy goes,
+// and only while the two still stand side by side under the song's name.
+TEST_F(MtpControllerTest, APreviousCopyLeftUnderTheSongsNameGoesAtALaterRunsConnection) {
+    struct Case {
+        const char* what;
+        const wchar_t* player;
+        // What another program did on the player before the later run connected.
+        std::function<void(const std::wstring& previousId, const std::wstring& newId)> meanwhile;
+        std::vector<std::pair<std::wstring, std::string>> expected;  // names and data, sorted by name
+    };
+    const std::string previous = "previous";
+    const std::string whole = "whole new";
+    const std::string users = "a user's song";
+    const Case cases[] = {
+        {"left as the pull left it", L"dev1", nullptr, {{L"other.mp3", users}, {L"song.mp3", whole}}},
+        {"the new copy deleted", L"dev2",
+         [&](const std::wstring&, const std::wstring& newId) { ASSERT_EQ(S_OK, DeleteElsewhere(newId)); },
+         {{L"other.mp3", users}, {L"song.mp3", previous}}},
+        {"the new copy renamed", L"dev3",
+         [&](const std::wstring&, const std::wstring& newId) { ASSERT_EQ(S_OK, RenameElsewhere(newId, L"mine.mp3")); },
+         {{L"mine.mp3", whole}, {L"other.mp3", users}, {L"song.mp3", previous}}},
+        {"the previous copy renamed", L"dev4",
+         [&](const std::wstring& previousId, const std::wstring&) {
+             ASSERT_EQ(S_OK, RenameElsewhere(previousId, L"kept.mp3"));
+         },
+         {{L"kept.mp3", previous}, {L"other.mp3", users}, {L"song.mp3", whole}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring folder = AttachPlayer(c.player);
+        ASSERT_NE(0, controller_.FindDevice());
+        ASSERT_EQ(c.player, controller_.GetDeviceId());
+        readerDevice_ = c.player;
+        reader_.Reset();
+        // An object made and deleted first: the player's next session numbers its objects anew.
+        auto gone = Song(L"gone.mp3", "gone");
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\gone.mp3", gone.get()));
+        ASSERT_TRUE(controller_.DeleteContent(ObjectAt(L"MUSIC\\gone.mp3")));
+        auto other = Song(L"other.mp3", users);
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\other.mp3", other.get()));
+        // Pulled at the delete that follows the new copy's rename: block, commit, rename, delete.
+        std::wstring oldMusicId, oldPreviousId;
+        EXPECT_EQ(S_OK, ReplaceWithPull(controller_, L"song.mp3", 4, previous, whole, &oldMusicId, &oldPreviousId));
+
+        // The player's next session: another program finds the song twice.
+        reader_.Reset();
+        standin_.Reset();
+        ASSERT_EQ(S_OK, standin_.Attach(c.player, std::wstring(L"Player ") + c.player, folder));
+        // The song's folder as another program finds it; the controller has no player now.
+        auto musicFolder = [&] {
+            for (const std::wstring& storage : Children(WPD_DEVICE_OBJECT_ID)) {
+                for (const std::wstring& id : Children(storage)) {
+                    if (Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME) == L"MUSIC") return id;
+                }
+            }
+            return std::wstring();
+        };
+        const std::wstring music = musicFolder();
+        std::wstring previousId, newId;
+        for (const std::wstring& id : Children(music)) {
+            if (Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME) != L"song.mp3") continue;
+            (Data(id) == previous ? previousId : newId) = id;
+        }
+        ASSERT_FALSE(previousId.empty());
+        ASSERT_FALSE(newId.empty());
+        ASSERT_NE(oldPreviousId, previousId) << "the object ids of the earlier session no longer hold";
+        if (c.meanwhile) c.meanwhile(previousId, newId);
+
+        CMTPDeviceController later;
+        ASSERT_TRUE(SUCCEEDED(later.InitializeCom()));
+        later.SetLocalDataFolder(data_.Path());
+        ASSERT_EQ(1, later.FindDevice());
+        reader_.Reset();
+        std::vector<std::pair<std::wstring, std::string>> left;
+        for (const std::wstring& id : Children(musicFolder())) {
+            left.emplace_back(Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME), Data(id));
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(c.expected, left);
+        reader_.Reset();
+        later.UninitializeCom();
+        ASSERT_EQ(S_OK, standin_.Detach(c.player));
+    }
+}
+
+// Two programs connected to one player, as Quillbay and the setup wizard may be, each leave a
+// replacement's copy on it: the data folder's list keeps both, and the next run's connection
+// clears both.
+TEST_F(MtpControllerTest, TwoProgramsLeavingCopiesOnOnePlayerKeepEachOthersInTheList) {
+    const std::wstring folder = AttachPlayer(L"dev1");
+    CMTPDeviceController wizard;
+    ASSERT_TRUE(SUCCEEDED(wizard.InitializeCom()));
+    wizard.SetLocalDataFolder(data_.Path());
+    ASSERT_EQ(1, controller_.FindDevice());
+    ASSERT_EQ(1, wizard.FindDevice());
+    readerDevice_ = L"dev1";
+    const std::wstring music = LeaveReplacementCopy();
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
+    // The wizard's connection outlives the pull; it has not searched again since.
+    std::wstring wizardMusic, otherId;
+    EXPECT_NE(S_OK, ReplaceWithPull(wizard, L"other.mp3", 3, "previous", "whole new", &wizardMusic, &otherId));
+    EXPECT_EQ(music, wizardMusic);
+    wizard.UninitializeCom();
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
+
+    auto names = [&] {
+        reader_.Reset();
+        std::vector<std::wstring> found;
+        for (const std::wstring& id : Children(music)) found.push_back(Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    ASSERT_EQ(4u, names().size()) << "both songs and both copies the pulls left";
+    EXPECT_EQ(2u, CLeftoverList(data_.Path(), 8, 5).Read(L"dev1").size());
+
+    CMTPDeviceController later;
+    ASSERT_TRUE(SUCCEEDED(later.InitializeCom()));
+    later.SetLocalDataFolder(data_.Path());
+    ASSERT_EQ(1, later.FindDevice());
+    EXPECT_EQ((std::vector<std::wstring>{L"other.mp3", L"song.mp3"}), names());
+    EXPECT_TRUE(CLeftoverList(data_.Path(), 8, 5).Read(L"dev1").empty());
+    reader_.Reset();
+    later.UninitializeCom();
 }

@@ -77,16 +77,26 @@ std::unique_ptr<CTNContent> MtpControllerTest::Song(const std::wstring& name, co
 }
 
 std::wstring MtpControllerTest::LeaveReplacementCopy() {
-    auto original = Song(L"song.mp3", "previous");
-    EXPECT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
-    const std::wstring music = ObjectAt(L"MUSIC");
-    auto replacement = Song(L"song.mp3", "whole new");
-    replacement->replaceExisting = 1;
-    standin_.ArmFault(kWpdFaultPull, 3);
-    EXPECT_NE(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
-    standin_.ArmFault(kWpdFaultPull, 0);
-    EXPECT_EQ(0, controller_.FindDevice());
+    std::wstring music, previousId;
+    EXPECT_NE(S_OK, ReplaceWithPull(controller_, L"song.mp3", 3, "previous", "whole new", &music, &previousId));
     return music;
+}
+
+HRESULT MtpControllerTest::ReplaceWithPull(CMTPDeviceController& controller, const std::wstring& name, LONG pullAt,
+                                           const std::string& previous, const std::string& whole,
+                                           std::wstring* folderId, std::wstring* previousId) {
+    const std::wstring path = L"MUSIC\\" + name;
+    auto original = Song(name, previous);
+    EXPECT_EQ(S_OK, controller.WriteContent(path, original.get()));
+    EXPECT_TRUE(controller.FileExists(L"MUSIC", folderId));
+    EXPECT_TRUE(controller.FileExists(path, previousId));
+    auto replacement = Song(name, whole);
+    replacement->replaceExisting = 1;
+    standin_.ArmFault(kWpdFaultPull, pullAt);
+    const HRESULT written = controller.WriteContent(path, replacement.get());
+    standin_.ArmFault(kWpdFaultPull, 0);
+    EXPECT_EQ(0, controller.FindDevice());
+    return written;
 }
 
 CScopedComPtr<IPortableDeviceValues> MtpControllerTest::Properties(const std::wstring& objectId) {

@@ -62,6 +62,12 @@ protected:
     // with the player pulled after the commit: the new copy stays under a name of its own, and
     // the controller has seen the player go. The object id of MUSIC.
     std::wstring LeaveReplacementCopy();
+    // Writes "MUSIC\<name>" (`previous`) through the controller, then replaces it (`whole`) with
+    // the cable pulled at the Nth change the replacement makes, and lets the controller see the
+    // player go. The replacement's result; the ids of MUSIC and of the first write's object.
+    HRESULT ReplaceWithPull(CMTPDeviceController& controller, const std::wstring& name, LONG pullAt,
+                            const std::string& previous, const std::string& whole, std::wstring* folderId,
+                            std::wstring* previousId);
 
     // Reads of the chosen player through a second connection.
     CScopedComPtr<IPortableDeviceValues> Properties(const std::wstring& objectId);

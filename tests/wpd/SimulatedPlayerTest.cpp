@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,18 @@ protected:
         CScopedComPtr<IPortableDeviceValues> values;
         EXPECT_TRUE(SUCCEEDED(properties->GetValues(id.c_str(), nullptr, values.Receive())));
         return values;
+    }
+
+    // Sets one string property of the object; the per-property results of the call.
+    CScopedComPtr<IPortableDeviceValues> SetString(IPortableDeviceContent* content, const std::wstring& id,
+                                                   REFPROPERTYKEY key, const std::wstring& text) {
+        CScopedComPtr<IPortableDeviceProperties> properties;
+        EXPECT_EQ(S_OK, content->Properties(properties.Receive()));
+        auto values = Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues);
+        values->SetStringValue(key, text.c_str());
+        CScopedComPtr<IPortableDeviceValues> results;
+        EXPECT_EQ(S_OK, properties->SetValues(id.c_str(), values.Get(), results.Receive()));
+        return results;
     }
 
     std::wstring StringOf(IPortableDeviceContent* content, const std::wstring& id, REFPROPERTYKEY key) {
@@ -451,12 +464,7 @@ TEST_F(SimulatedPlayerTest, WhatWasPutOnThePlayerIsOnItInTheNextSessions) {
         const std::wstring gone = Upload(content.Get(), storage, L"gone.mp3", "gone");
         const std::wstring renamed = Upload(content.Get(), storage, L"old.mp3", "renamed");
         ASSERT_EQ(S_OK, Delete(content.Get(), gone, PORTABLE_DEVICE_DELETE_NO_RECURSION));
-        CScopedComPtr<IPortableDeviceProperties> properties;
-        ASSERT_EQ(S_OK, content->Properties(properties.Receive()));
-        auto name = Create<IPortableDeviceValues>(CLSID_PortableDeviceValues, IID_IPortableDeviceValues);
-        name->SetStringValue(WPD_OBJECT_ORIGINAL_FILE_NAME, L"new.mp3");
-        CScopedComPtr<IPortableDeviceValues> results;
-        ASSERT_EQ(S_OK, properties->SetValues(renamed.c_str(), name.Get(), results.Receive()));
+        ASSERT_TRUE(SetString(content.Get(), renamed, WPD_OBJECT_ORIGINAL_FILE_NAME, L"new.mp3").Get());
         free = FreeSpace(content.Get(), storage);
         device_.Reset();
     }
@@ -491,6 +499,77 @@ TEST_F(SimulatedPlayerTest, WhatWasPutOnThePlayerIsOnItInTheNextSessions) {
     std::sort(withNext.begin(), withNext.end());
     EXPECT_EQ(withNext, tree);
     EXPECT_EQ(3u, StoredData().size());
+}
+
+// Every object, the folder's own files and what the player was given alike, keeps its persistent
+// id from one session to the next while its object id may change; the id is the player's own,
+// and a persistent id no object carries gives an empty object id.
+TEST_F(SimulatedPlayerTest, PersistentIdsOutlastTheSessionsObjectIds) {
+    ASSERT_TRUE(folder_.WriteFile(L"Music\\own.mp3", "own"));
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player", folder_.Path(), 10000));
+    std::map<std::wstring, std::wstring> earlier;  // persistent id to the object's data
+    std::wstring givenId;
+    {
+        auto content = OpenContent(L"dev1");
+        const std::wstring storage = Storage(content.Get());
+        const std::wstring music = Children(content.Get(), storage).front();
+        // An object made and deleted first, so that the next session numbers the rest anew.
+        ASSERT_EQ(S_OK, Delete(content.Get(), Upload(content.Get(), storage, L"gone.mp3", "gone"),
+                               PORTABLE_DEVICE_DELETE_NO_RECURSION));
+        givenId = Upload(content.Get(), music, L"song.mp3", "song");
+        for (const std::wstring& id : Children(content.Get(), music)) {
+            const std::wstring persistent = StringOf(content.Get(), id, WPD_OBJECT_PERSISTENT_UNIQUE_ID);
+            ASSERT_FALSE(persistent.empty());
+            earlier[persistent] = StringOf(content.Get(), id, WPD_OBJECT_ORIGINAL_FILE_NAME);
+        }
+        ASSERT_EQ(2u, earlier.size()) << "each object its own persistent id";
+
+        const CScopedComPtr<IPortableDeviceValues> results =
+            SetString(content.Get(), givenId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, L"mine");
+        ASSERT_TRUE(results.Get());
+        HRESULT refused = S_OK;
+        ASSERT_EQ(S_OK, results->GetErrorValue(WPD_OBJECT_PERSISTENT_UNIQUE_ID, &refused));
+        EXPECT_EQ(E_ACCESSDENIED, refused);
+        device_.Reset();
+    }
+    standin_.Reset();
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player", folder_.Path(), 10000));
+    auto content = OpenContent(L"dev1");
+    std::vector<std::wstring> wanted;
+    for (const auto& object : earlier) wanted.push_back(object.first);
+    wanted.push_back(L"{00000000-0000-0000-0000-000000000000}");
+    auto uniqueIds = Create<IPortableDevicePropVariantCollection>(CLSID_PortableDevicePropVariantCollection,
+                                                                  IID_IPortableDevicePropVariantCollection);
+    for (const std::wstring& persistent : wanted) {
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        value.vt = VT_LPWSTR;
+        value.pwszVal = const_cast<LPWSTR>(persistent.c_str());
+        ASSERT_EQ(S_OK, uniqueIds->Add(&value));
+    }
+    CScopedComPtr<IPortableDevicePropVariantCollection> objectIds;
+    ASSERT_EQ(S_OK, content->GetObjectIDsFromPersistentUniqueIDs(uniqueIds.Get(), objectIds.Receive()));
+    DWORD count = 0;
+    ASSERT_EQ(S_OK, objectIds->GetCount(&count));
+    ASSERT_EQ(wanted.size(), count);
+    for (DWORD i = 0; i < count; ++i) {
+        SCOPED_TRACE(testing::PrintToString(wanted[i]));
+        PROPVARIANT id;
+        PropVariantInit(&id);
+        ASSERT_EQ(S_OK, objectIds->GetAt(i, &id));
+        ASSERT_EQ(VT_LPWSTR, id.vt);
+        const std::wstring objectId = id.pwszVal;
+        PropVariantClear(&id);
+        if (i + 1 == count) {
+            EXPECT_TRUE(objectId.empty());
+            continue;
+        }
+        EXPECT_EQ(earlier[wanted[i]], StringOf(content.Get(), objectId, WPD_OBJECT_ORIGINAL_FILE_NAME));
+        EXPECT_EQ(wanted[i], StringOf(content.Get(), objectId, WPD_OBJECT_PERSISTENT_UNIQUE_ID));
+        if (earlier[wanted[i]] == L"song.mp3") {
+            EXPECT_NE(givenId, objectId) << "the object ids of the earlier session no longer hold";
+        }
+    }
 }
 
 }  // namespace
