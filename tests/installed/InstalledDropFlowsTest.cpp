@@ -35,6 +35,8 @@ const UINT kDeleteMusicCommand = 110;
 const UINT kSyncNowCommand = 119;
 const UINT kMusicPresetCommand = 122;
 const int kCancelButton = 102;
+// Takes the cancel button's place when a run leaves a report of songs that failed.
+const int kErrorButton = 118;
 // Long enough to keep its run going while the drop tool starts a second time.
 const uint64_t kLargeSongBytes = 400ull << 20;
 // The delete dialog's controls.
@@ -334,6 +336,9 @@ protected:
         GetWindowRect(frame_, &area);
         EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_held_write_cancelled")));
         ExpectHeldSongNeverArrives(song, heldAt);
+        // The write's late return shows neither a run nor a failure of the cancelled song.
+        EXPECT_FALSE(Busy()) << "the window shows a run again after the held write returned";
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(frame_, kErrorButton))) << "the cancelled song is reported as failed";
     }
 
     void CloseHeldWrite() {
