@@ -263,6 +263,8 @@ void CQBDeleteDlg::SetState(State state) {
         EnableWindow(GetDlgItem(dialog, IDC_QB_DELETE_CLOSE), TRUE);
         tree_.SetImageList(images_);
         if (systemMenu != nullptr) EnableMenuItem(systemMenu, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+    } else if (state == kBuilding) {
+        ShowListComing();
     } else if (state == kDeleting) {
         tree_.Enable(false);
         SetDlgItemTextW(dialog, IDC_QB_DELETE_BUTTON, texts_[kCancelButton].c_str());
@@ -278,6 +280,24 @@ void CQBDeleteDlg::SetState(State state) {
         rootShown = treeDelivered_ && root_ != nullptr;
     }
     if (rootShown) ShowWindow(GetDlgItem(dialog, IDC_QB_DELETE_MESSAGE), SW_HIDE);
+}
+
+void CQBDeleteDlg::ShowListComing() {
+    HWND dialog = Hwnd();
+    {
+        CScopedLock lock(treeLock_);
+        tree_.DeleteAllItems();
+        root_.reset();
+        treeDelivered_ = false;
+    }
+    tree_.Enable(false);
+    tree_.SetImageList(images_);
+    SetDlgItemTextW(dialog, IDC_QB_DELETE_BUTTON, texts_[kDeleteButton].c_str());
+    EnableWindow(GetDlgItem(dialog, IDC_QB_DELETE_CLOSE), TRUE);
+    if (HMENU systemMenu = GetSystemMenu(dialog, FALSE)) EnableMenuItem(systemMenu, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+    HWND message = GetDlgItem(dialog, IDC_QB_DELETE_MESSAGE);
+    SetWindowTextW(message, texts_[kCreatingList].c_str());
+    ShowWindow(message, SW_SHOW);
 }
 
 LRESULT CQBDeleteDlg::OnSetTree(WPARAM, LPARAM) {
@@ -419,8 +439,14 @@ LRESULT CQBDeleteDlg::OnTreeExpanded(NMHDR* header) {
 
 void CQBDeleteDlg::OnDeleteButton() {
     if (GetState() == kDeleting) {
-        CScopedLock lock(callLock_);
-        runner_.CancelDelete();
+        {
+            CScopedLock lock(callLock_);
+            runner_.CancelDelete();
+        }
+        // The cancel waits only so long for a player that holds a delete; the run, left behind,
+        // still hands over the player's tree once the player answers. Until that tree comes the
+        // dialog is free again but shows no tree, as the one it had may no longer be the player's.
+        if (GetState() == kDeleting) SetState(kBuilding);
         return;
     }
     std::vector<CQBTreeNode*> selected;

@@ -77,6 +77,8 @@ private:
     void LoadTexts();
     void SetState(State state);
     void ShowPendingTree();
+    // Empties the tree and says the list is being made, until the next tree comes.
+    void ShowListComing();
     void InsertChildren(HTREEITEM parentItem, const CQBTreeNode& parent);
     HTREEITEM InsertNode(HTREEITEM parentItem, CQBTreeNode& node);
     void ToggleItem(HTREEITEM item);

@@ -356,6 +356,9 @@ private:
     HANDLE deviceThread_ = nullptr;
     HANDLE treeOrDeleteThread_ = nullptr;
     DWORD treeOrDeleteThreadId_ = 0;
+    // Raised as each tree or delete thread starts: a delete thread left behind that sees it moved
+    // on hands over no tree, as a later dialog asked for its own.
+    volatile LONG treeOrDeleteRuns_ = 0;
     struct LeftBehindThread {
         HANDLE handle;
         DWORD id;

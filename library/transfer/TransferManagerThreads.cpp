@@ -141,6 +141,7 @@ void CTransferManager::StartFolderTreeThread(int folderIndex) {
     StopTreeOrDeleteThread();
     treeFolderIndex_ = folderIndex;
     active_->BeginTreeOperation();
+    InterlockedIncrement(&treeOrDeleteRuns_);
     treeOrDeleteThread_ = StartThread(&CTransferManager::TreeThreadEntry, &treeOrDeleteThreadId_);
 }
 
@@ -157,6 +158,7 @@ void CTransferManager::StartDeleteThread(const std::vector<CQBTreeNode*>& select
     for (const CQBTreeNode* node : selection) {
         if (node != nullptr) selectionPaths_.push_back(node->GetPath());
     }
+    InterlockedIncrement(&treeOrDeleteRuns_);
     treeOrDeleteThread_ = StartThread(&CTransferManager::DeleteThreadEntry, &treeOrDeleteThreadId_);
 }
 
@@ -191,15 +193,21 @@ void CTransferManager::RunTreeThread() {
 
 void CTransferManager::RunDeleteThread() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    // Its own copy: once a stop has left this thread behind, the next delete fills the member.
+    // Its own copies: once a stop has left this thread behind, the next delete fills the members.
     const std::vector<std::wstring> selection = selectionPaths_;
+    const LONG run = treeOrDeleteRuns_;
     if (activeType_ != kNoController) {
         for (auto path = selection.rbegin();
              path != selection.rend() && InterlockedCompareExchange(&deleting_, 1, 1) != 0 &&
              !IsThisThreadLeftBehind();
              ++path) {
             active_->DeleteContent(*path);
-            if (listener_ != nullptr) listener_->OnContentDeleted(0);
+            // A delete the stop gave up on is no longer the dialog's progress.
+            if (listener_ != nullptr && !IsThisThreadLeftBehind()) listener_->OnContentDeleted(0);
+        }
+        if (IsThisThreadLeftBehind() && InterlockedCompareExchange(&treeOrDeleteRuns_, 0, 0) != run) {
+            CoUninitialize();
+            return;
         }
         active_->BeginTreeOperation();
         int count = 0;

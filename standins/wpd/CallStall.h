@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace standin {
 
 // A player that holds a call: the Nth call of a kind, counted from the moment it is armed, sleeps
@@ -15,6 +17,9 @@ public:
 
     void Arm(Call call, LONG nthCall, DWORD milliseconds);
     void Reset();
+    // From now on every hold, as it begins, sets the named event (manual reset), so that another
+    // process can tell; the event is made when no one has made it yet. Only the first name counts.
+    void SignalHoldsTo(const std::wstring& eventName);
     // Counts one call of the kind and holds it when it is the armed one.
     void Pass(Call call);
     // How many calls have begun to be held since the module was loaded.
@@ -27,6 +32,7 @@ private:
     };
     Armed armed_[kCount];
     volatile LONG held_ = 0;
+    HANDLE volatile heldEvent_ = nullptr;
 };
 
 }  // namespace standin

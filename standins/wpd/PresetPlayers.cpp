@@ -2,6 +2,7 @@
 
 #include "library/util/ScopedWin.h"
 #include "standins/wpd/CSimulatedPlayers.h"
+#include "standins/wpd/CallStall.h"
 #include "tests/firmware/SimulatedMtpPlayers.h"
 
 namespace standin {
@@ -48,6 +49,27 @@ void AttachMakerExtension(HKEY key, const std::wstring& id) {
     CSimulatedPlayers::Instance().SetVendor(id, vendor);
 }
 
+// A player described with a "StallCall" ("write" or "delete") holds the "StallNth" (default 1) call of
+// that kind for "StallMs" milliseconds, counted from the first time the process lists the player;
+// each hold, as it begins, sets the event named by "StallEvent". The stand-in's holds are the
+// process's, so the first described player that asks for one sets it.
+void ArmStall(HKEY key) {
+    static volatile LONG armed = 0;
+    const std::wstring call = ReadText(key, L"StallCall", L"");
+    const CCallStall::Call kind = call == L"write" ? CCallStall::kWrite : call == L"delete" ? CCallStall::kDelete
+                                                                                            : CCallStall::kCount;
+    if (kind == CCallStall::kCount || InterlockedExchange(&armed, 1) != 0) return;
+    DWORD nth = 1;
+    DWORD milliseconds = 0;
+    DWORD bytes = sizeof(nth);
+    RegGetValueW(key, nullptr, L"StallNth", RRF_RT_REG_DWORD, nullptr, &nth, &bytes);
+    bytes = sizeof(milliseconds);
+    RegGetValueW(key, nullptr, L"StallMs", RRF_RT_REG_DWORD, nullptr, &milliseconds, &bytes);
+    const std::wstring eventName = ReadText(key, L"StallEvent", L"");
+    if (!eventName.empty()) CCallStall::Instance().SignalHoldsTo(eventName);
+    CCallStall::Instance().Arm(kind, static_cast<LONG>(nth), milliseconds);
+}
+
 void AttachPreset(HKEY players, const wchar_t* name) {
     CScopedRegKey key;
     if (RegOpenKeyExW(players, name, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return;
@@ -65,6 +87,7 @@ void AttachPreset(HKEY players, const wchar_t* name) {
     // Attach refuses a player without an id or a folder.
     if (FAILED(CSimulatedPlayers::Instance().Attach(config))) return;
     AttachMakerExtension(key.Get(), config.id);
+    ArmStall(key.Get());
 }
 
 }  // namespace

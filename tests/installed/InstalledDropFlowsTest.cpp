@@ -8,7 +8,10 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +35,25 @@ const UINT kDeleteMusicCommand = 110;
 const UINT kSyncNowCommand = 119;
 const UINT kMusicPresetCommand = 122;
 const int kCancelButton = 102;
+// Takes the cancel button's place when a run leaves a report of songs that failed.
+const int kErrorButton = 118;
 // Long enough to keep its run going while the drop tool starts a second time.
 const uint64_t kLargeSongBytes = 400ull << 20;
+// The delete dialog's controls.
+const int kDeleteTree = 1014;
+const int kDeleteButton = 1007;
+const int kDeleteClose = 1013;
+const int kDeleteStatus = 1017;
+// How long the player holds a write or a delete it is told to hold.
+const DWORD kHeldWriteMs = 12000;
+// Held well beyond the exit's bound, so that an exit that waited for the player could not pass.
+const DWORD kHeldWriteLongMs = 30000;
+const DWORD kHeldDeleteMs = 8000;
+// Hang catchers with room: a cancel is due within 2 s and an exit within 5 s.
+const DWORD kCancelCatchMs = 6000;
+const DWORD kExitCatchMs = 15000;
+// A window's thread answers a message within this while it cancels (a hang catcher).
+const DWORD kAnswerMs = 5000;
 
 enum class Act {
     kDrop,           // a song dropped onto the idle window is taken and reaches the player
@@ -42,6 +62,9 @@ enum class Act {
     kDialog,         // a command of the window opens a dialog, which is cancelled
     kSyncNow,        // the window's sync-now runs a sync that finds nothing new
     kScriptEnds,     // a script client's actions, each run ending once, are told of one end in all
+    kCancelHeldWrite,   // the window's Cancel during a song's write the player holds
+    kCloseHeldWrite,    // the window closed during a song's write the player holds
+    kCancelHeldDelete,  // the delete dialog's Cancel during a delete the player holds
 };
 
 struct Step {
@@ -53,7 +76,34 @@ struct Step {
 struct Flow {
     const char* name;
     std::vector<Step> steps;
+    // The player's first write ("write") or delete ("delete") is held this long.
+    const wchar_t* held = nullptr;
+    DWORD heldMs = 0;
 };
+
+// How a window's thread fared while the test waited for something it does.
+struct AnsweredWait {
+    bool done = false;
+    DWORD tookMs = 0;
+    int unanswered = 0;
+};
+
+// Waits (up to the bound) until `done` holds, sending the window WM_NULL meanwhile.
+AnsweredWait WaitAnswering(HWND window, DWORD boundMs, const std::function<bool()>& done) {
+    AnsweredWait wait;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerMs, &ignored)) ++wait.unanswered;
+        wait.tookMs = GetTickCount() - start;
+        if (done()) {
+            wait.done = true;
+            return wait;
+        }
+        if (wait.tookMs > boundMs) return wait;
+        Sleep(20);
+    }
+}
 
 std::wstring BesideThisProgram(const wchar_t* file) {
     wchar_t module[MAX_PATH] = {};
@@ -118,6 +168,12 @@ protected:
         const std::wstring flow(GetParam().name, GetParam().name + strlen(GetParam().name));
         player_ = std::make_unique<CSimulatedPlayer>(false, (L"DropFlowPlayer" + flow).c_str(), 2048);
         player_->Connect();
+        if (GetParam().held != nullptr) {
+            const std::wstring name = L"QuillbayTestHeld." + flow + L"." + std::to_wstring(GetCurrentProcessId());
+            held_.Reset(CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
+            ASSERT_TRUE(held_.IsValid());
+            player_->HoldFirst(GetParam().held, GetParam().heldMs, name);
+        }
         sources_ = TempFolder((L"DropFlowSongs" + flow).c_str());
 
         ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
@@ -252,6 +308,95 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the window stayed busy";
     }
 
+    // Waits until the player holds the call it was told to hold; the moment the hold began.
+    DWORD WaitHeld() {
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held_.Get(), kWaitMs)) << "the player never held its call";
+        return GetTickCount();
+    }
+
+    // Once the player lets go of the held write, the song is not there: the run was cancelled
+    // (the next song waits for the held write to return, but not for its end).
+    void ExpectHeldSongNeverArrives(const std::wstring& song, DWORD heldAt) {
+        const DWORD sinceHold = GetTickCount() - heldAt;
+        if (sinceHold < kHeldWriteMs + 3000) Sleep(kHeldWriteMs + 3000 - sinceHold);
+        EXPECT_LT(Received(song), 0) << "the cancelled song reached the player";
+    }
+
+    void CancelHeldWrite() {
+        const std::wstring song = NextSong();
+        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
+        const DWORD heldAt = WaitHeld();
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(Busy()) << "the window shows no run while the player holds the write";
+        ASSERT_TRUE(PostClick(GetDlgItem(frame_, kCancelButton)));
+        const AnsweredWait cancel = WaitAnswering(frame_, kCancelCatchMs, [&] { return !Busy(); });
+        EXPECT_TRUE(cancel.done) << "the window was still busy " << cancel.tookMs << " ms after its Cancel";
+        EXPECT_EQ(0, cancel.unanswered) << "the window's thread stopped answering during the cancel";
+        RECT area = {};
+        GetWindowRect(frame_, &area);
+        EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_held_write_cancelled")));
+        ExpectHeldSongNeverArrives(song, heldAt);
+        // The write's late return shows neither a run nor a failure of the cancelled song.
+        EXPECT_FALSE(Busy()) << "the window shows a run again after the held write returned";
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(frame_, kErrorButton))) << "the cancelled song is reported as failed";
+    }
+
+    void CloseHeldWrite() {
+        const std::wstring song = NextSong();
+        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
+        WaitHeld();
+        ASSERT_FALSE(HasFailure());
+        const DWORD closed = GetTickCount();
+        PostMessageW(frame_, WM_CLOSE, 0, 0);
+        DWORD exitCode = 1;
+        const bool ended = quillbay_.Wait(kExitCatchMs, &exitCode);
+        ASSERT_TRUE(ended) << "Quillbay still runs " << kExitCatchMs << " ms after it was closed";
+        EXPECT_LT(GetTickCount() - closed, kExitCatchMs);
+        EXPECT_EQ(0u, exitCode) << "the program did not end cleanly";
+        frame_ = nullptr;
+        EXPECT_LT(Received(song), 0) << "the song reached the player though its write was cut off";
+    }
+
+    void CancelHeldDelete() {
+        PostMessageW(frame_, WM_COMMAND, kDeleteMusicCommand, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (dialog = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+            << "the delete dialog did not open";
+        const HWND tree = GetDlgItem(dialog, kDeleteTree);
+        const HWND button = GetDlgItem(dialog, kDeleteButton);
+        const HWND close = GetDlgItem(dialog, kDeleteClose);
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(tree) && SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 1; }, kWaitMs))
+            << "the dialog shows no tree of the player's songs";
+        // Ticking the root ticks every song, and the dialog's Delete can be pressed.
+        ASSERT_TRUE(ClickTreeRootUntil(tree, [&] { return IsWindowEnabled(button) != FALSE; })) << "nothing was ticked";
+        const std::wstring deleteText = WindowText(button);
+        ASSERT_TRUE(PostClick(button));
+        WaitHeld();
+        ASSERT_FALSE(HasFailure());
+        const std::wstring cancelText = WindowText(button);
+        ASSERT_NE(deleteText, cancelText) << "the dialog does not show its run";
+        const std::wstring deleting = WindowText(GetDlgItem(dialog, kDeleteStatus));
+
+        ASSERT_TRUE(PostClick(button));
+        const AnsweredWait cancel =
+            WaitAnswering(dialog, kCancelCatchMs, [&] { return WindowText(button) != cancelText; });
+        EXPECT_TRUE(cancel.done) << "the dialog still showed its Cancel " << cancel.tookMs << " ms after it was pressed";
+        EXPECT_EQ(0, cancel.unanswered) << "the dialog's thread stopped answering during the cancel";
+        EXPECT_TRUE(IsWindowEnabled(close)) << "the dialog cannot be closed after the cancel";
+        EXPECT_NE(deleting, WindowText(GetDlgItem(dialog, kDeleteStatus))) << "the dialog still shows the run";
+        CWindowCapture picture;
+        if (picture.Capture(dialog)) picture.SavePng(ScreenshotPath(L"installed_drop_flow_held_delete_cancelled"));
+
+        // Once the player lets go, the dialog shows its songs as they are: the held delete went
+        // through in the end, and none is left ticked.
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(tree) != FALSE; }, kWaitMs)) << "the tree never came back";
+        EXPECT_EQ(1, SendMessageW(tree, TVM_GETCOUNT, 0, 0));
+        EXPECT_FALSE(IsWindowEnabled(button));
+        ASSERT_TRUE(PostClick(close));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kWaitMs)) << "the dialog did not close";
+        ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the window stayed busy";
+    }
+
     void Run(const Step& step) {
         switch (step.act) {
             case Act::kDrop: return Drop();
@@ -260,6 +405,9 @@ protected:
             case Act::kDialog: return Dialog(step.command);
             case Act::kSyncNow: return SyncNow();
             case Act::kScriptEnds: return ScriptEnds(step.script);
+            case Act::kCancelHeldWrite: return CancelHeldWrite();
+            case Act::kCloseHeldWrite: return CloseHeldWrite();
+            case Act::kCancelHeldDelete: return CancelHeldDelete();
         }
     }
 
@@ -268,6 +416,8 @@ protected:
     int songs_ = 0;
     CTestProcess quillbay_;
     HWND frame_ = nullptr;
+    // Set by the player as it begins to hold the call the flow asks it to hold.
+    CScopedHandle held_;
 };
 
 TEST_P(InstalledDropFlowsTest, Flow) {
@@ -276,6 +426,7 @@ TEST_P(InstalledDropFlowsTest, Flow) {
         SCOPED_TRACE("step " + std::to_string(++number));
         ASSERT_NO_FATAL_FAILURE(Run(step));
     }
+    if (frame_ == nullptr) return;
     RECT area = {};
     GetWindowRect(frame_, &area);
     const std::string name = std::string("installed_drop_flow_") + GetParam().name;
@@ -294,6 +445,9 @@ const Flow kFlows[] = {
     {"ScriptSyncWithNothingNewThenCancel", {{Act::kScriptEnds, 0, L"sync cancel"}, kDrop}},
     {"ScriptCancelOfARunWithNothingLeft", {{Act::kScriptEnds, 0, L"send cancel"}, kDrop}},
     {"ScriptCancelDuringALargeWrite", {{Act::kDropLarge}, {Act::kScriptEnds, 0, L"cancel"}, kDrop}},
+    {"CancelDuringAHeldWrite", {{Act::kCancelHeldWrite}, kDrop}, L"write", kHeldWriteMs},
+    {"CloseDuringAHeldWrite", {{Act::kCloseHeldWrite}}, L"write", kHeldWriteLongMs},
+    {"CancelOfAHeldDelete", {kDrop, {Act::kCancelHeldDelete}, kDrop}, L"delete", kHeldDeleteMs},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include "library/util/ScopedWin.h"
+#include "tests/support/WindowDriver.h"
 
 namespace {
 
@@ -25,6 +28,9 @@ BOOL CALLBACK MatchOtherDialog(HWND window, LPARAM parameter) {
     }
     return TRUE;
 }
+
+// The registry key that describes the test's player to the stand-in.
+std::wstring PlayerKey() { return std::wstring(kPlayersKey) + L"\\installed"; }
 
 }  // namespace
 
@@ -94,6 +100,20 @@ HWND OtherDialogOf(DWORD processId, HWND besides) {
     return search.found;
 }
 
+bool ClickTreeRootUntil(HWND tree, const std::function<bool()>& taken) {
+    SendMessageW(tree, WM_VSCROLL, SB_TOP, 0);
+    const LRESULT rowHeight = SendMessageW(tree, TVM_GETITEMHEIGHT, 0, 0);
+    RECT area = {};
+    if (rowHeight <= 0 || !GetClientRect(tree, &area)) return false;
+    for (int x = 2; x < area.right; x += 6) {
+        const LPARAM point = MAKELPARAM(x, rowHeight / 2);
+        SendMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, point);
+        SendMessageW(tree, WM_LBUTTONUP, 0, point);
+        if (WaitUntil(taken, 300)) return true;
+    }
+    return false;
+}
+
 CSimulatedPlayer::CSimulatedPlayer(bool carAudio, const wchar_t* folderName, DWORD capacityMiB)
     : folder_(TempFolder(folderName)), capacityMiB_(capacityMiB) {
     WriteFileText(folder_ + L"capability_00.xml",
@@ -112,9 +132,16 @@ CSimulatedPlayer::~CSimulatedPlayer() {
 }
 
 void CSimulatedPlayer::Connect(const std::wstring& serial) {
-    const std::wstring key = std::wstring(kPlayersKey) + L"\\installed";
+    const std::wstring key = PlayerKey();
     SetText(HKEY_LOCAL_MACHINE, key, L"DeviceId", L"\\\\?\\usb#vid_0000&pid_0044#" + serial);
     SetText(HKEY_LOCAL_MACHINE, key, L"FriendlyName", L"Installed test player");
     SetText(HKEY_LOCAL_MACHINE, key, L"Folder", folder_.substr(0, folder_.size() - 1));
     if (capacityMiB_ != 0) SetDword(HKEY_LOCAL_MACHINE, key.c_str(), L"CapacityMiB", capacityMiB_);
+}
+
+void CSimulatedPlayer::HoldFirst(const wchar_t* call, DWORD milliseconds, const std::wstring& heldEvent) {
+    const std::wstring key = PlayerKey();
+    SetText(HKEY_LOCAL_MACHINE, key, L"StallCall", call);
+    SetDword(HKEY_LOCAL_MACHINE, key.c_str(), L"StallMs", milliseconds);
+    SetText(HKEY_LOCAL_MACHINE, key, L"StallEvent", heldEvent);
 }

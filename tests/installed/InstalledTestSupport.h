@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 // Where the simulated MTP player stand-in finds the players it lists.
@@ -24,6 +25,11 @@ std::wstring TempFolder(const wchar_t* name);
 // A visible dialog of the process other than `besides` (a message box on top of it).
 HWND OtherDialogOf(DWORD processId, HWND besides);
 
+// Clicks along the first row of another process's tree control (its root item, scrolled to the
+// top) from the left, as a user would, until `taken` holds: where the item lies in the row is
+// that process's to know. False when no click in the row did it.
+bool ClickTreeRootUntil(HWND tree, const std::function<bool()>& taken);
+
 // A simulated MTP player whose storage is a scratch folder holding a capability document that
 // takes MP3s; removed from the stand-in's list at the end.
 class CSimulatedPlayer {
@@ -33,6 +39,9 @@ public:
     // The player is plugged in: the stand-in lists it from now on. Another serial number makes it
     // a player the program has never seen.
     void Connect(const std::wstring& serial = L"installed-player");
+    // The player, once a program lists it, holds its first write ("write") or delete ("delete")
+    // for the time given, setting the named event as the hold begins.
+    void HoldFirst(const wchar_t* call, DWORD milliseconds, const std::wstring& heldEvent);
     // The storage folder, with a trailing backslash; what the player received lies in ".standin".
     const std::wstring& Folder() const { return folder_; }
 

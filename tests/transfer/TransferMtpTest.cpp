@@ -255,37 +255,55 @@ TEST_F(TransferMtpTest, ACancelLeavesAHeldWriteBehindAndThePreviousSongKeepsItsN
 }
 
 // The player holds the delete of the last selected song for 8 s: the dialog's cancel comes back
-// at once with its thread answering, and the delete thread, left behind, still hands the dialog
-// the tree as the player holds it once the player lets go; the earlier selected songs stay.
+// at once with its thread answering, and the delete thread, left behind, reports no progress for
+// the delete the cancel gave up on; it still hands the dialog the tree as the player holds it once
+// the player lets go, unless a dialog opened since has asked for a tree of its own. The earlier
+// selected songs stay.
 TEST_F(TransferMtpTest, ACancelledDeleteDoesNotWaitForADeleteThePlayerHolds) {
     AttachPlayer(L"dev1");
     bool hasFile = false;
     ASSERT_EQ(1, manager_->CheckDevice(&hasFile));
     ASSERT_EQ(S_OK, manager_->Start());
-    std::vector<std::unique_ptr<CQBTreeNode>> nodes;
-    std::vector<CQBTreeNode*> selection;
-    for (const wchar_t* name : {L"a.mp3", L"b.mp3", L"c.mp3"}) {
-        Push(Make(CTNContent::kSong, 0, name, "song"));
-        const std::wstring id = ObjectAt(std::wstring(L"SONGS\\") + name);
-        ASSERT_FALSE(id.empty()) << testing::PrintToString(name);
-        nodes.push_back(CQBTreeNode::NewFile({id}, {name}, 1));
-        selection.push_back(nodes.back().get());
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "a dialog opened since" : "the same dialog");
+        const std::wstring prefix = reopened ? L"second-" : L"first-";
+        std::vector<std::unique_ptr<CQBTreeNode>> nodes;
+        std::vector<CQBTreeNode*> selection;
+        for (const wchar_t* name : {L"a.mp3", L"b.mp3", L"c.mp3"}) {
+            Push(Make(CTNContent::kSong, 0, prefix + name, "song"));
+            const std::wstring id = ObjectAt(L"SONGS\\" + prefix + name);
+            ASSERT_FALSE(id.empty()) << testing::PrintToString(name);
+            nodes.push_back(CQBTreeNode::NewFile({id}, {prefix + name}, 1));
+            selection.push_back(nodes.back().get());
+        }
+        ResetEvent(events_.deleteFinished);
+        ResetEvent(events_.treeReported);
+        events_.deletedReports = 0;
+        const LONG held = standin_.HeldCalls();
+        standin_.Stall(kWpdStallDelete, 1, 8000);
+        manager_->StartDeleteThread(selection);
+        ASSERT_TRUE(WaitHeld(held));
+
+        CProbedWindow window;
+        const ProbedRun cancel = RunProbed(window.Handle(), kCancelCatchMs, [this] { manager_->StopDeleteThread(); });
+        EXPECT_LT(cancel.tookMs, kCancelCatchMs);
+        EXPECT_EQ(0, cancel.unanswered);
+        EXPECT_TRUE(manager_->IsWorkLeftBehind());
+        if (reopened) {
+            manager_->StartFolderTreeThread(0);
+            ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events_.treeReported, 60000));
+        }
+
+        ASSERT_TRUE(WaitNothingLeftBehind());
+        EXPECT_EQ(0, events_.deletedReports.load());
+        EXPECT_EQ(L"", ObjectAt(L"SONGS\\" + prefix + L"c.mp3"));
+        EXPECT_NE(L"", ObjectAt(L"SONGS\\" + prefix + L"a.mp3"));
+        EXPECT_NE(L"", ObjectAt(L"SONGS\\" + prefix + L"b.mp3"));
+        if (reopened) {
+            EXPECT_NE(WAIT_OBJECT_0, WaitForSingleObject(events_.deleteFinished, 0));
+        } else {
+            ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events_.deleteFinished, 60000));
+            EXPECT_NE(nullptr, events_.deleteTree);
+        }
     }
-    const LONG held = standin_.HeldCalls();
-    standin_.Stall(kWpdStallDelete, 1, 8000);
-    manager_->StartDeleteThread(selection);
-    ASSERT_TRUE(WaitHeld(held));
-
-    CProbedWindow window;
-    const ProbedRun cancel = RunProbed(window.Handle(), kCancelCatchMs, [this] { manager_->StopDeleteThread(); });
-    EXPECT_LT(cancel.tookMs, kCancelCatchMs);
-    EXPECT_EQ(0, cancel.unanswered);
-    EXPECT_TRUE(manager_->IsWorkLeftBehind());
-
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events_.deleteFinished, 60000));
-    ASSERT_TRUE(WaitNothingLeftBehind());
-    EXPECT_EQ(L"", ObjectAt(L"SONGS\\c.mp3"));
-    EXPECT_NE(L"", ObjectAt(L"SONGS\\a.mp3"));
-    EXPECT_NE(L"", ObjectAt(L"SONGS\\b.mp3"));
-    EXPECT_NE(nullptr, events_.deleteTree);
 }

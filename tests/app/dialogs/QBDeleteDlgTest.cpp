@@ -293,6 +293,49 @@ TEST_F(DeleteDlgTest, WhileDeletingOnlyCancelWorksAndProgressIsShown) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog_, IDC_QB_DELETE_CLOSE)));
 }
 
+// The coordinator's cancel returns while the player still holds a delete (the run goes on behind
+// it): the dialog is free again at once, shows neither the old tree nor progress of the run it
+// left, and takes the player's tree when the run hands it over at last; or it closes before that.
+TEST_F(DeleteDlgTest, ACancelThatLeavesTheRunBehindFreesTheDialogUntilTheTreeComes) {
+    ASSERT_TRUE(Open(0, nullptr));
+    dlg_->SetFolderTree(BuildTree(PlayerFiles(2, 3)));
+    for (int cancel = 1; cancel <= 2; ++cancel) {
+        SCOPED_TRACE(cancel == 1 ? "the tree comes" : "closed before the tree comes");
+        ASSERT_TRUE(WaitForState(CQBDeleteDlg::kReady));
+        ASSERT_TRUE(Click(Root()));
+        Press(IDC_QB_DELETE_BUTTON);
+        ASSERT_EQ(dlg_->GetState(), CQBDeleteDlg::kDeleting);
+        dlg_->IncrementDone();
+
+        Press(IDC_QB_DELETE_BUTTON);
+        EXPECT_EQ(runner_.cancels.load(), cancel);
+        EXPECT_EQ(dlg_->GetState(), CQBDeleteDlg::kBuilding);
+        EXPECT_EQ(Item(IDC_QB_DELETE_BUTTON), L"Delete");
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog_, IDC_QB_DELETE_BUTTON)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog_, IDC_QB_DELETE_CLOSE)));
+        EXPECT_FALSE(IsWindowEnabled(tree_));
+        EXPECT_EQ(0, SendMessageW(tree_, TVM_GETCOUNT, 0, 0));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog_, IDC_QB_DELETE_MESSAGE)));
+        EXPECT_EQ(Item(IDC_QB_DELETE_MESSAGE), L"Creating a list... Wait a moment.");
+        // What the left-behind run still reports is not shown as done.
+        dlg_->IncrementDone();
+        dlg_->UpdateStatusText();
+        EXPECT_EQ(Item(IDC_QB_DELETE_STATUS), L"");
+        if (cancel == 1) {
+            EXPECT_TRUE(Photograph(dialog_, L"delete_cancel_left_behind"));
+            dlg_->SetFolderTree(BuildTree(PlayerFiles(1, 2)));
+            ASSERT_TRUE(WaitForState(CQBDeleteDlg::kReady));
+            EXPECT_TRUE(IsWindowEnabled(tree_));
+            EXPECT_EQ(4, SendMessageW(tree_, TVM_GETCOUNT, 0, 0));
+            EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog_, IDC_QB_DELETE_MESSAGE)));
+            EXPECT_THAT(Item(IDC_QB_DELETE_STATUS), ::testing::StartsWith(L"0 Files"));
+        }
+    }
+    Press(IDC_QB_DELETE_CLOSE);
+    ASSERT_TRUE(ui_.Join(kWaitMs)) << "the dialog did not close";
+    EXPECT_EQ(result_, IDCANCEL);
+}
+
 TEST_F(DeleteDlgTest, CloseMessageEndsTheDialogEvenWhileDeleting) {
     ASSERT_TRUE(Open(0, nullptr));
     dlg_->SetFolderTree(BuildTree(PlayerFiles(1, 1)));
