@@ -625,7 +625,7 @@ protected:
         if (!entry) return 0;
         AnalysisStandinSession session{};
         reinterpret_cast<SessionEntry>(reinterpret_cast<void*>(entry))(&session);
-        return session.heldPushes;
+        return session.heldCalls;
     }
 
     HWND Button(unsigned screen, int slot) {
