@@ -53,6 +53,9 @@ private:
     void CompleteSong(uint32_t songId, bool success);
     // Drops the record in work and leaves its song's engine and decoder to end by themselves.
     void AbandonSong(bool notify);
+    bool IsSongInWork(uint32_t songId);
+    // The song's start, unless the song was let go meanwhile.
+    void NotifyStarted(uint32_t songId, bool failed);
     void NotifyListener(int state, bool failed);
     bool IsEnabled();
 
