@@ -34,6 +34,10 @@ const UINT kMusicPresetCommand = 122;
 const int kCancelButton = 102;
 // Long enough to keep its run going while the drop tool starts a second time.
 const uint64_t kLargeSongBytes = 400ull << 20;
+// A cancel ends within 2 s and an exit within 5 s whatever stalls; three times that here, for a
+// loaded machine under emulation.
+const DWORD kCancelBoundMs = 6000;
+const DWORD kExitBoundMs = 15000;
 
 enum class Act {
     kDrop,           // a song dropped onto the idle window is taken and reaches the player
@@ -42,6 +46,8 @@ enum class Act {
     kDialog,         // a command of the window opens a dialog, which is cancelled
     kSyncNow,        // the window's sync-now runs a sync that finds nothing new
     kScriptEnds,     // a script client's actions, each run ending once, are told of one end in all
+    kCancelStall,    // a song dropped while the analysis engine holds a call is cancelled, then the
+                     // window is closed: neither waits for the engine
 };
 
 struct Step {
@@ -53,6 +59,9 @@ struct Step {
 struct Flow {
     const char* name;
     std::vector<Step> steps;
+    // With a script the program analyses songs with the simulated engine, which holds the call the
+    // script names until the flow ends (kCancelStall); without one the analysis is off.
+    const wchar_t* engineScript = nullptr;
 };
 
 std::wstring BesideThisProgram(const wchar_t* file) {
@@ -119,6 +128,7 @@ protected:
         player_ = std::make_unique<CSimulatedPlayer>(false, (L"DropFlowPlayer" + flow).c_str(), 2048);
         player_->Connect();
         sources_ = TempFolder((L"DropFlowSongs" + flow).c_str());
+        UseEngine(flow, GetParam().engineScript);
 
         ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
         frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
@@ -130,6 +140,23 @@ protected:
     void TearDown() override {
         if (frame_ != nullptr && IsWindow(frame_)) PostMessageW(frame_, WM_CLOSE, 0, 0);
         EXPECT_TRUE(quillbay_.Wait(kWaitMs)) << "Quillbay did not end";
+        if (engineRelease_.IsValid()) SetEvent(engineRelease_.Get());
+    }
+
+    // The analysis setting and the simulated engine's script, which the program reads from its
+    // environment.
+    void UseEngine(const std::wstring& flow, const wchar_t* script) {
+        if (script == nullptr) {
+            SetDword(HKEY_CURRENT_USER, kSettingsKey, L"AnalysisMode", 2);
+            SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", nullptr);
+            return;
+        }
+        const std::wstring hold = L"QbDropFlowEngineHold" + flow;
+        engineRelease_.Reset(CreateEventW(nullptr, TRUE, FALSE, hold.c_str()));
+        engineHeld_.Reset(CreateEventW(nullptr, TRUE, FALSE, (hold + L".held").c_str()));
+        ASSERT_TRUE(engineRelease_.IsValid() && engineHeld_.IsValid());
+        SetDword(HKEY_CURRENT_USER, kSettingsKey, L"AnalysisMode", 1);
+        SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", (std::wstring(script) + L";hold=" + hold).c_str());
     }
 
     // The index of the player's data file that holds the song's bytes, or -1 while none does.
@@ -197,6 +224,37 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the run did not end";
     }
 
+    void CancelStall() {
+        const std::wstring song = sources_ + L"held.mp3";
+        ASSERT_TRUE(CopyFileW(TestData(L"decode/tone-id3-lame.mp3").c_str(), song.c_str(), FALSE));
+        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(engineHeld_.Get(), kWaitMs)) << "the engine was never held";
+        ASSERT_TRUE(Busy()) << "the window shows no run while the engine holds its song";
+
+        const DWORD start = GetTickCount();
+        PostMessageW(frame_, WM_COMMAND, kCancelButton, 0);
+        // The window answers all along: a cancel that waited for the engine would freeze it.
+        int unanswered = 0;
+        while (Busy() && GetTickCount() - start < kCancelBoundMs) {
+            DWORD_PTR ignored = 0;
+            if (!SendMessageTimeoutW(frame_, WM_NULL, 0, 0, SMTO_NORMAL, kCancelBoundMs, &ignored)) ++unanswered;
+            Sleep(20);
+        }
+        EXPECT_FALSE(Busy()) << "the cancel waited for the engine";
+        EXPECT_EQ(0, unanswered) << "the window did not answer during the cancel";
+        CWindowCapture picture;
+        if (picture.Capture(frame_)) {
+            const std::string name = std::string("installed_drop_flow_") + GetParam().name + "_cancelled";
+            picture.SavePng(ScreenshotPath(std::wstring(name.begin(), name.end())));
+        }
+
+        PostMessageW(frame_, WM_CLOSE, 0, 0);
+        DWORD exitCode = 0;
+        ASSERT_TRUE(quillbay_.Wait(kExitBoundMs, &exitCode)) << "the exit waited for the engine";
+        EXPECT_LT(exitCode, 0xC0000000u) << "Quillbay ended with 0x" << std::hex << exitCode;
+        EXPECT_LT(Received(song), 0) << "the song the engine held reached the player";
+    }
+
     void Dialog(UINT command) {
         PostMessageW(frame_, WM_COMMAND, command, 0);
         HWND dialog = nullptr;
@@ -260,6 +318,7 @@ protected:
             case Act::kDialog: return Dialog(step.command);
             case Act::kSyncNow: return SyncNow();
             case Act::kScriptEnds: return ScriptEnds(step.script);
+            case Act::kCancelStall: return CancelStall();
         }
     }
 
@@ -268,6 +327,8 @@ protected:
     int songs_ = 0;
     CTestProcess quillbay_;
     HWND frame_ = nullptr;
+    CScopedHandle engineRelease_;
+    CScopedHandle engineHeld_;
 };
 
 TEST_P(InstalledDropFlowsTest, Flow) {
@@ -276,6 +337,8 @@ TEST_P(InstalledDropFlowsTest, Flow) {
         SCOPED_TRACE("step " + std::to_string(++number));
         ASSERT_NO_FATAL_FAILURE(Run(step));
     }
+    // A flow that closed the program has shown its window already.
+    if (!IsWindow(frame_)) return;
     RECT area = {};
     GetWindowRect(frame_, &area);
     const std::string name = std::string("installed_drop_flow_") + GetParam().name;
@@ -294,6 +357,8 @@ const Flow kFlows[] = {
     {"ScriptSyncWithNothingNewThenCancel", {{Act::kScriptEnds, 0, L"sync cancel"}, kDrop}},
     {"ScriptCancelOfARunWithNothingLeft", {{Act::kScriptEnds, 0, L"send cancel"}, kDrop}},
     {"ScriptCancelDuringALargeWrite", {{Act::kDropLarge}, {Act::kScriptEnds, 0, L"cancel"}, kDrop}},
+    {"CancelWhileTheEngineHoldsABuffer", {{Act::kCancelStall}}, L"holdAt=push"},
+    {"CancelWhileTheEngineInitializes", {{Act::kCancelStall}}, L"holdAt=initialize"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),

@@ -619,7 +619,7 @@ protected:
         SetupRefreshTest::TearDown();
     }
 
-    static LONG HeldPushes() {
+    static LONG HeldCalls() {
         typedef void(WINAPI * SessionEntry)(AnalysisStandinSession*);
         FARPROC entry = GetProcAddress(engine_, "AnalysisStandinGetSession");
         if (!entry) return 0;
@@ -635,7 +635,7 @@ protected:
     // Through the screens' buttons from the player's arrival to the refresh screen, then until
     // the engine holds the first song's audio.
     void StartRefreshAndStallTheEngine() {
-        const LONG heldBefore = HeldPushes();
+        const LONG heldBefore = HeldCalls();
         PlugPlayer();
         DeviceChange();
         ASSERT_EQ(SetupScreen::kRegConfirm, Shown());
@@ -650,7 +650,7 @@ protected:
             ASSERT_TRUE(PumpUntil([&] { return Shown() != screen; }));
         }
         ASSERT_EQ(SetupScreen::kRefreshProcessing, Shown());
-        ASSERT_TRUE(PumpUntil([&] { return HeldPushes() > heldBefore; })) << "the engine never took the audio";
+        ASSERT_TRUE(PumpUntil([&] { return HeldCalls() > heldBefore; })) << "the engine never took the audio";
     }
 
     // Ends the wizard while the engine call stalls (by Finish on the abort screen, or by closing
