@@ -13,7 +13,9 @@ constexpr DWORD kTearDownWaitMs = 1000;
 
 }  // namespace
 
-CAnalysisManager::CAnalysisManager() { stopTimeout_ = 15000; }
+CAnalysisManager::CAnalysisManager() : engineCalls_(std::make_shared<CDetachedCaller>(COINIT_APARTMENTTHREADED)) {
+    stopTimeout_ = 15000;
+}
 
 CAnalysisManager::~CAnalysisManager() { Stop(); }
 
@@ -104,7 +106,7 @@ void CAnalysisManager::ProcessContent(CTNContent* content) {
         songId = ++lastSongId_;
         if (songId == 0) songId = ++lastSongId_;
     }
-    CAnalysisSong* song = CAnalysisSong::Create(this, songId, stopTimeout_);
+    CAnalysisSong* song = CAnalysisSong::Create(this, songId, stopTimeout_, engineCalls_);
     if (!song) {
         NotifyListener(0, true);
         NotifyListener(1, true);
@@ -121,8 +123,8 @@ void CAnalysisManager::ProcessContent(CTNContent* content) {
         song_ = song;
         songContent_ = content;
     }
-    HRESULT hr = song->Prepare();
-    if (SUCCEEDED(hr) && !IsAccepting()) {
+    const HRESULT hr = song->Start(mediaPath, mediaType);
+    if (hr == S_FALSE) {
         // The stage was reset or stopped while the engine was prepared: the record passes on.
         if (CAnalysisSong* taken = TakeSong(songId, nullptr)) {
             taken->TearDown(kTearDownWaitMs, std::wstring());
@@ -132,9 +134,8 @@ void CAnalysisManager::ProcessContent(CTNContent* content) {
         song->Release();
         return;
     }
-    // No engine (none installed, or it would not start) or no decoder: the song goes on without
-    // analysis.
-    if (SUCCEEDED(hr)) hr = song->Open(mediaPath, mediaType);
+    // No engine (none installed, or it would not start), no decoder, or a call left behind: the
+    // song goes on without analysis.
     NotifyStarted(songId, FAILED(hr));
     if (FAILED(hr)) song->End(false);
     song->Release();

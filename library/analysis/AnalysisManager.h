@@ -5,6 +5,7 @@
 // happens on the decoder's and the engine's threads; the record is finished once, on the stage's
 // own thread, or dropped when the stage is cancelled or stopped first.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ private:
 
     CCriticalSection listenerLock_;
     IListener* listener_ = nullptr;
+
+    // Where the songs' engine calls run; shared with the songs, which may outlive the stage.
+    const std::shared_ptr<CDetachedCaller> engineCalls_;
 
     CCriticalSection reportLock_;
     std::vector<std::wstring> reportList_;

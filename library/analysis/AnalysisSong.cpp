@@ -11,7 +11,6 @@
 #include "library/analysis/AnalysisMerge.h"
 #include "library/analysis/VexalChecker.h"
 #include "library/media/decode/AudioFormatProbe.h"
-#include "library/util/DetachedCall.h"
 #include "library/util/LeftBehindWork.h"
 #include "platform/dshow/MediaType.h"
 
@@ -23,8 +22,9 @@ constexpr DWORD kWantedPollMs = 20;
 
 }  // namespace
 
-CAnalysisSong* CAnalysisSong::Create(IOwner* owner, uint32_t songId, DWORD endWaitMs) {
-    CAnalysisSong* song = new (std::nothrow) CAnalysisSong(owner, songId, endWaitMs);
+CAnalysisSong* CAnalysisSong::Create(IOwner* owner, uint32_t songId, DWORD endWaitMs,
+                                     std::shared_ptr<CDetachedCaller> caller) {
+    CAnalysisSong* song = new (std::nothrow) CAnalysisSong(owner, songId, endWaitMs, std::move(caller));
     if (song && (!song->bufferFree_.IsValid() || !song->endSent_.IsValid() || !song->ended_.IsValid())) {
         song->Release();
         return nullptr;
@@ -32,9 +32,11 @@ CAnalysisSong* CAnalysisSong::Create(IOwner* owner, uint32_t songId, DWORD endWa
     return song;
 }
 
-CAnalysisSong::CAnalysisSong(IOwner* owner, uint32_t songId, DWORD endWaitMs)
+CAnalysisSong::CAnalysisSong(IOwner* owner, uint32_t songId, DWORD endWaitMs,
+                             std::shared_ptr<CDetachedCaller> caller)
     : songId_(songId),
       endWaitMs_(endWaitMs),
+      caller_(std::move(caller)),
       owner_(owner),
       bufferFree_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       endSent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
@@ -74,12 +76,10 @@ HRESULT CAnalysisSong::RunEngineCall(std::function<HRESULT()> step, bool usesDec
         if (tornDown_) return E_ABORT;
         AddRef();
         // The step's late return reaches only the song and the result, both kept alive for it.
-        call = CDetachedCall::Start(
-            [this, step, result] {
-                *result = step();
-                Release();
-            },
-            COINIT_APARTMENTTHREADED);
+        call = caller_->Start([this, step, result] {
+            *result = step();
+            Release();
+        });
         if (!call) {
             Release();
             return E_OUTOFMEMORY;
@@ -91,8 +91,14 @@ HRESULT CAnalysisSong::RunEngineCall(std::function<HRESULT()> step, bool usesDec
     return *result;
 }
 
-HRESULT CAnalysisSong::Prepare() {
-    return RunEngineCall([this] { return PrepareEngineAndDecoder(); }, true);
+HRESULT CAnalysisSong::Start(const std::wstring& path, uint32_t mediaType) {
+    // One call for both steps: each hop to another thread costs, and a song takes many.
+    return RunEngineCall([this, path, mediaType] {
+        HRESULT hr = PrepareEngineAndDecoder();
+        if (FAILED(hr)) return hr;
+        if (!IsWanted()) return S_FALSE;
+        return OpenDecoder(path, mediaType);
+    }, true);
 }
 
 HRESULT CAnalysisSong::PrepareEngineAndDecoder() {
@@ -124,7 +130,6 @@ HRESULT CAnalysisSong::PrepareEngineAndDecoder() {
     hr = current->SetOption(kAnalysisOptionBufferLength, option);
     if (SUCCEEDED(hr)) hr = current->Initialize();
     if (FAILED(hr)) return hr;
-    if (!IsWanted()) return E_ABORT;
     ITranscode2* decoder = CreateTranscode2(this);
     if (!decoder) return E_OUTOFMEMORY;
     CScopedLock lock(stateLock_);
@@ -132,21 +137,20 @@ HRESULT CAnalysisSong::PrepareEngineAndDecoder() {
     return S_OK;
 }
 
-HRESULT CAnalysisSong::Open(const std::wstring& path, uint32_t mediaType) {
-    return RunEngineCall([this, path, mediaType] {
-        ITranscode2* decoder = nullptr;
-        {
-            CScopedLock lock(stateLock_);
-            decoder = decoder_;
-        }
-        if (!decoder) return E_FAIL;
-        int32_t sourceKind = 0;
-        GetTranscodeSourceKind(static_cast<int32_t>(mediaType), &sourceKind);
-        // The graph's start hands the engine its audio format, a call that may stall.
-        HRESULT hr = decoder->SetFile(path.c_str(), sourceKind);
-        if (SUCCEEDED(hr)) hr = decoder->Run();
-        return hr;
-    }, true);
+HRESULT CAnalysisSong::OpenDecoder(const std::wstring& path, uint32_t mediaType) {
+    ITranscode2* decoder = nullptr;
+    {
+        CScopedLock lock(stateLock_);
+        decoder = decoder_;
+    }
+    if (!decoder) return E_FAIL;
+    int32_t sourceKind = 0;
+    GetTranscodeSourceKind(static_cast<int32_t>(mediaType), &sourceKind);
+    // The graph's start hands the engine its audio format, a call that may stall.
+    HRESULT hr = decoder->SetFile(path.c_str(), sourceKind);
+    if (SUCCEEDED(hr)) hr = decoder->Run();
+    // S_FALSE is kept for a song no longer wanted.
+    return FAILED(hr) ? hr : S_OK;
 }
 
 bool CAnalysisSong::IsWanted() {

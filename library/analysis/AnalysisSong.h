@@ -12,7 +12,7 @@
 
 #include "library/content/TNContent.h"
 #include "library/media/decode/ITranscode2.h"
-#include "library/util/DetachedCall.h"
+#include "library/util/DetachedCaller.h"
 #include "library/util/ScopedCom.h"
 #include "library/util/ScopedWin.h"
 #include "platform/analysis/MusicAnalysisEngine.h"
@@ -32,16 +32,18 @@ public:
 
     // With one reference; null when memory runs out. endWaitMs bounds the waits at the end of the
     // data (the stage's stop time-out).
-    static CAnalysisSong* Create(IOwner* owner, uint32_t songId, DWORD endWaitMs);
+    // The engine calls run on the caller's threads.
+    static CAnalysisSong* Create(IOwner* owner, uint32_t songId, DWORD endWaitMs,
+                                 std::shared_ptr<CDetachedCaller> caller);
 
-    // The engine calls below run on a thread of their own, and the caller waits for them only
+    // The engine calls below run on a thread of the caller's, and the stage waits for them only
     // while the song is wanted and at most the end wait: a call that stalls is left behind, with
     // HRESULT_FROM_WIN32(ERROR_TIMEOUT), and its late return reaches only the song.
 
-    // Creates and connects the engine and the decoder; the failing step's result.
-    HRESULT Prepare();
-    // Opens the decoder on the media file (of the record's media type) and starts it.
-    HRESULT Open(const std::wstring& path, uint32_t mediaType);
+    // Creates and connects the engine and the decoder, then opens the decoder on the media file (of
+    // the record's media type) and starts it: the failing step's result, or S_FALSE, with nothing
+    // opened, when the song was no longer wanted once the engine was ready.
+    HRESULT Start(const std::wstring& path, uint32_t mediaType);
     // The engine's cleaned result attached to the record, when it measured anything; false when
     // the read was left behind, and the record is then left as it was.
     bool AttachResult(CTNContent* content);
@@ -68,7 +70,7 @@ public:
     void OnStop(int reason) override;
 
 private:
-    CAnalysisSong(IOwner* owner, uint32_t songId, DWORD endWaitMs);
+    CAnalysisSong(IOwner* owner, uint32_t songId, DWORD endWaitMs, std::shared_ptr<CDetachedCaller> caller);
     ~CAnalysisSong();
 
     // What a result read hands back: the record's payload it started from (a copy), and the
@@ -82,6 +84,7 @@ private:
     // usesDecoder: the step reaches the decoder too (the decoder is not released under it).
     HRESULT RunEngineCall(std::function<HRESULT()> step, bool usesDecoder);
     HRESULT PrepareEngineAndDecoder();
+    HRESULT OpenDecoder(const std::wstring& path, uint32_t mediaType);
     HRESULT ReadResult(CResultRead* read);
     bool IsWanted();
     void DetachOwner();
@@ -97,6 +100,7 @@ private:
     std::atomic<ULONG> references_{1};
     const uint32_t songId_;
     const DWORD endWaitMs_;
+    const std::shared_ptr<CDetachedCaller> caller_;
 
     // Guards the owner: once cleared (abandoned) no event reaches it.
     CCriticalSection ownerLock_;

@@ -5,7 +5,6 @@
 
 #include "library/analysis/AnalysisEngine.h"
 #include "library/media/decode/MediaTagObjects.h"
-#include "library/util/DetachedCall.h"
 #include "library/util/ScopedCom.h"
 
 bool IsAnalysableMediaType(uint32_t mediaType) { return mediaType <= 4 || (mediaType >= 6 && mediaType <= 10); }
@@ -81,15 +80,13 @@ bool CVexalChecker::IsAcceptedByEngine(const CTNByteArray& payload) {
     check->payload.assign(payload.data, payload.data + payload.length);
     // The engine answers on a thread of its own: a call that stalls holds neither this stage, nor
     // a cancel, nor the program's exit, and returns to the copy it was given.
-    std::shared_ptr<CDetachedCall> call = CDetachedCall::Start(
-        [check] {
-            CScopedComPtr<IMusicAnalysisEngine> engine;
-            check->result = CreateAnalysisEngine(engine.Receive());
-            if (SUCCEEDED(check->result))
-                check->result = engine->CheckData(check->payload.data(), static_cast<LONG>(check->payload.size()),
-                                                  &check->verdict);
-        },
-        COINIT_APARTMENTTHREADED);
+    std::shared_ptr<CDetachedCall> call = engineCalls_.Start([check] {
+        CScopedComPtr<IMusicAnalysisEngine> engine;
+        check->result = CreateAnalysisEngine(engine.Receive());
+        if (SUCCEEDED(check->result))
+            check->result =
+                engine->CheckData(check->payload.data(), static_cast<LONG>(check->payload.size()), &check->verdict);
+    });
     return call && call->Wait(StopTimeout(), [this] { return IsAccepting(); }) && SUCCEEDED(check->result) &&
            check->verdict != 0;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "library/content/RunnableTNContentHandler.h"
+#include "library/util/DetachedCaller.h"
 
 class CVexalChecker : public CRunnableTNContentHandler {
 public:
@@ -27,6 +28,7 @@ private:
     bool IsAcceptedByEngine(const CTNByteArray& payload);
 
     std::atomic<bool> enabled_{true};
+    CDetachedCaller engineCalls_{COINIT_APARTMENTTHREADED};
 };
 
 // Songs of these media type codes can be decoded and analysed: MP3, WMA, the MP4 family and the

@@ -1,8 +1,5 @@
 #include "library/util/DetachedCall.h"
 
-#include <objbase.h>
-#include <process.h>
-
 #include <new>
 
 #include "library/util/LeftBehindWork.h"
@@ -14,37 +11,22 @@ constexpr DWORD kWantedPollMs = 20;
 
 }  // namespace
 
-CDetachedCall::CDetachedCall(std::function<void()> work, DWORD apartment)
-    : work_(std::move(work)), apartment_(apartment), finished_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+CDetachedCall::CDetachedCall(std::function<void()> work)
+    : work_(std::move(work)), finished_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-std::shared_ptr<CDetachedCall> CDetachedCall::Start(std::function<void()> work, DWORD apartment) {
-    std::shared_ptr<CDetachedCall> call(new (std::nothrow) CDetachedCall(std::move(work), apartment));
+std::shared_ptr<CDetachedCall> CDetachedCall::Create(std::function<void()> work) {
+    std::shared_ptr<CDetachedCall> call(new (std::nothrow) CDetachedCall(std::move(work)));
     if (!call || !call->finished_.IsValid()) return nullptr;
-    // The thread keeps the call alive for as long as it runs, whoever still waits for it.
-    auto* threadOwned = new (std::nothrow) std::shared_ptr<CDetachedCall>(call);
-    if (!threadOwned) return nullptr;
-    HANDLE thread =
-        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CDetachedCall::ThreadEntry, threadOwned, 0, nullptr));
-    if (!thread) {
-        delete threadOwned;
-        return nullptr;
-    }
-    CloseHandle(thread);
     return call;
 }
 
-unsigned __stdcall CDetachedCall::ThreadEntry(void* self) {
-    auto* owned = static_cast<std::shared_ptr<CDetachedCall>*>(self);
-    CDetachedCall& call = **owned;
-    const HRESULT com = CoInitializeEx(nullptr, call.apartment_);
-    call.work_();
+void CDetachedCall::Run() {
+    work_();
     // What the work captured goes with it, on this thread: the caller may be gone.
-    call.work_ = nullptr;
-    if (SUCCEEDED(com)) CoUninitialize();
-    SetEvent(call.finished_.Get());
-    delete owned;
-    return 0;
+    work_ = nullptr;
 }
+
+void CDetachedCall::MarkFinished() { SetEvent(finished_.Get()); }
 
 bool CDetachedCall::Wait(DWORD timeoutMs, const std::function<bool()>& wanted) {
     const DWORD start = GetTickCount();

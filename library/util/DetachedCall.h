@@ -1,7 +1,7 @@
 #pragma once
-// A call into an outside component that may stall (the analysis engine), made on a thread of its
-// own: the caller waits only while it still wants the answer and at most a bound. A call it stops
-// waiting for returns alone, later or never, and reaches only what its work holds.
+// One call into an outside component that may stall (the analysis engine), made on a thread of
+// a CDetachedCaller: the caller waits only while it still wants the answer and at most a bound.
+// A call it stops waiting for returns alone, later or never, and reaches only what its work holds.
 
 #include <windows.h>
 
@@ -12,10 +12,13 @@
 
 class CDetachedCall {
 public:
-    // Runs the work on a new thread with COM initialised in the given apartment model; null when
-    // no thread could be started.
-    static std::shared_ptr<CDetachedCall> Start(std::function<void()> work, DWORD apartment);
+    // Null when the event it sets cannot be made.
+    static std::shared_ptr<CDetachedCall> Create(std::function<void()> work);
 
+    // On the calling thread: runs the work and lets go of what it holds.
+    void Run();
+    // Sets Finished, once the thread that ran the work is free for another call.
+    void MarkFinished();
     // True once the work has returned; false when `wanted` answered false or timeoutMs passed
     // first. The work is then left behind, which the program's exit takes into account.
     bool Wait(DWORD timeoutMs, const std::function<bool()>& wanted);
@@ -23,10 +26,8 @@ public:
     HANDLE Finished() const { return finished_.Get(); }
 
 private:
-    CDetachedCall(std::function<void()> work, DWORD apartment);
-    static unsigned __stdcall ThreadEntry(void* self);
+    explicit CDetachedCall(std::function<void()> work);
 
     std::function<void()> work_;
-    const DWORD apartment_;
     CScopedHandle finished_;
 };

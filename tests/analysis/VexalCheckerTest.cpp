@@ -172,8 +172,9 @@ TEST_F(VexalCheckerTest, AStalledCheckHoldsNeitherTheSongNorACancelNorTheStop) {
         EXPECT_LT(GetTickCount() - start, 6000u) << "the cancel waited for the engine";
         EXPECT_EQ(passed + 1, end_.Count()) << "a song cancelled during its check was passed on";
 
-        checker_.PostContent(waiting = new CTNContent(0, CTNContent::kSong));
+        waiting = new CTNContent(0, CTNContent::kSong);
         waiting->sourcePath = MediaprobeFixture(L"tagged.mp3");
+        checker_.PostContent(waiting);
         start = GetTickCount();
         while (Session().stallsEntered < stallsBefore + 2 && GetTickCount() - start < 20000) Sleep(5);
         ASSERT_GE(Session().stallsEntered, stallsBefore + 2) << "the check never stalled";
