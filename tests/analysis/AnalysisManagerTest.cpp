@@ -323,6 +323,22 @@ TEST_F(AnalysisManagerTest, AStalledEngineHoldsNeitherTheCancelNorTheStop) {
     EXPECT_EQ(1u, end_.Count());
 }
 
+// A result read that does not come back within the stop time-out (15 s) is not waited for either,
+// cancel or not: the song goes on without a payload and counts as failed, and the result the
+// stalled call returns later reaches no record.
+TEST_F(AnalysisManagerTest, AResultReadThatStallsPassesTheSongOnWithoutAPayload) {
+    SetScript(L"stall=result:40000");
+    const DWORD start = GetTickCount();
+    CTNContent* song = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
+    EXPECT_LT(GetTickCount() - start, 35000u) << "the stage waited for the stalled result read";
+    ASSERT_NE(nullptr, song);
+    EXPECT_EQ(nullptr, song->byteArray);
+    const auto calls = listener_.Calls();
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_FALSE(calls[0].failed);
+    EXPECT_TRUE(calls[1].failed) << "a song without its result counts as analysed";
+}
+
 // The stage itself may go while a call it left behind is stalled: the call's late return reaches
 // only what the song keeps alive for it.
 TEST_F(AnalysisManagerTest, AStageDestroyedDuringAStallOutlivesTheStallsReturn) {
