@@ -13,13 +13,17 @@ constexpr DWORD kTearDownWaitMs = 1000;
 
 }  // namespace
 
-CAnalysisManager::CAnalysisManager() { stopTimeout_ = 15000; }
+CAnalysisManager::CAnalysisManager() : engineCalls_(std::make_shared<CDetachedCaller>(COINIT_APARTMENTTHREADED)) {
+    stopTimeout_ = 15000;
+}
 
 CAnalysisManager::~CAnalysisManager() { Stop(); }
 
 HRESULT CAnalysisManager::Start() { return CParallelRunnableTNContentHandler::Start(); }
 
 HRESULT CAnalysisManager::Stop() {
+    // Ends every wait for the engine at once, the wait for a result read included.
+    Cancel();
     AbandonSong(false);
     return CParallelRunnableTNContentHandler::Stop();
 }
@@ -44,6 +48,13 @@ bool CAnalysisManager::IsEnabled() {
 void CAnalysisManager::SetListener(IListener* listener) {
     CScopedLock lock(listenerLock_);
     listener_ = listener;
+}
+
+void CAnalysisManager::NotifyStarted(uint32_t songId, bool failed) {
+    // Under the listener's lock: a cancel that lets the song go announces its end after this, or
+    // has let it go before and this stays silent.
+    CScopedLock lock(listenerLock_);
+    if (listener_ && IsSongInWork(songId)) listener_->OnAnalysisProgress(0, 0, 0, failed);
 }
 
 void CAnalysisManager::NotifyListener(int state, bool failed) {
@@ -78,6 +89,11 @@ CAnalysisSong* CAnalysisManager::TakeSong(uint32_t songId, CTNContent** content)
     return song;
 }
 
+bool CAnalysisManager::IsSongInWork(uint32_t songId) {
+    CScopedLock lock(stateLock_);
+    return song_ && songId == lastSongId_;
+}
+
 void CAnalysisManager::ProcessContent(CTNContent* content) {
     if (!content || !IsEnabled() || content->hasMoodData || content->analysisNotWanted ||
         content->kind != CTNContent::kSong || !IsAnalysableMediaType(content->fileType)) {
@@ -90,37 +106,39 @@ void CAnalysisManager::ProcessContent(CTNContent* content) {
         songId = ++lastSongId_;
         if (songId == 0) songId = ++lastSongId_;
     }
-    CAnalysisSong* song = CAnalysisSong::Create(this, songId, stopTimeout_);
+    CAnalysisSong* song = CAnalysisSong::Create(this, songId, stopTimeout_, engineCalls_);
     if (!song) {
         NotifyListener(0, true);
         NotifyListener(1, true);
         ForwardCurrent();
         return;
     }
+    // A cancel or a stop may let the song go, and drop its record, while the engine calls below
+    // are still under way: from here the record is reached only through the song in work.
+    const std::wstring mediaPath = ContentMediaPath(*content);
+    const uint32_t mediaType = content->fileType;
+    song->AddRef();
     {
         CScopedLock lock(stateLock_);
         song_ = song;
         songContent_ = content;
     }
-    HRESULT hr = song->Prepare();
-    if (FAILED(hr)) {
-        // No engine (none installed, or it would not start): the song goes on without analysis.
-        NotifyListener(0, true);
-        song->End(false);
-        return;
-    }
-    if (!IsAccepting()) {
+    const HRESULT hr = song->Start(mediaPath, mediaType);
+    if (hr == S_FALSE) {
         // The stage was reset or stopped while the engine was prepared: the record passes on.
         if (CAnalysisSong* taken = TakeSong(songId, nullptr)) {
             taken->TearDown(kTearDownWaitMs, std::wstring());
             taken->Release();
+            ForwardCurrent();
         }
-        ForwardCurrent();
+        song->Release();
         return;
     }
-    hr = song->Open(*content);
-    NotifyListener(0, FAILED(hr));
+    // No engine (none installed, or it would not start), no decoder, or a call left behind: the
+    // song goes on without analysis.
+    NotifyStarted(songId, FAILED(hr));
     if (FAILED(hr)) song->End(false);
+    song->Release();
 }
 
 void CAnalysisManager::OnSongEnded(uint32_t songId, bool success) {
@@ -141,7 +159,8 @@ void CAnalysisManager::CompleteSong(uint32_t songId, bool success) {
     CAnalysisSong* song = TakeSong(songId, &content);
     // Already let go by a cancel or a stop, which dropped its record.
     if (!song) return;
-    if (success && content) song->AttachResult(content);
+    // A result read left behind (a cancel, or an engine that stalls) gives the song nothing.
+    if (success && content && !song->AttachResult(content)) success = false;
     // The graph holds the single-decode token until it is torn down, and the stage before this
     // one needs that token to check the next song: kept until the next song came, it would never
     // come. A stalled engine's close is not waited for long; the working copy the decoder may
@@ -156,8 +175,9 @@ void CAnalysisManager::CompleteSong(uint32_t songId, bool success) {
 
 void CAnalysisManager::AbandonSong(bool notify) {
     {
-        // Waits out a ProcessContent in progress, which holds this lock: its record is never
-        // dropped under it.
+        // The record is dropped together with the handler's own note of it. ProcessContent does
+        // not hold this lock: past the song's creation it reaches the record only through the
+        // song in work, which this takes.
         CScopedLock lock(CurrentLock());
         CTNContent* content = nullptr;
         CAnalysisSong* song = TakeSong(0, &content);

@@ -5,6 +5,7 @@
 // happens on the decoder's and the engine's threads; the record is finished once, on the stage's
 // own thread, or dropped when the stage is cancelled or stopped first.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ private:
     void CompleteSong(uint32_t songId, bool success);
     // Drops the record in work and leaves its song's engine and decoder to end by themselves.
     void AbandonSong(bool notify);
+    bool IsSongInWork(uint32_t songId);
+    // The song's start, unless the song was let go meanwhile.
+    void NotifyStarted(uint32_t songId, bool failed);
     void NotifyListener(int state, bool failed);
     bool IsEnabled();
 
@@ -65,6 +69,9 @@ private:
 
     CCriticalSection listenerLock_;
     IListener* listener_ = nullptr;
+
+    // Where the songs' engine calls run; shared with the songs, which may outlive the stage.
+    const std::shared_ptr<CDetachedCaller> engineCalls_;
 
     CCriticalSection reportLock_;
     std::vector<std::wstring> reportList_;

@@ -22,8 +22,9 @@ constexpr DWORD kWantedPollMs = 20;
 
 }  // namespace
 
-CAnalysisSong* CAnalysisSong::Create(IOwner* owner, uint32_t songId, DWORD endWaitMs) {
-    CAnalysisSong* song = new (std::nothrow) CAnalysisSong(owner, songId, endWaitMs);
+CAnalysisSong* CAnalysisSong::Create(IOwner* owner, uint32_t songId, DWORD endWaitMs,
+                                     std::shared_ptr<CDetachedCaller> caller) {
+    CAnalysisSong* song = new (std::nothrow) CAnalysisSong(owner, songId, endWaitMs, std::move(caller));
     if (song && (!song->bufferFree_.IsValid() || !song->endSent_.IsValid() || !song->ended_.IsValid())) {
         song->Release();
         return nullptr;
@@ -31,15 +32,20 @@ CAnalysisSong* CAnalysisSong::Create(IOwner* owner, uint32_t songId, DWORD endWa
     return song;
 }
 
-CAnalysisSong::CAnalysisSong(IOwner* owner, uint32_t songId, DWORD endWaitMs)
+CAnalysisSong::CAnalysisSong(IOwner* owner, uint32_t songId, DWORD endWaitMs,
+                             std::shared_ptr<CDetachedCaller> caller)
     : songId_(songId),
       endWaitMs_(endWaitMs),
+      caller_(std::move(caller)),
       owner_(owner),
       bufferFree_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       endSent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       ended_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-CAnalysisSong::~CAnalysisSong() { ReleaseDecoderAndEngine(); }
+CAnalysisSong::~CAnalysisSong() {
+    ReleaseDecoder();
+    ReleaseEngine();
+}
 
 HRESULT CAnalysisSong::QueryInterface(REFIID iid, void** result) {
     if (!result) return E_POINTER;
@@ -60,10 +66,47 @@ ULONG CAnalysisSong::Release() {
     return left;
 }
 
-HRESULT CAnalysisSong::Prepare() {
+HRESULT CAnalysisSong::RunEngineCall(std::function<HRESULT()> step, bool usesDecoder) {
+    auto result = std::make_shared<HRESULT>(E_ABORT);
+    std::shared_ptr<CDetachedCall> call;
+    {
+        // Started and noted as one step: the tear-down waits for every call that started before
+        // it, and none starts after it.
+        CScopedLock lock(stateLock_);
+        if (tornDown_) return E_ABORT;
+        AddRef();
+        // The step's late return reaches only the song and the result, both kept alive for it.
+        call = caller_->Start([this, step, result] {
+            *result = step();
+            Release();
+        });
+        if (!call) {
+            Release();
+            return E_OUTOFMEMORY;
+        }
+        lastCall_ = call;
+        if (usesDecoder) lastDecoderCall_ = call;
+    }
+    if (!call->Wait(endWaitMs_, [this] { return IsWanted(); })) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    return *result;
+}
+
+HRESULT CAnalysisSong::Start(const std::wstring& path, uint32_t mediaType) {
+    // One call for both steps: each hop to another thread costs, and a song takes many.
+    return RunEngineCall([this, path, mediaType] {
+        HRESULT hr = PrepareEngineAndDecoder();
+        if (FAILED(hr)) return hr;
+        if (!IsWanted()) return S_FALSE;
+        return OpenDecoder(path, mediaType);
+    }, true);
+}
+
+HRESULT CAnalysisSong::PrepareEngineAndDecoder() {
     CScopedComPtr<IMusicAnalysisEngine> engine;
     HRESULT hr = CreateAnalysisEngine(engine.Receive());
     if (FAILED(hr)) return hr;
+    // A creation that returned after the song was let go goes no further.
+    if (!IsWanted()) return E_ABORT;
     CScopedComPtr<IConnectionPointContainer> container;
     CScopedComPtr<IConnectionPoint> connection;
     DWORD cookie = 0;
@@ -71,7 +114,9 @@ HRESULT CAnalysisSong::Prepare() {
     if (SUCCEEDED(hr)) hr = container->FindConnectionPoint(kIidMusicAnalysisEvents2, connection.Receive());
     if (SUCCEEDED(hr)) hr = connection->Advise(static_cast<_IMusicAnalysisEvents2*>(this), &cookie);
     if (FAILED(hr)) return hr;
-    IMusicAnalysisEngine* current = engine.Get();
+    // The song keeps one reference, this step another for its calls below.
+    engine->AddRef();
+    CScopedComPtr<IMusicAnalysisEngine> current(engine.Get());
     {
         CScopedLock lock(stateLock_);
         engine_.Reset(engine.Detach());
@@ -92,7 +137,7 @@ HRESULT CAnalysisSong::Prepare() {
     return S_OK;
 }
 
-HRESULT CAnalysisSong::Open(const CTNContent& content) {
+HRESULT CAnalysisSong::OpenDecoder(const std::wstring& path, uint32_t mediaType) {
     ITranscode2* decoder = nullptr;
     {
         CScopedLock lock(stateLock_);
@@ -100,10 +145,12 @@ HRESULT CAnalysisSong::Open(const CTNContent& content) {
     }
     if (!decoder) return E_FAIL;
     int32_t sourceKind = 0;
-    GetTranscodeSourceKind(static_cast<int32_t>(content.fileType), &sourceKind);
-    HRESULT hr = decoder->SetFile(ContentMediaPath(content).c_str(), sourceKind);
+    GetTranscodeSourceKind(static_cast<int32_t>(mediaType), &sourceKind);
+    // The graph's start hands the engine its audio format, a call that may stall.
+    HRESULT hr = decoder->SetFile(path.c_str(), sourceKind);
     if (SUCCEEDED(hr)) hr = decoder->Run();
-    return hr;
+    // S_FALSE is kept for a song no longer wanted.
+    return FAILED(hr) ? hr : S_OK;
 }
 
 bool CAnalysisSong::IsWanted() {
@@ -208,10 +255,25 @@ HRESULT CAnalysisSong::OnAnalysisEnd(LONG, LONG status) {
     return S_OK;
 }
 
-void CAnalysisSong::AttachResult(CTNContent* content) {
+bool CAnalysisSong::AttachResult(CTNContent* content) {
+    // The read works on its own copy of the record's payload: the record stays with the stage.
+    auto read = std::make_shared<CResultRead>();
+    if (content->byteArray) {
+        read->existing.reset(CTNByteArray::Create(content->byteArray->length));
+        if (!read->existing || FAILED(read->existing->SetData(content->byteArray->data, content->byteArray->length)))
+            return false;
+    }
+    if (FAILED(RunEngineCall([this, read] { return ReadResult(read.get()); }, false))) return false;
+    if (read->outcome == S_OK && read->clean) content->SetByteArray(read->clean.release());
+    if (read->outcome == S_FALSE) content->SetByteArray(nullptr);
+    return true;
+}
+
+HRESULT CAnalysisSong::ReadResult(CResultRead* read) {
+    read->outcome = E_FAIL;
     CScopedComPtr<IMusicAnalysisEngine> engine(TakeEngine());
     CScopedComPtr<IMusicAnalysisResult> result;
-    if (!engine || FAILED(engine->GetResult(result.Receive())) || !result) return;
+    if (!engine || FAILED(engine->GetResult(result.Receive())) || !result) return S_OK;
     bool measured = false;
     for (LONG item = 0; item < kAnalysisProbeItemCount && !measured; ++item) {
         VARIANT value;
@@ -223,42 +285,47 @@ void CAnalysisSong::AttachResult(CTNContent* content) {
         measured = value.lVal != kAnalysisNoValue;
         VariantClear(&value);
     }
-    if (!measured) return;
+    if (!measured) return S_OK;
     VARIANT payloadValue;
     VariantInit(&payloadValue);
     CTNByteArray* payload = nullptr;
     if (SUCCEEDED(result->GetValue(kAnalysisPayloadItem, &payloadValue))) ByteArrayFromVariant(payloadValue, &payload);
     VariantClear(&payloadValue);
-    if (!payload) return;
+    if (!payload) return S_OK;
     CTNByteArray* clean = nullptr;
     // The engine's private records never travel with the song, merged or not.
-    const HRESULT hr = content->byteArray ? MergeAnalysisData(content->byteArray, payload, &clean)
-                                          : CleanAnalysisPayload(payload, &clean);
+    read->outcome = read->existing ? MergeAnalysisData(read->existing.get(), payload, &clean)
+                                   : CleanAnalysisPayload(payload, &clean);
+    read->clean.reset(clean);
     delete payload;
-    if (hr == S_OK && clean) content->SetByteArray(clean);
-    if (hr == S_FALSE) content->SetByteArray(nullptr);
+    return S_OK;
 }
 
-void CAnalysisSong::ReleaseDecoderAndEngine() {
+void CAnalysisSong::ReleaseDecoder() {
     ITranscode2* decoder = nullptr;
+    {
+        CScopedLock lock(stateLock_);
+        decoder = decoder_;
+        decoder_ = nullptr;
+    }
+    if (!decoder) return;
+    // The token goes back at once: the graph's own tear-down waits for its streaming thread,
+    // which may be inside a stalled engine call, and the next song's decoder needs the token.
+    decoder->ReleaseSingleMode();
+    decoder->Release();
+    delete decoder;
+}
+
+void CAnalysisSong::ReleaseEngine() {
     CScopedComPtr<IMusicAnalysisEngine> engine;
     CScopedComPtr<IConnectionPoint> connection;
     DWORD cookie = 0;
     {
         CScopedLock lock(stateLock_);
-        decoder = decoder_;
-        decoder_ = nullptr;
         engine.Reset(engine_.Detach());
         connection.Reset(connection_.Detach());
         cookie = cookie_;
         cookie_ = 0;
-    }
-    if (decoder) {
-        // The token goes back at once: the graph's own tear-down waits for its streaming thread,
-        // which may be inside a stalled engine call, and the next song's decoder needs the token.
-        decoder->ReleaseSingleMode();
-        decoder->Release();
-        delete decoder;
     }
     if (connection && cookie) connection->Unadvise(cookie);
     if (engine) engine->Close();
@@ -268,6 +335,7 @@ HANDLE CAnalysisSong::StartTearDown(const std::wstring& workingCopy) {
     {
         CScopedLock lock(stateLock_);
         tearDownWorkingCopy_ = workingCopy;
+        tornDown_ = true;
     }
     AddRef();
     HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CAnalysisSong::TearDownEntry, this, 0, nullptr));
@@ -279,7 +347,20 @@ HANDLE CAnalysisSong::StartTearDown(const std::wstring& workingCopy) {
 unsigned __stdcall CAnalysisSong::TearDownEntry(void* self) {
     CAnalysisSong* song = static_cast<CAnalysisSong*>(self);
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    song->ReleaseDecoderAndEngine();
+    std::shared_ptr<CDetachedCall> decoderCall;
+    std::shared_ptr<CDetachedCall> engineCall;
+    {
+        CScopedLock lock(song->stateLock_);
+        decoderCall = song->lastDecoderCall_;
+        engineCall = song->lastCall_;
+    }
+    // Neither the decoder nor the engine is released under a call still inside it. This thread is
+    // left behind by everyone, so it may wait as long as that call takes; the decoder (and with it
+    // the single-decode token) goes first, as a stalled result read does not hold it.
+    if (decoderCall) WaitForSingleObject(decoderCall->Finished(), INFINITE);
+    song->ReleaseDecoder();
+    if (engineCall) WaitForSingleObject(engineCall->Finished(), INFINITE);
+    song->ReleaseEngine();
     std::wstring workingCopy;
     {
         CScopedLock lock(song->stateLock_);

@@ -5,11 +5,14 @@
 // it returns, however long after the stage has let the song go.
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "library/content/TNContent.h"
 #include "library/media/decode/ITranscode2.h"
+#include "library/util/DetachedCaller.h"
 #include "library/util/ScopedCom.h"
 #include "library/util/ScopedWin.h"
 #include "platform/analysis/MusicAnalysisEngine.h"
@@ -29,14 +32,21 @@ public:
 
     // With one reference; null when memory runs out. endWaitMs bounds the waits at the end of the
     // data (the stage's stop time-out).
-    static CAnalysisSong* Create(IOwner* owner, uint32_t songId, DWORD endWaitMs);
+    // The engine calls run on the caller's threads.
+    static CAnalysisSong* Create(IOwner* owner, uint32_t songId, DWORD endWaitMs,
+                                 std::shared_ptr<CDetachedCaller> caller);
 
-    // Creates and connects the engine and the decoder; the failing step's result.
-    HRESULT Prepare();
-    // Opens the decoder on the record's media and starts it.
-    HRESULT Open(const CTNContent& content);
-    // The engine's cleaned result attached to the record, when it measured anything.
-    void AttachResult(CTNContent* content);
+    // The engine calls below run on a thread of the caller's, and the stage waits for them only
+    // while the song is wanted and at most the end wait: a call that stalls is left behind, with
+    // HRESULT_FROM_WIN32(ERROR_TIMEOUT), and its late return reaches only the song.
+
+    // Creates and connects the engine and the decoder, then opens the decoder on the media file (of
+    // the record's media type) and starts it: the failing step's result, or S_FALSE, with nothing
+    // opened, when the song was no longer wanted once the engine was ready.
+    HRESULT Start(const std::wstring& path, uint32_t mediaType);
+    // The engine's cleaned result attached to the record, when it measured anything; false when
+    // the read was left behind, and the record is then left as it was.
+    bool AttachResult(CTNContent* content);
     // Ends the song from the stage (a failed step): the owner hears of it as of any other end.
     void End(bool success);
     // Tears the decoder and the engine down on a thread of its own, then deletes the working copy
@@ -60,9 +70,22 @@ public:
     void OnStop(int reason) override;
 
 private:
-    CAnalysisSong(IOwner* owner, uint32_t songId, DWORD endWaitMs);
+    CAnalysisSong(IOwner* owner, uint32_t songId, DWORD endWaitMs, std::shared_ptr<CDetachedCaller> caller);
     ~CAnalysisSong();
 
+    // What a result read hands back: the record's payload it started from (a copy), and the
+    // outcome of the cleaning or merging with the new result.
+    struct CResultRead {
+        std::unique_ptr<CTNByteArray> existing;
+        std::unique_ptr<CTNByteArray> clean;
+        HRESULT outcome = E_FAIL;
+    };
+
+    // usesDecoder: the step reaches the decoder too (the decoder is not released under it).
+    HRESULT RunEngineCall(std::function<HRESULT()> step, bool usesDecoder);
+    HRESULT PrepareEngineAndDecoder();
+    HRESULT OpenDecoder(const std::wstring& path, uint32_t mediaType);
+    HRESULT ReadResult(CResultRead* read);
     bool IsWanted();
     void DetachOwner();
     IMusicAnalysisEngine* TakeEngine();
@@ -71,11 +94,13 @@ private:
     // Starts the tear-down thread; null when it could not be started.
     HANDLE StartTearDown(const std::wstring& workingCopy);
     static unsigned __stdcall TearDownEntry(void* self);
-    void ReleaseDecoderAndEngine();
+    void ReleaseDecoder();
+    void ReleaseEngine();
 
     std::atomic<ULONG> references_{1};
     const uint32_t songId_;
     const DWORD endWaitMs_;
+    const std::shared_ptr<CDetachedCaller> caller_;
 
     // Guards the owner: once cleared (abandoned) no event reaches it.
     CCriticalSection ownerLock_;
@@ -88,6 +113,10 @@ private:
     DWORD cookie_ = 0;
     ITranscode2* decoder_ = nullptr;
     std::wstring tearDownWorkingCopy_;
+    // The engine call made last; once the tear-down has begun no other starts.
+    std::shared_ptr<CDetachedCall> lastCall_;
+    std::shared_ptr<CDetachedCall> lastDecoderCall_;
+    bool tornDown_ = false;
 
     // One buffer is with the engine at a time: the one block is free again when bufferFree_ is set.
     std::vector<uint8_t> buffer_;

@@ -1,7 +1,11 @@
 #include "library/analysis/VexalChecker.h"
 
+#include <memory>
+#include <vector>
+
 #include "library/analysis/AnalysisEngine.h"
 #include "library/media/decode/MediaTagObjects.h"
+#include "library/util/ScopedCom.h"
 
 bool IsAnalysableMediaType(uint32_t mediaType) { return mediaType <= 4 || (mediaType >= 6 && mediaType <= 10); }
 
@@ -19,10 +23,7 @@ CVexalChecker::~CVexalChecker() { Stop(); }
 
 void CVexalChecker::OnThreadStart() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
 
-void CVexalChecker::OnThreadEnd() {
-    engine_.Reset();
-    CoUninitialize();
-}
+void CVexalChecker::OnThreadEnd() { CoUninitialize(); }
 
 void CVexalChecker::ProcessContent(CTNContent* content) {
     if (!content) {
@@ -58,16 +59,34 @@ void CVexalChecker::CheckPayload(CTNContent* content, const std::wstring& path) 
         delete payload;
         return;
     }
-    engine_.Reset();
-    LONG verdict = 0;
-    if (SUCCEEDED(CreateAnalysisEngine(engine_.Receive())) &&
-        SUCCEEDED(engine_->CheckData(payload->data, static_cast<LONG>(payload->length), &verdict)) && verdict != 0) {
+    if (IsAcceptedByEngine(*payload)) {
         content->hasMoodData = 1;
         content->replaceExisting = 0;
         delete payload;
         return;
     }
-    // Without an engine, or with a payload it does not accept, the song keeps what it carries and
-    // still needs analysis.
+    // Without an engine, with a payload it does not accept, or with an answer that did not come
+    // in time, the song keeps what it carries and still needs analysis.
     content->SetByteArray(payload);
+}
+
+bool CVexalChecker::IsAcceptedByEngine(const CTNByteArray& payload) {
+    struct CCheck {
+        std::vector<uint8_t> payload;
+        LONG verdict = 0;
+        HRESULT result = E_FAIL;
+    };
+    auto check = std::make_shared<CCheck>();
+    check->payload.assign(payload.data, payload.data + payload.length);
+    // The engine answers on a thread of its own: a call that stalls holds neither this stage, nor
+    // a cancel, nor the program's exit, and returns to the copy it was given.
+    std::shared_ptr<CDetachedCall> call = engineCalls_.Start([check] {
+        CScopedComPtr<IMusicAnalysisEngine> engine;
+        check->result = CreateAnalysisEngine(engine.Receive());
+        if (SUCCEEDED(check->result))
+            check->result =
+                engine->CheckData(check->payload.data(), static_cast<LONG>(check->payload.size()), &check->verdict);
+    });
+    return call && call->Wait(StopTimeout(), [this] { return IsAccepting(); }) && SUCCEEDED(check->result) &&
+           check->verdict != 0;
 }

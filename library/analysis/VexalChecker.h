@@ -6,8 +6,7 @@
 #include <atomic>
 
 #include "library/content/RunnableTNContentHandler.h"
-#include "library/util/ScopedCom.h"
-#include "platform/analysis/MusicAnalysisEngine.h"
+#include "library/util/DetachedCaller.h"
 
 class CVexalChecker : public CRunnableTNContentHandler {
 public:
@@ -24,9 +23,12 @@ protected:
 
 private:
     void CheckPayload(CTNContent* content, const std::wstring& path);
+    // The engine's verdict on the payload; false without an engine, or when its answer did not
+    // come within the stop time-out or before a cancel.
+    bool IsAcceptedByEngine(const CTNByteArray& payload);
 
     std::atomic<bool> enabled_{true};
-    CScopedComPtr<IMusicAnalysisEngine> engine_;
+    CDetachedCaller engineCalls_{COINIT_APARTMENTTHREADED};
 };
 
 // Songs of these media type codes can be decoded and analysed: MP3, WMA, the MP4 family and the

@@ -30,7 +30,9 @@ AnalysisStandinSession& CAnalysisEngineStandin::Session() {
 }
 
 HRESULT CAnalysisEngineStandin::Create(REFIID iid, void** result) {
-    if (CStandinScript::FromEnvironment().fail == L"create") return E_FAIL;
+    const CStandinScript script = CStandinScript::FromEnvironment();
+    Delay(script, L"create");
+    if (script.fail == L"create") return E_FAIL;
     CAnalysisEngineStandin* engine = new (std::nothrow) CAnalysisEngineStandin();
     if (!engine) return E_OUTOFMEMORY;
     const HRESULT hr = engine->QueryInterface(iid, result);
@@ -42,11 +44,13 @@ CAnalysisEngineStandin::CAnalysisEngineStandin() : script_(CStandinScript::FromE
     AnalysisStandinSession& session = Session();
     const LONG engines = session.engines + 1;
     const LONG live = session.liveEngines + 1;
-    const LONG held = session.heldPushes;
+    const LONG held = session.heldCalls;
+    const LONG stallsEntered = session.stallsEntered;
     session = AnalysisStandinSession{};
     session.engines = engines;
     session.liveEngines = live;
-    session.heldPushes = held;
+    session.heldCalls = held;
+    session.stallsEntered = stallsEntered;
     session.option5 = -1;
 }
 
@@ -72,6 +76,7 @@ HRESULT CAnalysisEngineStandin::QueryInterface(REFIID iid, void** result) {
 
 HRESULT CAnalysisEngineStandin::Initialize() {
     ++Session().initialized;
+    Delay(script_, L"initialize");
     if (Fails(L"initialize")) return E_FAIL;
     if (!script_.syncEvents && !thread_.joinable()) {
         thread_ = std::thread([this] {
@@ -113,6 +118,7 @@ HRESULT CAnalysisEngineStandin::SetOption(LONG option, VARIANT value) {
 }
 
 HRESULT CAnalysisEngineStandin::SetAudioFormat(LONG channels, LONG sampleRate, LONG bitsPerSample) {
+    Delay(script_, L"format");
     if (Fails(L"format")) return E_FAIL;
     Session().channels = channels;
     Session().sampleRate = sampleRate;
@@ -137,9 +143,10 @@ HRESULT CAnalysisEngineStandin::PushBuffer(const BYTE* data, LONG length, LONG e
         return S_OK;
     }
     if (!data || length < 0) return E_INVALIDARG;
-    Hold();
+    Delay(script_, L"push");
     if (script_.pushStallMs > 0) {
         InterlockedIncrement(&session.stalls);
+        InterlockedIncrement(&session.stallsEntered);
         Sleep(static_cast<DWORD>(script_.pushStallMs));
     }
     payload_.Feed(data, static_cast<size_t>(length));
@@ -150,11 +157,22 @@ HRESULT CAnalysisEngineStandin::PushBuffer(const BYTE* data, LONG length, LONG e
     return S_OK;
 }
 
-void CAnalysisEngineStandin::Hold() {
-    if (script_.holdEvent.empty()) return;
-    HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, script_.holdEvent.c_str());
+void CAnalysisEngineStandin::Delay(const CStandinScript& script, const wchar_t* call) {
+    if (script.stallCall == call && script.callStallMs > 0) {
+        InterlockedIncrement(&Session().stallsEntered);
+        Sleep(static_cast<DWORD>(script.callStallMs));
+    }
+    if (script.holdCall != call || script.holdEvent.empty()) return;
+    HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, script.holdEvent.c_str());
     if (!release) return;
-    InterlockedIncrement(&Session().heldPushes);
+    InterlockedIncrement(&Session().heldCalls);
+    InterlockedIncrement(&Session().stallsEntered);
+    // Another process (the test of a whole program) learns of the hold through this event.
+    HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, (script.holdEvent + L".held").c_str());
+    if (held) {
+        SetEvent(held);
+        CloseHandle(held);
+    }
     WaitForSingleObject(release, kHoldLimitMs);
     CloseHandle(release);
 }
@@ -175,6 +193,7 @@ void CAnalysisEngineStandin::Queue(CEvent event) {
 void CAnalysisEngineStandin::Fire(const CEvent& event) {
     if (!event.end && script_.stallMs > 0) {
         InterlockedIncrement(&Session().stalls);
+        InterlockedIncrement(&Session().stallsEntered);
         Sleep(static_cast<DWORD>(script_.stallMs));
     }
     _IMusicAnalysisEvents2* sink = nullptr;
@@ -195,6 +214,7 @@ void CAnalysisEngineStandin::Fire(const CEvent& event) {
 HRESULT CAnalysisEngineStandin::GetResult(IMusicAnalysisResult** result) {
     if (!result) return E_POINTER;
     *result = nullptr;
+    Delay(script_, L"result");
     if (Fails(L"result")) return E_FAIL;
     auto* object = new (std::nothrow) CAnalysisResultStandin(
         script_.emptyResult ? std::vector<uint8_t>() : payload_.Measures(), payload_.Build(script_.moodScores));
@@ -205,6 +225,8 @@ HRESULT CAnalysisEngineStandin::GetResult(IMusicAnalysisResult** result) {
 
 HRESULT CAnalysisEngineStandin::CheckData(const BYTE* data, LONG length, LONG* verdict) {
     if (!verdict) return E_POINTER;
+    *verdict = 0;
+    Delay(script_, L"check");
     *verdict = script_.checkVerdict >= 0 ? script_.checkVerdict : (data && HasStbfRecord(data, length) ? 1 : 0);
     return S_OK;
 }

@@ -25,8 +25,9 @@ struct AnalysisStandinSession {
     LONG badFlags;        // pushes whose last argument was not 1
     LONGLONG bytes;       // bytes of PCM received
     LONG closed;          // Close calls
-    LONG heldPushes;      // data pushes that began waiting for the hold event, in all engines
+    LONG heldCalls;       // calls that began waiting for the hold event, in all engines
     LONG stalls;          // scripted stalls entered (a blocked PushBuffer or a held buffer event)
+    LONG stallsEntered;   // every scripted stall or hold entered, in all engines and their creation
 };
 
 class CAnalysisEngineStandin final : public standin::CComObject,
@@ -70,8 +71,8 @@ private:
     ~CAnalysisEngineStandin() override;
 
     bool Fails(const wchar_t* call) const { return script_.fail == call; }
-    // Waits for the script's hold event, when it names one that exists.
-    void Hold();
+    // Blocks the named call as the script says: its stall, then its hold event when that exists.
+    static void Delay(const CStandinScript& script, const wchar_t* call);
     void Queue(CEvent event);
     void Fire(const CEvent& event);
     void StopThread();

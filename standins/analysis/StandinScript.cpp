@@ -33,6 +33,13 @@ CStandinScript CStandinScript::FromEnvironment() {
         else if (key == L"mood") script.moodScores = number != 0;
         else if (key == L"noEnd") script.neverEnds = number != 0;
         else if (key == L"hold") script.holdEvent = value;
+        else if (key == L"holdAt") script.holdCall = value;
+        else if (key == L"stall") {
+            const size_t colon = value.find(L':');
+            if (colon == std::wstring::npos) continue;
+            script.stallCall = value.substr(0, colon);
+            script.callStallMs = std::wcstol(value.c_str() + colon + 1, nullptr, 10);
+        }
     }
     return script;
 }

@@ -13,7 +13,11 @@
 //   mood=1        the payload also carries mood scores (STMO, STHF), as a full engine's does
 //   noEnd=1       the engine takes the end of the data but never sends its end event (a stall)
 //   hold=NAME     each PushBuffer of data blocks until the manual-reset event NAME is set (at most
-//                 two minutes): an engine call that stalls, released by the test
+//                 two minutes): an engine call that stalls, released by the test; the event
+//                 NAME.held, when it exists, is set as each hold begins
+//   holdAt=CALL   the call that hold=NAME blocks instead of PushBuffer: create, initialize, format,
+//                 result, check
+//   stall=CALL:N  that call (create, initialize, format, result, check) blocks N ms first
 
 #include <string>
 
@@ -30,6 +34,9 @@ struct CStandinScript {
     bool moodScores = false;
     bool neverEnds = false;
     std::wstring holdEvent;
+    std::wstring holdCall = L"push";
+    std::wstring stallCall;
+    long callStallMs = 0;
 
     static CStandinScript FromEnvironment();
 };

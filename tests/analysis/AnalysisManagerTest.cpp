@@ -263,8 +263,11 @@ bool PollUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
     return true;
 }
 
-// Longer than every bound below, so that each stop and cancel meets the stall still in progress.
-const wchar_t* const kStalls[] = {L"pushStallMs=20000", L"stallMs=20000"};
+// Longer than every bound below, so that each stop and cancel meets the stall still in progress:
+// each engine call the stage makes, from the engine's creation to the reading of its result.
+const wchar_t* const kStalls[] = {L"pushStallMs=20000",         L"stallMs=20000",
+                                  L"stall=create:20000",        L"stall=initialize:20000",
+                                  L"stall=format:20000",        L"stall=result:20000"};
 
 }  // namespace
 
@@ -282,10 +285,9 @@ TEST_F(AnalysisManagerTest, AStalledEngineHoldsNeitherTheCancelNorTheStop) {
         CTNContent* song = Song(DecodeFixture(L"tone-mono.wav"), 2);
         song->tempPath = copies.back()->Path();
         const size_t callsBefore = listener_.Calls().size();
-        const LONG engines = Session().engines;
+        const LONG stallsBefore = Session().stallsEntered;
         group_.PostContent(song);
-        // The song's own engine (one made after those counted before) entered its stall.
-        ASSERT_TRUE(PollUntil([&] { return Session().engines > engines && Session().stalls > 0; }, kSongTimeoutMs))
+        ASSERT_TRUE(PollUntil([&] { return Session().stallsEntered > stallsBefore; }, kSongTimeoutMs))
             << "the song's engine never stalled";
 
         group_.CancelAll();
@@ -293,8 +295,12 @@ TEST_F(AnalysisManagerTest, AStalledEngineHoldsNeitherTheCancelNorTheStop) {
         group_.Reset();
         EXPECT_LT(GetTickCount() - start, 6000u) << "the cancel waited for the engine";
         EXPECT_EQ(0u, end_.Count()) << "a song left behind is passed on";
+        // Its start is told only when the stall came after it; its end is told once, last, and
+        // as a failure.
         const auto calls = listener_.Calls();
-        ASSERT_EQ(callsBefore + 2, calls.size());
+        ASSERT_GT(calls.size(), callsBefore);
+        ASSERT_LE(calls.size(), callsBefore + 2);
+        if (calls.size() == callsBefore + 2) EXPECT_EQ(0, calls[callsBefore].state);
         EXPECT_EQ(1, calls.back().state);
         EXPECT_TRUE(calls.back().failed) << "a song left behind counts as analysed";
 
@@ -315,6 +321,22 @@ TEST_F(AnalysisManagerTest, AStalledEngineHoldsNeitherTheCancelNorTheStop) {
         EXPECT_TRUE(PollUntil([&] { return !copy->Exists(); }, kSongTimeoutMs)) << "a working copy was never deleted";
     }
     EXPECT_EQ(1u, end_.Count());
+}
+
+// A result read that does not come back within the stop time-out (15 s) is not waited for either,
+// cancel or not: the song goes on without a payload and counts as failed, and the result the
+// stalled call returns later reaches no record.
+TEST_F(AnalysisManagerTest, AResultReadThatStallsPassesTheSongOnWithoutAPayload) {
+    SetScript(L"stall=result:40000");
+    const DWORD start = GetTickCount();
+    CTNContent* song = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
+    EXPECT_LT(GetTickCount() - start, 35000u) << "the stage waited for the stalled result read";
+    ASSERT_NE(nullptr, song);
+    EXPECT_EQ(nullptr, song->byteArray);
+    const auto calls = listener_.Calls();
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_FALSE(calls[0].failed);
+    EXPECT_TRUE(calls[1].failed) << "a song without its result counts as analysed";
 }
 
 // The stage itself may go while a call it left behind is stalled: the call's late return reaches

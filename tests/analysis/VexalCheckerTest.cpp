@@ -139,3 +139,50 @@ TEST_F(VexalCheckerTest, MergeKeepsEveryRecordButTheEnginesOwn) {
     EXPECT_EQ(E_INVALIDARG, MergeAnalysisData(old.get(), nullptr, &merged));
     EXPECT_EQ(E_INVALIDARG, MergeAnalysisData(old.get(), result.get(), nullptr));
 }
+
+// The engine's check may stall in its creation or in the check itself. The stage waits for it no
+// longer than its stop time-out (3 s; asserted with room here, far below the 20 s stall): the song
+// then goes on as if unchecked, still needing analysis. A cancel ends the wait at once and a stop
+// does not wait for the stalled call either.
+TEST_F(VexalCheckerTest, AStalledCheckHoldsNeitherTheSongNorACancelNorTheStop) {
+    for (const wchar_t* stall : {L"check=1;stall=check:20000", L"check=1;stall=create:20000"}) {
+        SCOPED_TRACE(testing::Message() << "engine script " << std::string(stall, stall + wcslen(stall)));
+        SetScript(stall);
+        DWORD start = GetTickCount();
+        CTNContent* song = Check(CTNContent::kSong, MediaprobeFixture(L"tagged.mp3"), 0);
+        EXPECT_LT(GetTickCount() - start, 12000u) << "the song waited for the stalled engine";
+        ASSERT_NE(nullptr, song);
+        EXPECT_EQ(0, song->hasMoodData) << "an unanswered check counts as accepted";
+        EXPECT_EQ(1, song->replaceExisting);
+        ASSERT_NE(nullptr, song->byteArray);
+        EXPECT_EQ(48u, song->byteArray->length);
+
+        const LONG stallsBefore = Session().stallsEntered;
+        const size_t passed = end_.Count();
+        checker_.PostContent(new CTNContent(0, CTNContent::kSong));
+        CTNContent* waiting = new CTNContent(0, CTNContent::kSong);
+        waiting->sourcePath = MediaprobeFixture(L"tagged.mp3");
+        checker_.PostContent(waiting);
+        start = GetTickCount();
+        while (Session().stallsEntered == stallsBefore && GetTickCount() - start < 20000) Sleep(5);
+        ASSERT_GT(Session().stallsEntered, stallsBefore) << "the check never stalled";
+        checker_.Cancel();
+        start = GetTickCount();
+        checker_.Reset();
+        EXPECT_LT(GetTickCount() - start, 6000u) << "the cancel waited for the engine";
+        EXPECT_EQ(passed + 1, end_.Count()) << "a song cancelled during its check was passed on";
+
+        waiting = new CTNContent(0, CTNContent::kSong);
+        waiting->sourcePath = MediaprobeFixture(L"tagged.mp3");
+        checker_.PostContent(waiting);
+        start = GetTickCount();
+        while (Session().stallsEntered < stallsBefore + 2 && GetTickCount() - start < 20000) Sleep(5);
+        ASSERT_GE(Session().stallsEntered, stallsBefore + 2) << "the check never stalled";
+        start = GetTickCount();
+        EXPECT_EQ(S_OK, checker_.Stop());
+        EXPECT_LT(GetTickCount() - start, 15000u) << "the stop waited for the engine";
+        ASSERT_EQ(S_OK, checker_.Start());
+    }
+    SetScript(L"check=1");
+    EXPECT_EQ(1, Check(CTNContent::kSong, MediaprobeFixture(L"tagged.mp3"), 0)->hasMoodData);
+}

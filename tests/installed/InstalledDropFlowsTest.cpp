@@ -65,6 +65,8 @@ enum class Act {
     kCancelHeldWrite,   // the window's Cancel during a song's write the player holds
     kCloseHeldWrite,    // the window closed during a song's write the player holds
     kCancelHeldDelete,  // the delete dialog's Cancel during a delete the player holds
+    kCancelStall,    // a song dropped while the analysis engine holds a call is cancelled, then the
+                     // window is closed: neither waits for the engine
 };
 
 struct Step {
@@ -79,6 +81,9 @@ struct Flow {
     // The player's first write ("write") or delete ("delete") is held this long.
     const wchar_t* held = nullptr;
     DWORD heldMs = 0;
+    // With a script the program analyses songs with the simulated engine, which holds the call the
+    // script names until the flow ends (kCancelStall); without one the analysis is off.
+    const wchar_t* engineScript = nullptr;
 };
 
 // How a window's thread fared while the test waited for something it does.
@@ -175,6 +180,7 @@ protected:
             player_->HoldFirst(GetParam().held, GetParam().heldMs, name);
         }
         sources_ = TempFolder((L"DropFlowSongs" + flow).c_str());
+        UseEngine(flow, GetParam().engineScript);
 
         ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
         frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
@@ -186,6 +192,23 @@ protected:
     void TearDown() override {
         if (frame_ != nullptr && IsWindow(frame_)) PostMessageW(frame_, WM_CLOSE, 0, 0);
         EXPECT_TRUE(quillbay_.Wait(kWaitMs)) << "Quillbay did not end";
+        if (engineRelease_.IsValid()) SetEvent(engineRelease_.Get());
+    }
+
+    // The analysis setting and the simulated engine's script, which the program reads from its
+    // environment.
+    void UseEngine(const std::wstring& flow, const wchar_t* script) {
+        if (script == nullptr) {
+            SetDword(HKEY_CURRENT_USER, kSettingsKey, L"AnalysisMode", 2);
+            SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", nullptr);
+            return;
+        }
+        const std::wstring hold = L"QbDropFlowEngineHold" + flow;
+        engineRelease_.Reset(CreateEventW(nullptr, TRUE, FALSE, hold.c_str()));
+        engineHeld_.Reset(CreateEventW(nullptr, TRUE, FALSE, (hold + L".held").c_str()));
+        ASSERT_TRUE(engineRelease_.IsValid() && engineHeld_.IsValid());
+        SetDword(HKEY_CURRENT_USER, kSettingsKey, L"AnalysisMode", 1);
+        SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", (std::wstring(script) + L";hold=" + hold).c_str());
     }
 
     // The index of the player's data file that holds the song's bytes, or -1 while none does.
@@ -251,6 +274,31 @@ protected:
             << "the songs did not both reach the player";
         EXPECT_GT(Received(song), Received(large)) << "the song dropped during the run was written first";
         ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the run did not end";
+    }
+
+    void CancelStall() {
+        const std::wstring song = sources_ + L"held.mp3";
+        ASSERT_TRUE(CopyFileW(TestData(L"decode/tone-id3-lame.mp3").c_str(), song.c_str(), FALSE));
+        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(engineHeld_.Get(), kWaitMs)) << "the engine was never held";
+        ASSERT_TRUE(Busy()) << "the window shows no run while the engine holds its song";
+
+        ASSERT_TRUE(PostClick(GetDlgItem(frame_, kCancelButton)));
+        // The window answers all along: a cancel that waited for the engine would freeze it.
+        const AnsweredWait cancel = WaitAnswering(frame_, kCancelCatchMs, [&] { return !Busy(); });
+        EXPECT_TRUE(cancel.done) << "the cancel waited for the engine (" << cancel.tookMs << " ms)";
+        EXPECT_EQ(0, cancel.unanswered) << "the window did not answer during the cancel";
+        CWindowCapture picture;
+        if (picture.Capture(frame_)) {
+            const std::string name = std::string("installed_drop_flow_") + GetParam().name + "_cancelled";
+            picture.SavePng(ScreenshotPath(std::wstring(name.begin(), name.end())));
+        }
+
+        PostMessageW(frame_, WM_CLOSE, 0, 0);
+        DWORD exitCode = 0;
+        ASSERT_TRUE(quillbay_.Wait(kExitCatchMs, &exitCode)) << "the exit waited for the engine";
+        EXPECT_LT(exitCode, 0xC0000000u) << "Quillbay ended with 0x" << std::hex << exitCode;
+        EXPECT_LT(Received(song), 0) << "the song the engine held reached the player";
     }
 
     void Dialog(UINT command) {
@@ -408,6 +456,7 @@ protected:
             case Act::kCancelHeldWrite: return CancelHeldWrite();
             case Act::kCloseHeldWrite: return CloseHeldWrite();
             case Act::kCancelHeldDelete: return CancelHeldDelete();
+            case Act::kCancelStall: return CancelStall();
         }
     }
 
@@ -418,6 +467,8 @@ protected:
     HWND frame_ = nullptr;
     // Set by the player as it begins to hold the call the flow asks it to hold.
     CScopedHandle held_;
+    CScopedHandle engineRelease_;
+    CScopedHandle engineHeld_;
 };
 
 TEST_P(InstalledDropFlowsTest, Flow) {
@@ -426,7 +477,8 @@ TEST_P(InstalledDropFlowsTest, Flow) {
         SCOPED_TRACE("step " + std::to_string(++number));
         ASSERT_NO_FATAL_FAILURE(Run(step));
     }
-    if (frame_ == nullptr) return;
+    // A flow that closed the program has shown its window already.
+    if (frame_ == nullptr || !IsWindow(frame_)) return;
     RECT area = {};
     GetWindowRect(frame_, &area);
     const std::string name = std::string("installed_drop_flow_") + GetParam().name;
@@ -448,6 +500,8 @@ const Flow kFlows[] = {
     {"CancelDuringAHeldWrite", {{Act::kCancelHeldWrite}, kDrop}, L"write", kHeldWriteMs},
     {"CloseDuringAHeldWrite", {{Act::kCloseHeldWrite}}, L"write", kHeldWriteLongMs},
     {"CancelOfAHeldDelete", {kDrop, {Act::kCancelHeldDelete}, kDrop}, L"delete", kHeldDeleteMs},
+    {"CancelWhileTheEngineHoldsABuffer", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=push"},
+    {"CancelWhileTheEngineInitializes", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=initialize"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),

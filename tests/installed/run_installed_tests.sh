@@ -3,8 +3,8 @@
 # Runs the whole-program tests in a scratch Wine prefix of their own (the tests write the machine's
 # Run key, the UI mode file and player presets, which the shared prefix's tests must not see): a
 # setup's registrations of the installed tree first (scripts/register-installed.sh), then the
-# stand-ins from the build's bin/ (the simulated MTP player, the update components), which are
-# never part of the installed tree.
+# stand-ins from the build's bin/ (the simulated MTP player, the update components, the analysis
+# engine), which are never part of the installed tree.
 set -euo pipefail
 loader=$1 shared=$2 tree=$3 bin=$4 arch=$5 exe=$6
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,7 +21,7 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;wined
 wineserver -p </dev/null >/dev/null 2>&1
 QB_ARCH=$arch bash "$root/scripts/register-installed.sh" "$tree" </dev/null
 win() { "$loader" winepath -w "$1" 2>/dev/null; }
-for standin in wpdstandin.dll QbStandinFennic.dll; do
+for standin in wpdstandin.dll QbStandinFennic.dll QbStandinAnalysis.dll; do
   "$loader" regsvr32 /s "$(win "$bin/$standin")" </dev/null >/dev/null 2>&1 ||
     { echo "registering $standin failed" >&2; exit 1; }
 done

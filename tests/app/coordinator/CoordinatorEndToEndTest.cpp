@@ -301,9 +301,9 @@ TEST_F(CoordinatorMtpEndToEndTest, CancelMidRunStopsEveryStageAndTheNextRunWorks
     EXPECT_FALSE(ObjectAt(L"MUSIC\\Album\\run42.mp3").empty());
 }
 
-// An analysis engine that stalls (its PushBuffer blocks, or each buffer event waits a minute)
-// holds neither a run's cancel (2 s) nor the exit after it (5 s); the bounds here are three times
-// those, for a loaded machine under emulation. The song left behind reaches neither the player
+// An analysis engine that stalls (its PushBuffer, its Initialize or its GetResult blocks, or each
+// buffer event waits a minute) holds neither a run's cancel (2 s) nor the exit after it (5 s); the
+// bounds here are three times those, for a loaded machine under emulation. The song left behind reaches neither the player
 // nor the run's report, and the next run's song is analysed and sent.
 TEST_F(CoordinatorMtpEndToEndTest, AStalledAnalysisEngineHoldsNeitherTheCancelNorTheExit) {
     CRegisteredAnalysisEngine engine;
@@ -314,18 +314,17 @@ TEST_F(CoordinatorMtpEndToEndTest, AStalledAnalysisEngineHoldsNeitherTheCancelNo
     CreateFolderTree(driver_->sources.Join(L"Album"));
     const std::wstring tone = std::wstring(L"" QB_TEST_DATA_DIR) + L"/decode/tone-id3-lame.mp3";
     int runs = 0;
-    for (const wchar_t* stall : {L"pushStallMs=60000", L"stallMs=60000"}) {
+    for (const wchar_t* stall :
+         {L"pushStallMs=60000", L"stallMs=60000", L"stall=initialize:60000", L"stall=result:60000"}) {
         SCOPED_TRACE(testing::Message() << "engine script " << std::string(stall, stall + wcslen(stall)));
         SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", stall);
         const std::wstring song = driver_->sources.Join(L"Album\\stalled" + std::to_wstring(++runs) + L".mp3");
         ASSERT_TRUE(CopyFileW(tone.c_str(), song.c_str(), FALSE));
-        const LONG engines = engine.Session().engines;
+        const LONG stallsBefore = engine.Session().stallsEntered;
         driver_->Run({song});
         const ULONGLONG deadline = GetTickCount64() + 120000;
-        while (!(engine.Session().engines > engines && engine.Session().stalls > 0) && GetTickCount64() < deadline) {
-            Sleep(10);
-        }
-        ASSERT_GT(engine.Session().stalls, 0) << "the song's engine never stalled";
+        while (engine.Session().stallsEntered == stallsBefore && GetTickCount64() < deadline) Sleep(10);
+        ASSERT_GT(engine.Session().stallsEntered, stallsBefore) << "the song's engine never stalled";
         const ULONGLONG start = GetTickCount64();
         driver_->coordinator->CancelRun(true);
         EXPECT_LT(GetTickCount64() - start, 6000u) << "the cancel waited for the engine";
@@ -344,7 +343,7 @@ TEST_F(CoordinatorMtpEndToEndTest, AStalledAnalysisEngineHoldsNeitherTheCancelNo
     ASSERT_FALSE(id.empty()) << driver_->coordinator->GetRunReport();
     EXPECT_NE(std::string::npos, Data(id).find("STBF")) << "the song after the stalls was not analysed";
 
-    // Both stalled calls are still in progress: the exit does not wait for them.
+    // The stalled calls are still in progress: the exit does not wait for them.
     const ULONGLONG start = GetTickCount64();
     driver_->coordinator->Shutdown();
     EXPECT_LT(GetTickCount64() - start, 15000u) << "the exit waited for the engine";

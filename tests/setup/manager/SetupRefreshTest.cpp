@@ -561,7 +561,8 @@ protected:
         hold_.Reset(CreateEventW(nullptr, TRUE, FALSE, holdName.c_str()));
         deleted_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         ASSERT_TRUE(hold_.Get() && deleted_.Get());
-        SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", (L"mood=1;hold=" + holdName).c_str());
+        holdName_ = holdName;
+        HoldAt(L"push");
 
         // The frame again, with the wizard's own screens and the program's string module.
         frame_->DestroyWindow();
@@ -589,13 +590,20 @@ protected:
         SetupRefreshTest::TearDown();
     }
 
-    static LONG HeldPushes() {
+    // The engine call that stalls: the push of the first song's audio, or another the stand-in
+    // names (its creation, Initialize, SetAudioFormat, GetResult).
+    void HoldAt(const wchar_t* call) {
+        SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN",
+                                (L"mood=1;hold=" + holdName_ + L";holdAt=" + call).c_str());
+    }
+
+    static LONG HeldCalls() {
         typedef void(WINAPI * SessionEntry)(AnalysisStandinSession*);
         FARPROC entry = GetProcAddress(engine_, "AnalysisStandinGetSession");
         if (!entry) return 0;
         AnalysisStandinSession session{};
         reinterpret_cast<SessionEntry>(reinterpret_cast<void*>(entry))(&session);
-        return session.heldPushes;
+        return session.heldCalls;
     }
 
     HWND Button(unsigned screen, int slot) {
@@ -603,9 +611,9 @@ protected:
     }
 
     // Through the screens' buttons from the player's arrival to the refresh screen, then until
-    // the engine holds the first song's audio.
+    // the engine holds the call of the first song.
     void StartRefreshAndStallTheEngine() {
-        const LONG heldBefore = HeldPushes();
+        const LONG heldBefore = HeldCalls();
         PlugPlayer();
         DeviceChange();
         ASSERT_EQ(SetupScreen::kRegConfirm, Shown());
@@ -620,7 +628,7 @@ protected:
             ASSERT_TRUE(PumpUntil([&] { return Shown() != screen; }));
         }
         ASSERT_EQ(SetupScreen::kRefreshProcessing, Shown());
-        ASSERT_TRUE(PumpUntil([&] { return HeldPushes() > heldBefore; })) << "the engine never took the audio";
+        ASSERT_TRUE(PumpUntil([&] { return HeldCalls() > heldBefore; })) << "the engine was never held";
     }
 
     // Ends the wizard while the engine call stalls (by Finish on the abort screen, or by closing
@@ -648,30 +656,43 @@ protected:
         }
     }
 
+    // Cancel on the refresh screen while the engine is held, the abort screen it brings, then the
+    // wizard's end.
+    void CancelWhileStalled(const wchar_t* screenshot) {
+        StartRefreshAndStallTheEngine();
+        CWindowProbe probe(frame_->Hwnd(), 6000);
+        const DWORD start = GetTickCount();
+        ASSERT_TRUE(PostClick(Button(SetupScreen::kRefreshProcessing, 0)));
+        ASSERT_TRUE(PumpUntil([&] { return Shown() == SetupScreen::kCancel; }));
+        EXPECT_LT(GetTickCount() - start, 6000u) << "Cancel waited for the stalled call";
+        EXPECT_FALSE(manager_->IsRefreshRunning());
+        // The analysis stage lets the stalled song go, so the stop ends behind the abort screen
+        // while the engine call is still held; the window keeps answering and the abort screen is
+        // drawn.
+        WaitUntil([] {
+            Pump();
+            return false;
+        }, 1000);
+        CWindowCapture capture;
+        ASSERT_TRUE(capture.Capture(frame_->Hwnd()));
+        EXPECT_TRUE(capture.SavePng(ScreenshotPath(screenshot)));
+        EXPECT_FALSE(capture.LooksBlank());
+        EndWhileStalled(probe);
+    }
+
     CSetupScreens wizardScreens_;
+    std::wstring holdName_;
     CScopedHandle hold_;
     CScopedHandle deleted_;
 };
 
 TEST_F(SetupStalledEngineTest, CancelAnswersAtOnceAndTheWizardEndsWithoutWaitingForTheCall) {
-    StartRefreshAndStallTheEngine();
-    CWindowProbe probe(frame_->Hwnd(), 6000);
-    const DWORD start = GetTickCount();
-    ASSERT_TRUE(PostClick(Button(SetupScreen::kRefreshProcessing, 0)));
-    ASSERT_TRUE(PumpUntil([&] { return Shown() == SetupScreen::kCancel; }));
-    EXPECT_LT(GetTickCount() - start, 6000u) << "Cancel waited for the stalled call";
-    EXPECT_FALSE(manager_->IsRefreshRunning());
-    // The analysis stage lets the stalled song go, so the stop ends behind the abort screen while
-    // the engine call is still held; the window keeps answering and the abort screen is drawn.
-    WaitUntil([] {
-        Pump();
-        return false;
-    }, 1000);
-    CWindowCapture capture;
-    ASSERT_TRUE(capture.Capture(frame_->Hwnd()));
-    EXPECT_TRUE(capture.SavePng(ScreenshotPath(L"setup_cancel_while_the_engine_stalls")));
-    EXPECT_FALSE(capture.LooksBlank());
-    EndWhileStalled(probe);
+    CancelWhileStalled(L"setup_cancel_while_the_engine_stalls");
+}
+
+TEST_F(SetupStalledEngineTest, CancelDuringTheEnginesInitializationAnswersAtOnce) {
+    HoldAt(L"initialize");
+    CancelWhileStalled(L"setup_cancel_while_the_engine_initializes");
 }
 
 TEST_F(SetupStalledEngineTest, ClosingTheWindowDuringTheRefreshEndsWithoutWaitingForTheCall) {
