@@ -154,7 +154,7 @@ public:
     // True while a write that a cancel or an exit left behind is still in the player's call: the
     // object must then outlive the call (it only touches this object and its content on return).
     bool IsWriteLeftBehind();
-    // The same, or a tree or delete thread that a stop gave up waiting for is still in the
+    // The same, or a device, tree or delete thread that a stop gave up waiting for is still in the
     // player's call.
     bool IsWorkLeftBehind();
     std::wstring GetVolumeInfo();
@@ -311,9 +311,13 @@ private:
     void ConfigureFolders();
     void CleanCarAudioWorkFiles();
     void WaitForStep();
+    void StopDeviceThread();
     void StopTreeOrDeleteThread();
+    // Waits for the thread at most the stop time-out; a thread still running is left behind. True
+    // when it has ended.
+    bool WaitOrLeaveBehind(HANDLE thread, DWORD threadId);
     HANDLE StartThread(unsigned(__stdcall* entry)(void*), DWORD* id = nullptr);
-    // Whether the calling thread is a tree or delete thread that a stop gave up waiting for.
+    // Whether the calling thread is a thread that a stop gave up waiting for.
     bool IsThisThreadLeftBehind();
     // Whether a thread left behind is still running, after waiting up to waitMs for each; closes
     // the ones that have ended.

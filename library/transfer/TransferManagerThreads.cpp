@@ -9,6 +9,7 @@
 #include "library/mood/MoodChannelExport.h"
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
+#include "library/util/LeftBehindWork.h"
 #include "library/util/Settings.h"
 #include "library/util/UiThreadWait.h"
 
@@ -100,20 +101,38 @@ void CTransferManager::RunDeviceThread() {
     CoUninitialize();
 }
 
+void CTransferManager::StopDeviceThread() {
+    if (deviceThread_ == nullptr) return;
+    // An enumeration the player still holds reports nothing once it returns.
+    if (activeType_ != kNoController) active_->AbortEnumeration();
+    PostThreadMessageW(deviceThreadId_, WM_QUIT, 0, 0);
+    // The exit does not wait for a player that holds the enumeration's call: the thread is left
+    // behind, and this object, its controllers and its step event stay until it has ended.
+    if (!WaitOrLeaveBehind(deviceThread_, deviceThreadId_)) NoteWorkLeftBehind();
+    deviceThread_ = nullptr;
+    deviceThreadId_ = 0;
+}
+
+bool CTransferManager::WaitOrLeaveBehind(HANDLE thread, DWORD threadId) {
+    // The threads report to dialogs with messages sent to the window thread, which is often the
+    // one waiting here: keep answering them.
+    const bool ended = WaitPumpingSentMessages(thread, stopTimeout_);
+    CScopedLock lock(leftBehindLock_);
+    if (ended) {
+        CloseHandle(thread);
+    } else {
+        leftBehindThreads_.push_back({thread, threadId});
+    }
+    return ended;
+}
+
 void CTransferManager::StopTreeOrDeleteThread() {
     if (treeOrDeleteThread_ == nullptr) return;
     active_->AbortTreeOperation();
-    // The thread reports to the delete dialog with messages sent to the window thread, which is
-    // often the one waiting here: keep answering them. A player that holds the thread's call for
-    // longer does not hold the window: the thread is left behind and ends on its own (a tree
-    // thread hands over nothing more; a delete thread still hands over the player's new tree).
-    const bool ended = WaitPumpingSentMessages(treeOrDeleteThread_, stopTimeout_);
-    CScopedLock lock(leftBehindLock_);
-    if (ended) {
-        CloseHandle(treeOrDeleteThread_);
-    } else {
-        leftBehindThreads_.push_back({treeOrDeleteThread_, treeOrDeleteThreadId_});
-    }
+    // A player that holds the thread's call does not hold the window: the thread is left behind
+    // and ends on its own (a tree thread hands over nothing more; a delete thread still hands over
+    // the player's new tree).
+    WaitOrLeaveBehind(treeOrDeleteThread_, treeOrDeleteThreadId_);
     treeOrDeleteThread_ = nullptr;
     treeOrDeleteThreadId_ = 0;
 }
