@@ -231,6 +231,7 @@ public:
 
     // Device connection.
     void StartDeviceThread();
+    // Ends the device work; the controllers' COM is undone only on the thread that started them.
     void ShutdownDevices();
     int SelectController();
     int CheckDevice(bool* hasCapabilityFile);
@@ -351,6 +352,7 @@ private:
     // Each controller's COM set up on StartDeviceThread's thread and not yet undone.
     bool mtpComSetUp_ = false;
     bool massStorageComSetUp_ = false;
+    DWORD comThreadId_ = 0;
     std::function<bool()> takeCarAudioWarning_;
     CDeviceControllerBase* active_ = nullptr;
     CTNDevCapability* capability_ = nullptr;

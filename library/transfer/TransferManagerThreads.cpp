@@ -36,6 +36,7 @@ void CTransferManager::StartDeviceThread() {
     }
     // The caller's thread keeps the controllers' COM until ShutdownDevices; a second start adds
     // nothing that one shutdown would not undo.
+    if (!mtpComSetUp_ && !massStorageComSetUp_) comThreadId_ = GetCurrentThreadId();
     if (!mtpComSetUp_) mtpComSetUp_ = SUCCEEDED(mtp_->InitializeCom());
     if (!massStorageComSetUp_) massStorageComSetUp_ = SUCCEEDED(massStorage_->InitializeCom());
 }
@@ -45,10 +46,14 @@ void CTransferManager::ShutdownDevices() {
     AbortEnumeration();
     // Only what the start set up, and once: the coordinator shuts down again as it is destroyed,
     // and each further CoUninitialize would take a count the thread's own OLE holds, leaving its
-    // apartment while scripts' calls are still queued to it.
-    if (mtpComSetUp_) mtp_->UninitializeCom();
-    if (massStorageComSetUp_) massStorage_->UninitializeCom();
-    mtpComSetUp_ = massStorageComSetUp_ = false;
+    // apartment while scripts' calls are still queued to it. Only on the thread that set it up: a
+    // shutdown elsewhere (a wizard's manager left to end on its stopping thread) would end that
+    // thread's apartment instead.
+    if (GetCurrentThreadId() == comThreadId_) {
+        if (mtpComSetUp_) mtp_->UninitializeCom();
+        if (massStorageComSetUp_) massStorage_->UninitializeCom();
+        mtpComSetUp_ = massStorageComSetUp_ = false;
+    }
     SetCurrentDevId(std::wstring());
     EndMoodChannelExport();
 }
