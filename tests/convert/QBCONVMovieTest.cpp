@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "library/media/convert/QBCONVMovie.h"
+#include "tests/util/ThreadOfItsOwn.h"
 
 namespace {
 
@@ -30,11 +31,7 @@ TEST(QBCONVMovieTest, DeletingTheConverterUndoesItsComSetUpOnTheThreadThatMadeIt
     for (const bool apartmentBefore : {true, false}) {
         SCOPED_TRACE(apartmentBefore ? "thread with an apartment" : "thread without COM");
         ConverterOnAThread run{apartmentBefore};
-        HANDLE thread = CreateThread(nullptr, 0, &MakeAndDeleteAConverter, &run, 0, nullptr);
-        ASSERT_NE(nullptr, thread);
-        const DWORD waited = WaitForSingleObject(thread, 60000);
-        CloseHandle(thread);
-        ASSERT_EQ(WAIT_OBJECT_0, waited);
+        ASSERT_TRUE(RunOnThreadOfItsOwn(&MakeAndDeleteAConverter, &run));
         EXPECT_EQ(S_OK, run.setUpAfter);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "library/mood/MoodChannelExport.h"
 #include "library/util/Settings.h"
+#include "tests/util/ThreadOfItsOwn.h"
 
 namespace {
 constexpr int kNone = CTransferManager::kNoController;
@@ -282,10 +283,7 @@ TEST_F(TransferTest, ShuttingDownTheDevicesUndoesTheControllersComSetUpOnce) {
             if (step == L"start") {
                 manager_->StartDeviceThread();
             } else if (step == L"shutdown elsewhere") {
-                HANDLE thread = CreateThread(nullptr, 0, &ShutDownDevicesOnThisThread, manager_.get(), 0, nullptr);
-                ASSERT_NE(nullptr, thread);
-                EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 60000));
-                CloseHandle(thread);
+                ASSERT_TRUE(RunOnThreadOfItsOwn(&ShutDownDevicesOnThisThread, manager_.get()));
             } else {
                 manager_->ShutdownDevices();
             }

@@ -30,6 +30,7 @@
 #include "tests/setup/manager/RefreshScreens.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WindowDriver.h"
+#include "tests/util/ThreadOfItsOwn.h"
 
 namespace {
 
@@ -293,11 +294,7 @@ TEST_F(SetupRefreshTest, DeletingTheManagerUndoesThePlayersComSetUpOnItsThread) 
     CScratchFolder folder;
     ManagerThreadRun result;
     result.dataFolder = folder.Path() + L"\\";
-    HANDLE thread = CreateThread(nullptr, 0, &RunAndDeleteAManager, &result, 0, nullptr);
-    ASSERT_NE(nullptr, thread);
-    const DWORD waited = WaitForSingleObject(thread, 60000);
-    CloseHandle(thread);
-    ASSERT_EQ(WAIT_OBJECT_0, waited);
+    ASSERT_TRUE(RunOnThreadOfItsOwn(&RunAndDeleteAManager, &result));
     ASSERT_EQ(S_OK, result.run);
     EXPECT_EQ(S_OK, result.setUpAfterEnd);
 }
