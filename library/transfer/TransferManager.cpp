@@ -69,13 +69,7 @@ HRESULT CTransferManager::Stop() {
     // Quitting does not wait for the rest of a large file.
     StopWrites();
     DeleteCapability();
-    if (deviceThread_ != nullptr) {
-        PostThreadMessageW(deviceThreadId_, WM_QUIT, 0, 0);
-        WaitForSingleObject(deviceThread_, INFINITE);
-        CloseHandle(deviceThread_);
-        deviceThread_ = nullptr;
-        deviceThreadId_ = 0;
-    }
+    StopDeviceThread();
     return S_OK;
 }
 

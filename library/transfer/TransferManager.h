@@ -154,7 +154,7 @@ public:
     // True while a write that a cancel or an exit left behind is still in the player's call: the
     // object must then outlive the call (it only touches this object and its content on return).
     bool IsWriteLeftBehind();
-    // The same, or a tree or delete thread that a stop gave up waiting for is still in the
+    // The same, or a device, tree or delete thread that a stop gave up waiting for is still in the
     // player's call.
     bool IsWorkLeftBehind();
     std::wstring GetVolumeInfo();
@@ -231,6 +231,7 @@ public:
 
     // Device connection.
     void StartDeviceThread();
+    // Ends the device work; the controllers' COM is undone only on the thread that started them.
     void ShutdownDevices();
     int SelectController();
     int CheckDevice(bool* hasCapabilityFile);
@@ -311,9 +312,13 @@ private:
     void ConfigureFolders();
     void CleanCarAudioWorkFiles();
     void WaitForStep();
+    void StopDeviceThread();
     void StopTreeOrDeleteThread();
+    // Waits for the thread at most the stop time-out; a thread still running is left behind. True
+    // when it has ended.
+    bool WaitOrLeaveBehind(HANDLE thread, DWORD threadId);
     HANDLE StartThread(unsigned(__stdcall* entry)(void*), DWORD* id = nullptr);
-    // Whether the calling thread is a tree or delete thread that a stop gave up waiting for.
+    // Whether the calling thread is a thread that a stop gave up waiting for.
     bool IsThisThreadLeftBehind();
     // Whether a thread left behind is still running, after waiting up to waitMs for each; closes
     // the ones that have ended.
@@ -347,6 +352,7 @@ private:
     // Each controller's COM set up on StartDeviceThread's thread and not yet undone.
     bool mtpComSetUp_ = false;
     bool massStorageComSetUp_ = false;
+    DWORD comThreadId_ = 0;
     std::function<bool()> takeCarAudioWarning_;
     CDeviceControllerBase* active_ = nullptr;
     CTNDevCapability* capability_ = nullptr;

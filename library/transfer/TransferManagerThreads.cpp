@@ -9,6 +9,7 @@
 #include "library/mood/MoodChannelExport.h"
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
+#include "library/util/LeftBehindWork.h"
 #include "library/util/Settings.h"
 #include "library/util/UiThreadWait.h"
 
@@ -35,6 +36,7 @@ void CTransferManager::StartDeviceThread() {
     }
     // The caller's thread keeps the controllers' COM until ShutdownDevices; a second start adds
     // nothing that one shutdown would not undo.
+    if (!mtpComSetUp_ && !massStorageComSetUp_) comThreadId_ = GetCurrentThreadId();
     if (!mtpComSetUp_) mtpComSetUp_ = SUCCEEDED(mtp_->InitializeCom());
     if (!massStorageComSetUp_) massStorageComSetUp_ = SUCCEEDED(massStorage_->InitializeCom());
 }
@@ -44,10 +46,14 @@ void CTransferManager::ShutdownDevices() {
     AbortEnumeration();
     // Only what the start set up, and once: the coordinator shuts down again as it is destroyed,
     // and each further CoUninitialize would take a count the thread's own OLE holds, leaving its
-    // apartment while scripts' calls are still queued to it.
-    if (mtpComSetUp_) mtp_->UninitializeCom();
-    if (massStorageComSetUp_) massStorage_->UninitializeCom();
-    mtpComSetUp_ = massStorageComSetUp_ = false;
+    // apartment while scripts' calls are still queued to it. Only on the thread that set it up: a
+    // shutdown elsewhere (a wizard's manager left to end on its stopping thread) would end that
+    // thread's apartment instead.
+    if (GetCurrentThreadId() == comThreadId_) {
+        if (mtpComSetUp_) mtp_->UninitializeCom();
+        if (massStorageComSetUp_) massStorage_->UninitializeCom();
+        mtpComSetUp_ = massStorageComSetUp_ = false;
+    }
     SetCurrentDevId(std::wstring());
     EndMoodChannelExport();
 }
@@ -100,20 +106,38 @@ void CTransferManager::RunDeviceThread() {
     CoUninitialize();
 }
 
+void CTransferManager::StopDeviceThread() {
+    if (deviceThread_ == nullptr) return;
+    // An enumeration the player still holds reports nothing once it returns.
+    if (activeType_ != kNoController) active_->AbortEnumeration();
+    PostThreadMessageW(deviceThreadId_, WM_QUIT, 0, 0);
+    // The exit does not wait for a player that holds the enumeration's call: the thread is left
+    // behind, and this object, its controllers and its step event stay until it has ended.
+    if (!WaitOrLeaveBehind(deviceThread_, deviceThreadId_)) NoteWorkLeftBehind();
+    deviceThread_ = nullptr;
+    deviceThreadId_ = 0;
+}
+
+bool CTransferManager::WaitOrLeaveBehind(HANDLE thread, DWORD threadId) {
+    // The threads report to dialogs with messages sent to the window thread, which is often the
+    // one waiting here: keep answering them.
+    const bool ended = WaitPumpingSentMessages(thread, stopTimeout_);
+    CScopedLock lock(leftBehindLock_);
+    if (ended) {
+        CloseHandle(thread);
+    } else {
+        leftBehindThreads_.push_back({thread, threadId});
+    }
+    return ended;
+}
+
 void CTransferManager::StopTreeOrDeleteThread() {
     if (treeOrDeleteThread_ == nullptr) return;
     active_->AbortTreeOperation();
-    // The thread reports to the delete dialog with messages sent to the window thread, which is
-    // often the one waiting here: keep answering them. A player that holds the thread's call for
-    // longer does not hold the window: the thread is left behind and ends on its own (a tree
-    // thread hands over nothing more; a delete thread still hands over the player's new tree).
-    const bool ended = WaitPumpingSentMessages(treeOrDeleteThread_, stopTimeout_);
-    CScopedLock lock(leftBehindLock_);
-    if (ended) {
-        CloseHandle(treeOrDeleteThread_);
-    } else {
-        leftBehindThreads_.push_back({treeOrDeleteThread_, treeOrDeleteThreadId_});
-    }
+    // A player that holds the thread's call does not hold the window: the thread is left behind
+    // and ends on its own (a tree thread hands over nothing more; a delete thread still hands over
+    // the player's new tree).
+    WaitOrLeaveBehind(treeOrDeleteThread_, treeOrDeleteThreadId_);
     treeOrDeleteThread_ = nullptr;
     treeOrDeleteThreadId_ = 0;
 }

@@ -49,6 +49,9 @@ CSetupCommonManager::~CSetupCommonManager() {
     DeleteFolderContents(folder + kCacheFolderName, true);
     DeleteCachedFiles(folder + kCarAudioFolderName, true, true);
     StopAll();
+    // Run started the device side on the thread that makes this manager: its players' COM set-up
+    // there is undone here when that thread deletes it, as the frame does once the stop is done.
+    transfer_.ShutdownDevices();
 }
 
 std::wstring CSetupCommonManager::DataFolder() const {

@@ -27,6 +27,7 @@ HRESULT CStandinContent::EnumObjects(DWORD, LPCWSTR parentId, IPortableDeviceVal
                                      IEnumPortableDeviceObjectIDs** enumerator) {
     if (!parentId || !enumerator) return E_POINTER;
     *enumerator = nullptr;
+    CCallStall::Instance().Pass(CCallStall::kList);
     std::vector<std::wstring> ids;
     HRESULT hr = CSimulatedPlayers::Instance().Children(device_, parentId, &ids);
     if (FAILED(hr)) return hr;

@@ -11,7 +11,7 @@ namespace standin {
 // holds the one operation it is busy with, not the computer's other calls to it).
 class CCallStall {
 public:
-    enum Call : int { kWrite = 1, kDelete = 2, kCount = 3 };
+    enum Call : int { kWrite = 1, kDelete = 2, kList = 3, kCount = 4 };
 
     static CCallStall& Instance();
 

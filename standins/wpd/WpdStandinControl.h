@@ -41,6 +41,7 @@ using WpdStandinOperationsFn = DWORD(WINAPI*)(LPCWSTR id, DWORD (*entries)[3], D
 enum WpdStandinStalledCall : int {
     kWpdStallWrite = 1,   // IStream::Write on a new object's stream
     kWpdStallDelete = 2,  // IPortableDeviceContent::Delete, once per call
+    kWpdStallList = 3,    // IPortableDeviceContent::EnumObjects, the listing of one folder
 };
 using WpdStandinStallFn = void(WINAPI*)(int call, LONG nthCall, DWORD milliseconds);
 using WpdStandinHeldCallsFn = LONG(WINAPI*)();

@@ -5,6 +5,7 @@
 
 #include "library/mood/MoodChannelExport.h"
 #include "library/util/Settings.h"
+#include "tests/util/ThreadOfItsOwn.h"
 
 namespace {
 constexpr int kNone = CTransferManager::kNoController;
@@ -241,9 +242,17 @@ TEST_F(TransferTest, CarAudioMarkerIsIgnoredWhenCarAudioIsNotAllowed) {
     EXPECT_EQ(L"", manager_->GetFolder(CTransferManager::kCarAudioFolder));
 }
 
+namespace {
+DWORD WINAPI ShutDownDevicesOnThisThread(void* manager) {
+    static_cast<CTransferManager*>(manager)->ShutdownDevices();
+    return 0;
+}
+}  // namespace
+
 // The calling thread's COM, which the controllers set up at the start, is undone once per
-// start that set it up: the coordinator shuts the devices down again as it is destroyed, and an
-// extra CoUninitialize would end the apartment of the program's window thread under its OLE.
+// start that set it up, and only on that thread: the coordinator shuts the devices down again as
+// it is destroyed, and an extra CoUninitialize would end the apartment of the program's window
+// thread under its OLE (or, from another thread, that thread's apartment).
 TEST_F(TransferTest, ShuttingDownTheDevicesUndoesTheControllersComSetUpOnce) {
     struct Case {
         const char* name;
@@ -258,6 +267,9 @@ TEST_F(TransferTest, ShuttingDownTheDevicesUndoesTheControllersComSetUpOnce) {
         {"started twice", {L"start", L"start", L"shutdown"}, false, 1, 1, 1, 1},
         {"started again after a shutdown", {L"start", L"shutdown", L"start", L"shutdown"}, false, 2, 2, 2, 2},
         {"MTP set-up fails", {L"start", L"shutdown"}, true, 1, 0, 1, 1},
+        {"shut down on another thread", {L"start", L"shutdown elsewhere"}, false, 1, 0, 1, 0},
+        // Goes on from the case above: what it left set up is undone here.
+        {"then on the starting thread", {L"shutdown"}, false, 0, 1, 0, 1},
     };
     const auto count = [](const CFakeDeviceController& controller, const wchar_t* call) {
         return static_cast<long>(std::count(controller.calls.begin(), controller.calls.end(), call));
@@ -270,6 +282,8 @@ TEST_F(TransferTest, ShuttingDownTheDevicesUndoesTheControllersComSetUpOnce) {
         for (const std::wstring& step : test.steps) {
             if (step == L"start") {
                 manager_->StartDeviceThread();
+            } else if (step == L"shutdown elsewhere") {
+                ASSERT_TRUE(RunOnThreadOfItsOwn(&ShutDownDevicesOnThisThread, manager_.get()));
             } else {
                 manager_->ShutdownDevices();
             }

@@ -2,6 +2,7 @@
 // read, and contents land as objects at their destinations.
 #include <algorithm>
 
+#include "library/util/LeftBehindWork.h"
 #include "tests/mtp/MtpTestSupport.h"
 #include "tests/transfer/CarAudioTestSupport.h"
 #include "tests/transfer/TransferTestSupport.h"
@@ -306,4 +307,32 @@ TEST_F(TransferMtpTest, ACancelledDeleteDoesNotWaitForADeleteThePlayerHolds) {
             EXPECT_NE(nullptr, events_.deleteTree);
         }
     }
+}
+
+// The player holds the listing the enumeration begins with for 8 s: the exit's shutdown and stop
+// come back at once with their thread answering, the device thread is left behind (the process is
+// told to end rather than free what it may reach), and once the player lets go the thread ends
+// without reporting the contents of a run the exit abandoned.
+TEST_F(TransferMtpTest, TheExitDoesNotWaitForAnEnumerationThePlayerHolds) {
+    AttachPlayer(L"dev1");
+    bool hasFile = false;
+    ASSERT_EQ(1, manager_->CheckDevice(&hasFile));
+    manager_->StartDeviceThread();
+    const LONG held = standin_.HeldCalls();
+    standin_.Stall(kWpdStallList, 1, 8000);
+    manager_->RequestEnumeration();
+    ASSERT_TRUE(WaitHeld(held));
+
+    CProbedWindow window;
+    const ProbedRun exit = RunProbed(window.Handle(), kCancelCatchMs, [this] {
+        manager_->ShutdownDevices();
+        manager_->Stop();
+    });
+    EXPECT_LT(exit.tookMs, kCancelCatchMs);
+    EXPECT_EQ(0, exit.unanswered);
+    EXPECT_TRUE(manager_->IsWorkLeftBehind());
+    EXPECT_TRUE(::IsWorkLeftBehind());
+
+    ASSERT_TRUE(WaitNothingLeftBehind());
+    EXPECT_TRUE(events_.contents.empty());
 }

@@ -25,8 +25,10 @@ WMCreateProfileManagerFunction FindWMCreateProfileManager() {
 }  // namespace
 
 CQBCONVMovie::CQBCONVMovie() {
-    // The converting thread is the owner's apartment-threaded worker; its result changes nothing.
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The profile manager is made on the constructing thread (the owner's window thread, whose
+    // apartment may not exist yet); conversions run on the owner's worker, which sets up its own.
+    comSetUp_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    comThreadId_ = GetCurrentThreadId();
     abortEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
@@ -41,6 +43,8 @@ CQBCONVMovie::~CQBCONVMovie() {
     graph_.Reset();
     profileManager_.Reset();
     profile_.Reset();
+    // Undone only where it was set up: elsewhere it would end another thread's apartment.
+    if (comSetUp_ && GetCurrentThreadId() == comThreadId_) CoUninitialize();
 }
 
 HRESULT CQBCONVMovie::Initialize() {

@@ -100,6 +100,9 @@ private:
     CScopedComPtr<IMediaEventEx> mediaEvent_;
     uint8_t running_ = 0;
     HANDLE abortEvent_ = nullptr;
+    // The constructing thread's COM, set up by the constructor and undone by the destructor.
+    bool comSetUp_ = false;
+    DWORD comThreadId_ = 0;
     int32_t sourceChannels_ = 0;
     int32_t sourceSampleRate_ = 0;
     int32_t sourceBitsPerSample_ = 0;

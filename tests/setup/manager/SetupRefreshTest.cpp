@@ -28,6 +28,7 @@
 #include "tests/setup/manager/RefreshScreens.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WindowDriver.h"
+#include "tests/util/ThreadOfItsOwn.h"
 #include "tests/util/WindowProbe.h"
 
 namespace {
@@ -262,6 +263,39 @@ TEST_F(SetupRefreshTest, RegisterAndDeregisterAPlayerThenExitKeepsTheSyncLists) 
     EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
     EXPECT_FALSE(PathExists(data_.Join(L"0123.dat")));
     EXPECT_EQ("C:\\Music\\a.mp3\r\n", ReadText(data_.Join(syncList)));
+}
+
+// A setup manager made, run and deleted on a thread of its own, as the frame does on its thread;
+// then whether the thread's own COM set-up was all that was left on it.
+struct ManagerThreadRun {
+    std::wstring dataFolder;
+    HRESULT run = E_FAIL;
+    HRESULT setUpAfterEnd = E_FAIL;
+};
+
+DWORD WINAPI RunAndDeleteAManager(void* param) {
+    auto* result = static_cast<ManagerThreadRun*>(param);
+    if (CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) != S_OK) return 1;
+    {
+        CSetupCommonManager manager(nullptr, result->dataFolder);
+        result->run = manager.Run();
+    }
+    CoUninitialize();
+    // S_OK starts a new apartment; S_FALSE joins one that the manager's set-ups kept alive.
+    result->setUpAfterEnd = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    CoUninitialize();
+    return 0;
+}
+
+// Run sets up the players' COM on the calling thread; deleting the manager there undoes it, so
+// the thread's own last undo ends its apartment.
+TEST_F(SetupRefreshTest, DeletingTheManagerUndoesThePlayersComSetUpOnItsThread) {
+    CScratchFolder folder;
+    ManagerThreadRun result;
+    result.dataFolder = folder.Path() + L"\\";
+    ASSERT_TRUE(RunOnThreadOfItsOwn(&RunAndDeleteAManager, &result));
+    ASSERT_EQ(S_OK, result.run);
+    EXPECT_EQ(S_OK, result.setUpAfterEnd);
 }
 
 // A player that lists a feed format takes podcasts: the contents manager learns it with the
