@@ -231,8 +231,12 @@ public:
 
     // Device connection.
     void StartDeviceThread();
-    // Ends the device work; the controllers' COM is undone only on the thread that started them.
+    // Ends the device work and forgets the current player: the program's exit.
     void ShutdownDevices();
+    // Ends the device work but leaves the current player named, for a program that may still run
+    // beside this one with the same player. The controllers' COM is undone only on the thread that
+    // started them.
+    void EndDeviceWork();
     int SelectController();
     int CheckDevice(bool* hasCapabilityFile);
     void RequestEnumeration();

@@ -42,6 +42,11 @@ void CTransferManager::StartDeviceThread() {
 }
 
 void CTransferManager::ShutdownDevices() {
+    EndDeviceWork();
+    SetCurrentDevId(std::wstring());
+}
+
+void CTransferManager::EndDeviceWork() {
     StopWrites();
     AbortEnumeration();
     // Only what the start set up, and once: the coordinator shuts down again as it is destroyed,
@@ -54,7 +59,6 @@ void CTransferManager::ShutdownDevices() {
         if (massStorageComSetUp_) massStorage_->UninitializeCom();
         mtpComSetUp_ = massStorageComSetUp_ = false;
     }
-    SetCurrentDevId(std::wstring());
     EndMoodChannelExport();
 }
 

@@ -51,7 +51,8 @@ CSetupCommonManager::~CSetupCommonManager() {
     StopAll();
     // Run started the device side on the thread that makes this manager: its players' COM set-up
     // there is undone here when that thread deletes it, as the frame does once the stop is done.
-    transfer_.ShutdownDevices();
+    // The current player stays named: Quillbay may be running beside the wizard with it.
+    transfer_.EndDeviceWork();
 }
 
 std::wstring CSetupCommonManager::DataFolder() const {

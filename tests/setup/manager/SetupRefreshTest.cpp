@@ -18,6 +18,7 @@
 #include "library/mood/MoodClassification.h"
 #include "library/util/FileSystem.h"
 #include "library/util/ModuleFolder.h"
+#include "library/util/Settings.h"
 #include "setup/frame/MainFrame.h"
 #include "setup/manager/SetupCommonManager.h"
 #include "setup/screens/ScreenResources.h"
@@ -271,6 +272,7 @@ struct ManagerThreadRun {
     std::wstring dataFolder;
     HRESULT run = E_FAIL;
     HRESULT setUpAfterEnd = E_FAIL;
+    std::wstring playerAfterEnd;
 };
 
 DWORD WINAPI RunAndDeleteAManager(void* param) {
@@ -279,7 +281,10 @@ DWORD WINAPI RunAndDeleteAManager(void* param) {
     {
         CSetupCommonManager manager(nullptr, result->dataFolder);
         result->run = manager.Run();
+        SetCurrentDevId(L"Player the program beside the wizard uses");
     }
+    result->playerAfterEnd = GetCurrentDevId();
+    SetCurrentDevId(std::wstring());
     CoUninitialize();
     // S_OK starts a new apartment; S_FALSE joins one that the manager's set-ups kept alive.
     result->setUpAfterEnd = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -288,7 +293,8 @@ DWORD WINAPI RunAndDeleteAManager(void* param) {
 }
 
 // Run sets up the players' COM on the calling thread; deleting the manager there undoes it, so
-// the thread's own last undo ends its apartment.
+// the thread's own last undo ends its apartment. The player stays named for a Quillbay running
+// beside the wizard, whose per-player settings go by that name.
 TEST_F(SetupRefreshTest, DeletingTheManagerUndoesThePlayersComSetUpOnItsThread) {
     CScratchFolder folder;
     ManagerThreadRun result;
@@ -296,6 +302,7 @@ TEST_F(SetupRefreshTest, DeletingTheManagerUndoesThePlayersComSetUpOnItsThread) 
     ASSERT_TRUE(RunOnThreadOfItsOwn(&RunAndDeleteAManager, &result));
     ASSERT_EQ(S_OK, result.run);
     EXPECT_EQ(S_OK, result.setUpAfterEnd);
+    EXPECT_EQ(L"Player the program beside the wizard uses", result.playerAfterEnd);
 }
 
 // A player that lists a feed format takes podcasts: the contents manager learns it with the
