@@ -11,6 +11,19 @@ HRESULT CreateValues(CScopedComPtr<IPortableDeviceValues>* values) {
                                   reinterpret_cast<void**>(values->Receive()));
 }
 
+// A collection of one text value (an object id or a persistent id), as the content calls take them.
+HRESULT CreateOneTextCollection(const std::wstring& text, CScopedComPtr<IPortableDevicePropVariantCollection>* collection) {
+    HRESULT hr = CWpdClassCache::Create(CLSID_PortableDevicePropVariantCollection,
+                                        IID_IPortableDevicePropVariantCollection,
+                                        reinterpret_cast<void**>(collection->Receive()));
+    if (FAILED(hr)) return hr;
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    value.vt = VT_LPWSTR;
+    value.pwszVal = const_cast<LPWSTR>(text.c_str());
+    return (*collection)->Add(&value);  // the collection keeps its own copy
+}
+
 }  // namespace
 
 CWpdContentAccess::CWpdContentAccess(IPortableDevice* device, CCriticalSection& deviceLock,
@@ -155,14 +168,8 @@ HRESULT CWpdContentAccess::Rename(const std::wstring& objectId, const std::wstri
 bool CWpdContentAccess::FindByPersistentId(const std::wstring& persistentId, std::wstring* objectId) {
     if (FAILED(status_) || persistentId.empty()) return false;
     CScopedComPtr<IPortableDevicePropVariantCollection> wanted;
-    HRESULT hr = CWpdClassCache::Create(CLSID_PortableDevicePropVariantCollection,
-                                        IID_IPortableDevicePropVariantCollection, reinterpret_cast<void**>(wanted.Receive()));
+    HRESULT hr = CreateOneTextCollection(persistentId, &wanted);
     if (FAILED(hr)) return false;
-    PROPVARIANT unique;
-    PropVariantInit(&unique);
-    unique.vt = VT_LPWSTR;
-    unique.pwszVal = const_cast<LPWSTR>(persistentId.c_str());
-    if (FAILED(wanted->Add(&unique))) return false;  // the collection keeps its own copy
     CScopedComPtr<IPortableDevicePropVariantCollection> found;
     {
         CScopedLock lock(deviceLock_);
@@ -183,14 +190,7 @@ bool CWpdContentAccess::FindByPersistentId(const std::wstring& persistentId, std
 HRESULT CWpdContentAccess::Delete(const std::wstring& objectId) {
     if (FAILED(status_)) return status_;
     CScopedComPtr<IPortableDevicePropVariantCollection> ids;
-    HRESULT hr = CWpdClassCache::Create(CLSID_PortableDevicePropVariantCollection,
-                                        IID_IPortableDevicePropVariantCollection, reinterpret_cast<void**>(ids.Receive()));
-    if (FAILED(hr)) return hr;
-    PROPVARIANT id;
-    PropVariantInit(&id);
-    id.vt = VT_LPWSTR;
-    id.pwszVal = const_cast<LPWSTR>(objectId.c_str());
-    hr = ids->Add(&id);  // the collection keeps its own copy
+    const HRESULT hr = CreateOneTextCollection(objectId, &ids);
     if (FAILED(hr)) return hr;
     CScopedLock lock(deviceLock_);
     return content_->Delete(PORTABLE_DEVICE_DELETE_NO_RECURSION, ids.Get(), nullptr);
