@@ -31,8 +31,8 @@ bool CFileDropTarget::IsAcceptable(IDataObject* data) {
     return Offers(data, CF_HDROP) || Offers(data, link);
 }
 
-DWORD CFileDropTarget::Answer(POINTL point, bool entering) {
-    if (!current_ || !IsAcceptable(current_) || !enabled_ || !listener_) {
+DWORD CFileDropTarget::Answer(IDataObject* data, POINTL point, bool entering) {
+    if (!data || !IsAcceptable(data) || !enabled_ || !listener_) {
         return DROPEFFECT_NONE;
     }
     POINT client = {point.x, point.y};
@@ -44,15 +44,11 @@ DWORD CFileDropTarget::Answer(POINTL point, bool entering) {
     return accepted ? DROPEFFECT_COPY : DROPEFFECT_NONE;
 }
 
-DWORD CFileDropTarget::OnDragEnter(IDataObject* data, DWORD, POINTL point) {
-    current_ = data;
-    return Answer(point, true);
-}
+DWORD CFileDropTarget::OnDragEnter(IDataObject* data, DWORD, POINTL point) { return Answer(data, point, true); }
 
-DWORD CFileDropTarget::OnDragOver(DWORD, POINTL point) { return Answer(point, false); }
+DWORD CFileDropTarget::OnDragOver(DWORD, POINTL point) { return Answer(DragData(), point, false); }
 
 void CFileDropTarget::OnDragLeave() {
-    current_ = nullptr;
     if (listener_) {
         listener_->OnDragLeave();
     }
@@ -60,12 +56,10 @@ void CFileDropTarget::OnDragLeave() {
 
 DWORD CFileDropTarget::OnDrop(IDataObject* data, DWORD, POINTL point) {
     // The drop is judged again where it lands: a source may drop after a refusal or without
-    // having asked (under Wine a DragOver from another process does not arrive, and the source
-    // then goes on with the effect it offered), and a drop must never start work that the
+    // having asked (under Wine a DragOver from another process does not always arrive, and the
+    // source then goes on with the effect it offered), and a drop must never start work that the
     // coordinator has forbidden.
-    current_ = data;
-    const bool accepted = Answer(point, false) == DROPEFFECT_COPY;
-    current_ = nullptr;
+    const bool accepted = Answer(data, point, false) == DROPEFFECT_COPY;
     if (!listener_) {
         return DROPEFFECT_NONE;
     }

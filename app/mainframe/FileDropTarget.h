@@ -31,9 +31,8 @@ protected:
     DWORD OnDrop(IDataObject* data, DWORD keyState, POINTL point) override;
 
 private:
-    DWORD Answer(POINTL point, bool entering);
+    DWORD Answer(IDataObject* data, POINTL point, bool entering);
 
     volatile bool enabled_ = false;
     IFileDropTargetListener* listener_ = nullptr;
-    IDataObject* current_ = nullptr;
 };

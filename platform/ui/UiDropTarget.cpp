@@ -34,6 +34,8 @@ ULONG CUiDropTarget::Release() {
 
 HRESULT CUiDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) {
     if (effect == nullptr) return E_INVALIDARG;
+    if (data != nullptr) data->AddRef();
+    dragData_.Reset(data);
     enterEffect_ = data != nullptr ? OnDragEnter(data, keyState, point) : DROPEFFECT_NONE;
     *effect = enterEffect_;
     return S_OK;
@@ -48,6 +50,7 @@ HRESULT CUiDropTarget::DragOver(DWORD keyState, POINTL point, DWORD* effect) {
 HRESULT CUiDropTarget::DragLeave() {
     OnDragLeave();
     enterEffect_ = DROPEFFECT_NONE;
+    dragData_.Reset();
     return S_OK;
 }
 
@@ -55,6 +58,7 @@ HRESULT CUiDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL point, DWO
     if (effect == nullptr) return E_INVALIDARG;
     *effect = data != nullptr ? OnDrop(data, keyState, point) : DROPEFFECT_NONE;
     enterEffect_ = DROPEFFECT_NONE;
+    dragData_.Reset();
     return S_OK;
 }
 

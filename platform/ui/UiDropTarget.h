@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include "library/util/ScopedCom.h"
+
 class CUiDropTarget : public IDropTarget {
 public:
     CUiDropTarget() = default;
@@ -32,8 +34,8 @@ protected:
     // Destroyed by the last Release.
     virtual ~CUiDropTarget();
 
-    // Required: the effect a drop would have (DROPEFFECT_*); the data object of DragEnter stays
-    // valid until DragLeave or Drop.
+    // Required: the effect a drop would have (DROPEFFECT_*); the data object of DragEnter is held
+    // until DragLeave or Drop and is DragData() meanwhile.
     virtual DWORD OnDragEnter(IDataObject* data, DWORD keyState, POINTL point) = 0;
     // Optional: the base keeps the answer of OnDragEnter.
     virtual DWORD OnDragOver(DWORD keyState, POINTL point);
@@ -42,8 +44,14 @@ protected:
     // Required: takes the data; the effect that happened.
     virtual DWORD OnDrop(IDataObject* data, DWORD keyState, POINTL point) = 0;
 
+    // The data object of the drag under way, null outside one.
+    IDataObject* DragData() const { return dragData_.Get(); }
+
 private:
     LONG references_ = 1;
     HWND hwnd_ = nullptr;
     DWORD enterEffect_ = DROPEFFECT_NONE;
+    // A reference of our own: from a source in another process the data object is a proxy that
+    // COM releases as soon as DragEnter returns.
+    CScopedComPtr<IDataObject> dragData_;
 };

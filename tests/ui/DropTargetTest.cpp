@@ -115,3 +115,30 @@ TEST_F(DropTargetTest, EffectsComeFromTheConcreteTarget) {
     EXPECT_EQ(target_->leaves, 1);
     EXPECT_EQ(target_->drops, 1);
 }
+
+TEST_F(DropTargetTest, HoldsTheDataOfADragUntilItEnds) {
+    CScopedComPtr<IDataObject> data = TextDataObject();
+    ASSERT_TRUE(data);
+    // AddRef answers the count; the pair leaves it as it was.
+    auto references = [&] {
+        const ULONG count = data->AddRef() - 1;
+        data->Release();
+        return count;
+    };
+    const ULONG before = references();
+    const POINTL point{10, 10};
+    for (bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "left");
+        DWORD effect = DROPEFFECT_COPY;
+        ASSERT_EQ(target_->DragEnter(data.Get(), MK_LBUTTON, point, &effect), S_OK);
+        EXPECT_EQ(references(), before + 1);
+        EXPECT_EQ(target_->DragOver(MK_LBUTTON, point, &effect), S_OK);
+        EXPECT_EQ(references(), before + 1);
+        if (dropped) {
+            EXPECT_EQ(target_->Drop(data.Get(), 0, point, &effect), S_OK);
+        } else {
+            EXPECT_EQ(target_->DragLeave(), S_OK);
+        }
+        EXPECT_EQ(references(), before);
+    }
+}

@@ -6,7 +6,8 @@
 
 namespace {
 
-// A data object that offers the formats it is built with and nothing else.
+// A data object that offers the formats it is built with and nothing else. Once its last
+// reference is gone it answers as a released proxy of another process's object does.
 class CFormatsDataObject : public IDataObject {
 public:
     explicit CFormatsDataObject(std::vector<CLIPFORMAT> formats) : formats_(std::move(formats)) {}
@@ -26,6 +27,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
         ++queries;
+        if (references_ == 0) return CO_E_OBJNOTCONNECTED;
         for (CLIPFORMAT offered : formats_) {
             if (format && format->cfFormat == offered) return S_OK;
         }
@@ -40,6 +42,7 @@ public:
     HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+    ULONG References() const { return references_; }
     int queries = 0;
 
 private:
@@ -165,6 +168,41 @@ TEST_F(FileDropTargetTest, DropThatWouldBeRefusedNeverReachesTheListener) {
         EXPECT_EQ(static_cast<DWORD>(DROPEFFECT_NONE), effect);
         EXPECT_EQ(nullptr, listener_.dropped);
         EXPECT_EQ(leaves + 1, listener_.leaves);
+    }
+}
+
+// A source in another process hands a proxy, which COM releases when DragEnter returns: the drag
+// must still be judged on its data, and the data let go of at its end.
+TEST_F(FileDropTargetTest, DragKeepsItsDataAfterTheCallerLetsGo) {
+    struct Case {
+        const char* end;
+        bool dropped;
+    };
+    const Case cases[] = {{"left", false}, {"dropped", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        listener_.dropped = nullptr;
+        CFormatsDataObject files({CF_HDROP});
+        EXPECT_EQ(static_cast<DWORD>(DROPEFFECT_COPY), Enter(files, 50, 100));
+        files.Release();
+        DWORD effect = DROPEFFECT_COPY;
+        EXPECT_EQ(S_OK, target_->DragOver(MK_LBUTTON, POINTL{60, 110}, &effect));
+        EXPECT_EQ(static_cast<DWORD>(DROPEFFECT_COPY), effect);
+        EXPECT_EQ(60, listener_.lastX);
+        if (c.dropped) {
+            // The drop hands its own reference for the length of the call.
+            files.AddRef();
+            EXPECT_EQ(S_OK, target_->Drop(&files, 0, POINTL{60, 110}, &effect));
+            EXPECT_EQ(static_cast<DWORD>(DROPEFFECT_COPY), effect);
+            EXPECT_EQ(&files, listener_.dropped);
+            files.Release();
+        } else {
+            EXPECT_EQ(S_OK, target_->DragLeave());
+        }
+        EXPECT_EQ(0u, files.References()) << "the target still holds the data after the drag";
+        effect = DROPEFFECT_COPY;
+        target_->DragOver(MK_LBUTTON, POINTL{60, 110}, &effect);
+        EXPECT_EQ(static_cast<DWORD>(DROPEFFECT_NONE), effect);
     }
 }
 
