@@ -153,6 +153,10 @@ int wmain(int argc, wchar_t** argv) {
         fwprintf(stderr, L"the drag failed (0x%08lx): OLE could not carry the files to the window\n",
                  static_cast<unsigned long>(result));
         code = 3;
+    } else if (result == DRAGDROP_S_CANCEL && everAccepted) {
+        // The drag never came to its drop: the window stopped accepting on the way and did not
+        // accept again within the give-up time.
+        fwprintf(stderr, L"the window accepted the files, then stopped accepting them during the drag; given up\n");
     } else if (everAccepted) {
         fwprintf(stderr, L"the window refused the files at the drop (0x%08lx, effect %lu)\n",
                  static_cast<unsigned long>(result), static_cast<unsigned long>(effect));
