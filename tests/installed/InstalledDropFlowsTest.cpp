@@ -65,11 +65,13 @@ enum class Act {
     kCancelHeldWrite,   // the window's Cancel during a song's write the player holds
     kCloseHeldWrite,    // the window closed during a song's write the player holds
     kCancelHeldDelete,  // the delete dialog's Cancel during a delete the player holds
+    kCloseDuringDialog,        // the window closed while a dialog its command opened shows
+    kCloseDuringScriptDelete,  // the window closed while the delete dialog a script opened shows
 };
 
 struct Step {
     Act act;
-    UINT command = 0;              // kDialog
+    UINT command = 0;              // kDialog, kCloseDuringDialog
     const wchar_t* script = L"";   // kScriptEnds: the client's actions (end_count_client.js)
 };
 
@@ -110,6 +112,20 @@ std::wstring BesideThisProgram(const wchar_t* file) {
     GetModuleFileNameW(nullptr, module, MAX_PATH);
     std::wstring path = module;
     return path.substr(0, path.find_last_of(L"\\/") + 1) + file;
+}
+
+std::wstring SystemProgram(const wchar_t* name) {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    return std::wstring(system) + L"\\" + name;
+}
+
+// A script of the folder the runner names.
+std::wstring TestScript(const wchar_t* name) {
+    wchar_t scripts[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"QB_INSTALLED_TEST_SCRIPTS", scripts, MAX_PATH);
+    EXPECT_NE(L'\0', scripts[0]) << "QB_INSTALLED_TEST_SCRIPTS names no script folder";
+    return std::wstring(scripts) + L"\\" + name;
 }
 
 std::wstring TestData(const wchar_t* relative) {
@@ -289,18 +305,12 @@ protected:
 
     void ScriptEnds(const wchar_t* actions) {
         ChooseEmptySyncFolder();
-        wchar_t scripts[MAX_PATH] = {};
-        GetEnvironmentVariableW(L"QB_INSTALLED_TEST_SCRIPTS", scripts, MAX_PATH);
-        ASSERT_NE(L'\0', scripts[0]) << "QB_INSTALLED_TEST_SCRIPTS names no script folder";
-        wchar_t system[MAX_PATH] = {};
-        GetSystemDirectoryW(system, MAX_PATH);
         const std::wstring result = sources_ + L"ends.txt";
         DeleteFileW(result.c_str());
         const std::wstring song = NextSong();
         CTestProcess client;
-        ASSERT_TRUE(client.Start(std::wstring(system) + L"\\cscript.exe",
-                                 L"//nologo \"" + std::wstring(scripts) + L"\\end_count_client.js\" \"" + result + L"\" \"" +
-                                     song + L"\" " + actions));
+        ASSERT_TRUE(client.Start(SystemProgram(L"cscript.exe"), L"//nologo \"" + TestScript(L"end_count_client.js") + L"\" \"" +
+                                                                    result + L"\" \"" + song + L"\" " + actions));
         ASSERT_TRUE(client.Wait(kWaitMs * 3)) << "the script client did not end";
         std::string said = ReadFileText(result);
         while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
@@ -341,19 +351,57 @@ protected:
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(frame_, kErrorButton))) << "the cancelled song is reported as failed";
     }
 
+    // Closes the window: the program ends within the exit's bound, without a fault.
+    void CloseExpectingCleanExit() {
+        PostMessageW(frame_, WM_CLOSE, 0, 0);
+        DWORD exitCode = 1;
+        const bool ended = quillbay_.Wait(kExitCatchMs, &exitCode);
+        ASSERT_TRUE(ended) << "Quillbay still runs " << kExitCatchMs << " ms after it was closed";
+        frame_ = nullptr;
+        // A fault ends the program with its exception code (0xC000001D for an illegal instruction).
+        EXPECT_EQ(0u, exitCode) << "the program ended with 0x" << std::hex << exitCode;
+    }
+
+    // Waits for the dialog of the program to show, and for a delete dialog's tree of the player's
+    // songs, which a thread of its own fills; a screenshot of it under the name given.
+    HWND WaitForDialog(const std::wstring& screenshot) {
+        HWND dialog = nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return (dialog = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+            << "no dialog opened";
+        const HWND tree = GetDlgItem(dialog, kDeleteTree);
+        if (tree != nullptr) {
+            EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(tree) && SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 1; },
+                                  kWaitMs))
+                << "the dialog shows no tree of the player's songs";
+        }
+        CWindowCapture picture;
+        if (dialog != nullptr && picture.Capture(dialog)) picture.SavePng(ScreenshotPath(screenshot));
+        return dialog;
+    }
+
+    void CloseDuringDialog(UINT command) {
+        PostMessageW(frame_, WM_COMMAND, command, 0);
+        WaitForDialog(L"installed_drop_flow_close_under_dialog_" + std::to_wstring(command));
+        ASSERT_FALSE(HasFailure());
+        CloseExpectingCleanExit();
+    }
+
+    // As a script opens it, the delete dialog runs on a thread of its own with its own apartment.
+    void CloseDuringScriptDelete() {
+        CTestProcess client;
+        ASSERT_TRUE(client.Start(SystemProgram(L"cscript.exe"), L"//nologo \"" + TestScript(L"open_delete_dialog.js") + L"\""));
+        ASSERT_TRUE(client.Wait(kWaitMs)) << "the script client did not end";
+        WaitForDialog(L"installed_drop_flow_close_under_script_delete_dialog");
+        ASSERT_FALSE(HasFailure());
+        CloseExpectingCleanExit();
+    }
+
     void CloseHeldWrite() {
         const std::wstring song = NextSong();
         ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
         WaitHeld();
         ASSERT_FALSE(HasFailure());
-        const DWORD closed = GetTickCount();
-        PostMessageW(frame_, WM_CLOSE, 0, 0);
-        DWORD exitCode = 1;
-        const bool ended = quillbay_.Wait(kExitCatchMs, &exitCode);
-        ASSERT_TRUE(ended) << "Quillbay still runs " << kExitCatchMs << " ms after it was closed";
-        EXPECT_LT(GetTickCount() - closed, kExitCatchMs);
-        EXPECT_EQ(0u, exitCode) << "the program did not end cleanly";
-        frame_ = nullptr;
+        ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
         EXPECT_LT(Received(song), 0) << "the song reached the player though its write was cut off";
     }
 
@@ -408,6 +456,8 @@ protected:
             case Act::kCancelHeldWrite: return CancelHeldWrite();
             case Act::kCloseHeldWrite: return CloseHeldWrite();
             case Act::kCancelHeldDelete: return CancelHeldDelete();
+            case Act::kCloseDuringDialog: return CloseDuringDialog(step.command);
+            case Act::kCloseDuringScriptDelete: return CloseDuringScriptDelete();
         }
     }
 
@@ -448,6 +498,10 @@ const Flow kFlows[] = {
     {"CancelDuringAHeldWrite", {{Act::kCancelHeldWrite}, kDrop}, L"write", kHeldWriteMs},
     {"CloseDuringAHeldWrite", {{Act::kCloseHeldWrite}}, L"write", kHeldWriteLongMs},
     {"CancelOfAHeldDelete", {kDrop, {Act::kCancelHeldDelete}, kDrop}, L"delete", kHeldDeleteMs},
+    {"CloseUnderTheDeleteDialog", {kDrop, {Act::kCloseDuringDialog, kDeleteMusicCommand}}},
+    {"CloseUnderTheScriptsDeleteDialog", {kDrop, {Act::kCloseDuringScriptDelete}}},
+    {"CloseUnderTheSyncSelection", {{Act::kCloseDuringDialog, kMusicPresetCommand}}},
+    {"CloseUnderTheSettings", {{Act::kCloseDuringDialog, kSettingsCommand}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),
