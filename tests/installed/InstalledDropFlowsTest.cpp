@@ -390,7 +390,9 @@ protected:
     void CloseDuringScriptDelete() {
         CTestProcess client;
         ASSERT_TRUE(client.Start(SystemProgram(L"cscript.exe"), L"//nologo \"" + TestScript(L"open_delete_dialog.js") + L"\""));
-        ASSERT_TRUE(client.Wait(kWaitMs)) << "the script client did not end";
+        DWORD exitCode = 99;
+        ASSERT_TRUE(client.Wait(kWaitMs, &exitCode)) << "the script client did not end";
+        ASSERT_EQ(0u, exitCode) << "the script could not open the dialog";
         WaitForDialog(L"installed_drop_flow_close_under_script_delete_dialog");
         ASSERT_FALSE(HasFailure());
         CloseExpectingCleanExit();
