@@ -2,6 +2,7 @@
 
 #include <dbt.h>
 
+#include "app/dialogs/QBDeleteDlg.h"
 #include "app/dialogs/QBMovieConvertCautionDlg.h"
 #include "app/mainframe/MainFrameInternal.h"
 #include "app/mainframe/PodcastCautionDlg.h"
@@ -21,11 +22,15 @@ bool PositionOnScreen(int x, int y) {
     return x >= -185 && x < GetSystemMetrics(SM_CXSCREEN) - 10 && y >= -251 && y < GetSystemMetrics(SM_CYSCREEN) - 10;
 }
 
-// Asks each shown dialog of the thread (a dialog, a property sheet, a message box) to close.
+// Asks each shown dialog of the thread (a dialog, a property sheet, a message box) to close. The
+// delete dialog refuses a plain close while it deletes: it is given its own close request, which
+// other dialogs ignore.
 BOOL CALLBACK CloseShownDialog(HWND window, LPARAM) {
     wchar_t className[8] = {};
     GetClassNameW(window, className, 8);
-    if (IsWindowVisible(window) && wcscmp(className, L"#32770") == 0) PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!IsWindowVisible(window) || wcscmp(className, L"#32770") != 0) return TRUE;
+    PostMessageW(window, CQBDeleteDlg::CloseMessage().Id(), 0, 0);
+    PostMessageW(window, WM_CLOSE, 0, 0);
     return TRUE;
 }
 

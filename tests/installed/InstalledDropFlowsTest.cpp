@@ -47,7 +47,7 @@ const int kDeleteStatus = 1017;
 // How long the player holds a write or a delete it is told to hold.
 const DWORD kHeldWriteMs = 12000;
 // Held well beyond the exit's bound, so that an exit that waited for the player could not pass.
-const DWORD kHeldWriteLongMs = 30000;
+const DWORD kHeldLongMs = 30000;
 const DWORD kHeldDeleteMs = 8000;
 // Hang catchers with room: a cancel is due within 2 s and an exit within 5 s.
 const DWORD kCancelCatchMs = 6000;
@@ -65,6 +65,7 @@ enum class Act {
     kCancelHeldWrite,   // the window's Cancel during a song's write the player holds
     kCloseHeldWrite,    // the window closed during a song's write the player holds
     kCancelHeldDelete,  // the delete dialog's Cancel during a delete the player holds
+    kCloseHeldDelete,   // the window closed during a delete the player holds
     kCloseDuringDialog,        // the window closed while a dialog its command opened shows
     kCloseDuringScriptDelete,  // the window closed while the delete dialog a script opened shows
 };
@@ -407,14 +408,14 @@ protected:
         EXPECT_LT(Received(song), 0) << "the song reached the player though its write was cut off";
     }
 
-    void CancelHeldDelete() {
+    // Opens the delete dialog through the window's command, ticks every song and presses Delete;
+    // returns once the player holds the delete and the dialog shows its run.
+    void StartHeldDelete(HWND* dialog) {
         PostMessageW(frame_, WM_COMMAND, kDeleteMusicCommand, 0);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (dialog = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+        ASSERT_TRUE(WaitUntil([&] { return (*dialog = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
             << "the delete dialog did not open";
-        const HWND tree = GetDlgItem(dialog, kDeleteTree);
-        const HWND button = GetDlgItem(dialog, kDeleteButton);
-        const HWND close = GetDlgItem(dialog, kDeleteClose);
+        const HWND tree = GetDlgItem(*dialog, kDeleteTree);
+        const HWND button = GetDlgItem(*dialog, kDeleteButton);
         ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(tree) && SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 1; }, kWaitMs))
             << "the dialog shows no tree of the player's songs";
         // Ticking the root ticks every song, and the dialog's Delete can be pressed.
@@ -423,8 +424,22 @@ protected:
         ASSERT_TRUE(PostClick(button));
         WaitHeld();
         ASSERT_FALSE(HasFailure());
+        ASSERT_NE(deleteText, WindowText(button)) << "the dialog does not show its run";
+    }
+
+    void CloseHeldDelete() {
+        HWND dialog = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartHeldDelete(&dialog));
+        ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
+    }
+
+    void CancelHeldDelete() {
+        HWND dialog = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartHeldDelete(&dialog));
+        const HWND tree = GetDlgItem(dialog, kDeleteTree);
+        const HWND button = GetDlgItem(dialog, kDeleteButton);
+        const HWND close = GetDlgItem(dialog, kDeleteClose);
         const std::wstring cancelText = WindowText(button);
-        ASSERT_NE(deleteText, cancelText) << "the dialog does not show its run";
         const std::wstring deleting = WindowText(GetDlgItem(dialog, kDeleteStatus));
 
         ASSERT_TRUE(PostClick(button));
@@ -458,6 +473,7 @@ protected:
             case Act::kCancelHeldWrite: return CancelHeldWrite();
             case Act::kCloseHeldWrite: return CloseHeldWrite();
             case Act::kCancelHeldDelete: return CancelHeldDelete();
+            case Act::kCloseHeldDelete: return CloseHeldDelete();
             case Act::kCloseDuringDialog: return CloseDuringDialog(step.command);
             case Act::kCloseDuringScriptDelete: return CloseDuringScriptDelete();
         }
@@ -498,8 +514,9 @@ const Flow kFlows[] = {
     {"ScriptCancelOfARunWithNothingLeft", {{Act::kScriptEnds, 0, L"send cancel"}, kDrop}},
     {"ScriptCancelDuringALargeWrite", {{Act::kDropLarge}, {Act::kScriptEnds, 0, L"cancel"}, kDrop}},
     {"CancelDuringAHeldWrite", {{Act::kCancelHeldWrite}, kDrop}, L"write", kHeldWriteMs},
-    {"CloseDuringAHeldWrite", {{Act::kCloseHeldWrite}}, L"write", kHeldWriteLongMs},
+    {"CloseDuringAHeldWrite", {{Act::kCloseHeldWrite}}, L"write", kHeldLongMs},
     {"CancelOfAHeldDelete", {kDrop, {Act::kCancelHeldDelete}, kDrop}, L"delete", kHeldDeleteMs},
+    {"CloseDuringAHeldDelete", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldLongMs},
     {"CloseUnderTheDeleteDialog", {kDrop, {Act::kCloseDuringDialog, kDeleteMusicCommand}}},
     {"CloseUnderTheScriptsDeleteDialog", {kDrop, {Act::kCloseDuringScriptDelete}}},
     {"CloseUnderTheSyncSelection", {{Act::kCloseDuringDialog, kMusicPresetCommand}}},
