@@ -427,10 +427,18 @@ protected:
         ASSERT_NE(deleteText, WindowText(button)) << "the dialog does not show its run";
     }
 
+    // The delete dialog refuses a plain close while it deletes: the window's close ends it all the
+    // same, and the program ends without a fault once the player lets go.
     void CloseHeldDelete() {
         HWND dialog = nullptr;
         ASSERT_NO_FATAL_FAILURE(StartHeldDelete(&dialog));
-        ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
+        PostMessageW(frame_, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kCancelCatchMs))
+            << "the delete dialog still shows " << kCancelCatchMs << " ms after the window was closed";
+        DWORD exitCode = 1;
+        ASSERT_TRUE(quillbay_.Wait(kWaitMs, &exitCode)) << "Quillbay did not end after it was closed";
+        frame_ = nullptr;
+        EXPECT_EQ(0u, exitCode) << "the program ended with 0x" << std::hex << exitCode;
     }
 
     void CancelHeldDelete() {
@@ -516,7 +524,7 @@ const Flow kFlows[] = {
     {"CancelDuringAHeldWrite", {{Act::kCancelHeldWrite}, kDrop}, L"write", kHeldWriteMs},
     {"CloseDuringAHeldWrite", {{Act::kCloseHeldWrite}}, L"write", kHeldLongMs},
     {"CancelOfAHeldDelete", {kDrop, {Act::kCancelHeldDelete}, kDrop}, L"delete", kHeldDeleteMs},
-    {"CloseDuringAHeldDelete", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldLongMs},
+    {"CloseDuringAHeldDelete", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldDeleteMs},
     {"CloseUnderTheDeleteDialog", {kDrop, {Act::kCloseDuringDialog, kDeleteMusicCommand}}},
     {"CloseUnderTheScriptsDeleteDialog", {kDrop, {Act::kCloseDuringScriptDelete}}},
     {"CloseUnderTheSyncSelection", {{Act::kCloseDuringDialog, kMusicPresetCommand}}},
