@@ -2,6 +2,7 @@
 
 #include <dbt.h>
 
+#include "app/dialogs/QBDeleteDlg.h"
 #include "app/dialogs/QBMovieConvertCautionDlg.h"
 #include "app/mainframe/MainFrameInternal.h"
 #include "app/mainframe/PodcastCautionDlg.h"
@@ -19,6 +20,18 @@ constexpr wchar_t kDefaultLink[] = L"http://www.tavrel.example/quillbay/";
 
 bool PositionOnScreen(int x, int y) {
     return x >= -185 && x < GetSystemMetrics(SM_CXSCREEN) - 10 && y >= -251 && y < GetSystemMetrics(SM_CYSCREEN) - 10;
+}
+
+// Asks each shown dialog of the thread (a dialog, a property sheet, a message box) to close. The
+// delete dialog refuses a plain close while it deletes: it is given its own close request, which
+// other dialogs ignore.
+BOOL CALLBACK CloseShownDialog(HWND window, LPARAM) {
+    wchar_t className[8] = {};
+    GetClassNameW(window, className, 8);
+    if (!IsWindowVisible(window) || wcscmp(className, L"#32770") != 0) return TRUE;
+    PostMessageW(window, CQBDeleteDlg::CloseMessage().Id(), 0, 0);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
 }
 
 }  // namespace
@@ -310,6 +323,24 @@ BOOL CMainFrame::PreTranslateMessage(MSG* message) {
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A close that comes while a handler of this window runs a modal loop (a dialog its command
+    // opened, a message box) would end the coordinator under that handler: the dialogs are asked
+    // to close, and the window closes once the handler has returned.
+    if (message == WM_CLOSE && handlersRunning_ > 0) {
+        closeAfterHandlers_ = true;
+        EnumThreadWindows(GetCurrentThreadId(), &CloseShownDialog, 0);
+        return 0;
+    }
+    ++handlersRunning_;
+    const LRESULT result = HandleMessage(message, wParam, lParam);
+    if (--handlersRunning_ == 0 && closeAfterHandlers_) {
+        closeAfterHandlers_ = false;
+        PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
+    }
+    return result;
+}
+
+LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if ((message >= WM_USER + 1 && message <= WM_USER + 4) || message == WM_POWERBROADCAST) {
         return OnUserMessage(message, wParam, lParam);
     }

@@ -174,6 +174,7 @@ private:
         CRITICAL_SECTION& section_;
     };
 
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     int OnCreate(CREATESTRUCTW* create);
     void OnDestroy();
     LRESULT OnDeviceChange(WPARAM event, LPARAM);
@@ -313,4 +314,8 @@ private:
     CRITICAL_SECTION queueLock_;
     std::vector<std::function<void()>> queued_;
     std::atomic<int> paintCount_{0};
+    // How many of this window's handlers are under way (more than one while a handler's modal
+    // loop dispatches), and whether a close waits for them to return.
+    int handlersRunning_ = 0;
+    bool closeAfterHandlers_ = false;
 };

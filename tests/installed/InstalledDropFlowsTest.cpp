@@ -47,7 +47,7 @@ const int kDeleteStatus = 1017;
 // How long the player holds a write or a delete it is told to hold.
 const DWORD kHeldWriteMs = 12000;
 // Held well beyond the exit's bound, so that an exit that waited for the player could not pass.
-const DWORD kHeldWriteLongMs = 30000;
+const DWORD kHeldLongMs = 30000;
 const DWORD kHeldDeleteMs = 8000;
 // Hang catchers with room: a cancel is due within 2 s and an exit within 5 s.
 const DWORD kCancelCatchMs = 6000;
@@ -67,11 +67,14 @@ enum class Act {
     kCancelHeldDelete,  // the delete dialog's Cancel during a delete the player holds
     kCancelStall,    // a song dropped while the analysis engine holds a call is cancelled, then the
                      // window is closed: neither waits for the engine
+    kCloseHeldDelete,   // the window closed during a delete the player holds
+    kCloseDuringDialog,        // the window closed while a dialog its command opened shows
+    kCloseDuringScriptDelete,  // the window closed while the delete dialog a script opened shows
 };
 
 struct Step {
     Act act;
-    UINT command = 0;              // kDialog
+    UINT command = 0;              // kDialog, kCloseDuringDialog
     const wchar_t* script = L"";   // kScriptEnds: the client's actions (end_count_client.js)
 };
 
@@ -115,6 +118,20 @@ std::wstring BesideThisProgram(const wchar_t* file) {
     GetModuleFileNameW(nullptr, module, MAX_PATH);
     std::wstring path = module;
     return path.substr(0, path.find_last_of(L"\\/") + 1) + file;
+}
+
+std::wstring SystemProgram(const wchar_t* name) {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    return std::wstring(system) + L"\\" + name;
+}
+
+// A script of the folder the runner names.
+std::wstring TestScript(const wchar_t* name) {
+    wchar_t scripts[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"QB_INSTALLED_TEST_SCRIPTS", scripts, MAX_PATH);
+    EXPECT_NE(L'\0', scripts[0]) << "QB_INSTALLED_TEST_SCRIPTS names no script folder";
+    return std::wstring(scripts) + L"\\" + name;
 }
 
 std::wstring TestData(const wchar_t* relative) {
@@ -294,10 +311,7 @@ protected:
             picture.SavePng(ScreenshotPath(std::wstring(name.begin(), name.end())));
         }
 
-        PostMessageW(frame_, WM_CLOSE, 0, 0);
-        DWORD exitCode = 0;
-        ASSERT_TRUE(quillbay_.Wait(kExitCatchMs, &exitCode)) << "the exit waited for the engine";
-        EXPECT_LT(exitCode, 0xC0000000u) << "Quillbay ended with 0x" << std::hex << exitCode;
+        ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
         EXPECT_LT(Received(song), 0) << "the song the engine held reached the player";
     }
 
@@ -337,18 +351,12 @@ protected:
 
     void ScriptEnds(const wchar_t* actions) {
         ChooseEmptySyncFolder();
-        wchar_t scripts[MAX_PATH] = {};
-        GetEnvironmentVariableW(L"QB_INSTALLED_TEST_SCRIPTS", scripts, MAX_PATH);
-        ASSERT_NE(L'\0', scripts[0]) << "QB_INSTALLED_TEST_SCRIPTS names no script folder";
-        wchar_t system[MAX_PATH] = {};
-        GetSystemDirectoryW(system, MAX_PATH);
         const std::wstring result = sources_ + L"ends.txt";
         DeleteFileW(result.c_str());
         const std::wstring song = NextSong();
         CTestProcess client;
-        ASSERT_TRUE(client.Start(std::wstring(system) + L"\\cscript.exe",
-                                 L"//nologo \"" + std::wstring(scripts) + L"\\end_count_client.js\" \"" + result + L"\" \"" +
-                                     song + L"\" " + actions));
+        ASSERT_TRUE(client.Start(SystemProgram(L"cscript.exe"), L"//nologo \"" + TestScript(L"end_count_client.js") + L"\" \"" +
+                                                                    result + L"\" \"" + song + L"\" " + actions));
         ASSERT_TRUE(client.Wait(kWaitMs * 3)) << "the script client did not end";
         std::string said = ReadFileText(result);
         while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
@@ -389,30 +397,70 @@ protected:
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(frame_, kErrorButton))) << "the cancelled song is reported as failed";
     }
 
+    // Closes the window: the program ends within the exit's bound, without a fault.
+    void CloseExpectingCleanExit() {
+        PostMessageW(frame_, WM_CLOSE, 0, 0);
+        DWORD exitCode = 1;
+        const bool ended = quillbay_.Wait(kExitCatchMs, &exitCode);
+        ASSERT_TRUE(ended) << "Quillbay still runs " << kExitCatchMs << " ms after it was closed";
+        frame_ = nullptr;
+        // A fault ends the program with its exception code (0xC000001D for an illegal instruction).
+        EXPECT_EQ(0u, exitCode) << "the program ended with 0x" << std::hex << exitCode;
+    }
+
+    // Waits for the dialog of the program to show, and for a delete dialog's tree of the player's
+    // songs, which a thread of its own fills; a screenshot of it under the name given.
+    HWND WaitForDialog(const std::wstring& screenshot) {
+        HWND dialog = nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return (dialog = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+            << "no dialog opened";
+        const HWND tree = GetDlgItem(dialog, kDeleteTree);
+        if (tree != nullptr) {
+            EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(tree) && SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 1; },
+                                  kWaitMs))
+                << "the dialog shows no tree of the player's songs";
+        }
+        CWindowCapture picture;
+        if (dialog != nullptr && picture.Capture(dialog)) picture.SavePng(ScreenshotPath(screenshot));
+        return dialog;
+    }
+
+    void CloseDuringDialog(UINT command) {
+        PostMessageW(frame_, WM_COMMAND, command, 0);
+        WaitForDialog(L"installed_drop_flow_close_under_dialog_" + std::to_wstring(command));
+        ASSERT_FALSE(HasFailure());
+        CloseExpectingCleanExit();
+    }
+
+    // As a script opens it, the delete dialog runs on a thread of its own with its own apartment.
+    void CloseDuringScriptDelete() {
+        CTestProcess client;
+        ASSERT_TRUE(client.Start(SystemProgram(L"cscript.exe"), L"//nologo \"" + TestScript(L"open_delete_dialog.js") + L"\""));
+        DWORD exitCode = 99;
+        ASSERT_TRUE(client.Wait(kWaitMs, &exitCode)) << "the script client did not end";
+        ASSERT_EQ(0u, exitCode) << "the script could not open the dialog";
+        WaitForDialog(L"installed_drop_flow_close_under_script_delete_dialog");
+        ASSERT_FALSE(HasFailure());
+        CloseExpectingCleanExit();
+    }
+
     void CloseHeldWrite() {
         const std::wstring song = NextSong();
         ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
         WaitHeld();
         ASSERT_FALSE(HasFailure());
-        const DWORD closed = GetTickCount();
-        PostMessageW(frame_, WM_CLOSE, 0, 0);
-        DWORD exitCode = 1;
-        const bool ended = quillbay_.Wait(kExitCatchMs, &exitCode);
-        ASSERT_TRUE(ended) << "Quillbay still runs " << kExitCatchMs << " ms after it was closed";
-        EXPECT_LT(GetTickCount() - closed, kExitCatchMs);
-        EXPECT_EQ(0u, exitCode) << "the program did not end cleanly";
-        frame_ = nullptr;
+        ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
         EXPECT_LT(Received(song), 0) << "the song reached the player though its write was cut off";
     }
 
-    void CancelHeldDelete() {
+    // Opens the delete dialog through the window's command, ticks every song and presses Delete;
+    // returns once the player holds the delete and the dialog shows its run.
+    void StartHeldDelete(HWND* dialog) {
         PostMessageW(frame_, WM_COMMAND, kDeleteMusicCommand, 0);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (dialog = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+        ASSERT_TRUE(WaitUntil([&] { return (*dialog = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
             << "the delete dialog did not open";
-        const HWND tree = GetDlgItem(dialog, kDeleteTree);
-        const HWND button = GetDlgItem(dialog, kDeleteButton);
-        const HWND close = GetDlgItem(dialog, kDeleteClose);
+        const HWND tree = GetDlgItem(*dialog, kDeleteTree);
+        const HWND button = GetDlgItem(*dialog, kDeleteButton);
         ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(tree) && SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 1; }, kWaitMs))
             << "the dialog shows no tree of the player's songs";
         // Ticking the root ticks every song, and the dialog's Delete can be pressed.
@@ -421,8 +469,30 @@ protected:
         ASSERT_TRUE(PostClick(button));
         WaitHeld();
         ASSERT_FALSE(HasFailure());
+        ASSERT_NE(deleteText, WindowText(button)) << "the dialog does not show its run";
+    }
+
+    // The delete dialog refuses a plain close while it deletes: the window's close ends it all the
+    // same, and the program ends without a fault once the player lets go.
+    void CloseHeldDelete() {
+        HWND dialog = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartHeldDelete(&dialog));
+        PostMessageW(frame_, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kCancelCatchMs))
+            << "the delete dialog still shows " << kCancelCatchMs << " ms after the window was closed";
+        DWORD exitCode = 1;
+        ASSERT_TRUE(quillbay_.Wait(kWaitMs, &exitCode)) << "Quillbay did not end after it was closed";
+        frame_ = nullptr;
+        EXPECT_EQ(0u, exitCode) << "the program ended with 0x" << std::hex << exitCode;
+    }
+
+    void CancelHeldDelete() {
+        HWND dialog = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartHeldDelete(&dialog));
+        const HWND tree = GetDlgItem(dialog, kDeleteTree);
+        const HWND button = GetDlgItem(dialog, kDeleteButton);
+        const HWND close = GetDlgItem(dialog, kDeleteClose);
         const std::wstring cancelText = WindowText(button);
-        ASSERT_NE(deleteText, cancelText) << "the dialog does not show its run";
         const std::wstring deleting = WindowText(GetDlgItem(dialog, kDeleteStatus));
 
         ASSERT_TRUE(PostClick(button));
@@ -457,6 +527,9 @@ protected:
             case Act::kCloseHeldWrite: return CloseHeldWrite();
             case Act::kCancelHeldDelete: return CancelHeldDelete();
             case Act::kCancelStall: return CancelStall();
+            case Act::kCloseHeldDelete: return CloseHeldDelete();
+            case Act::kCloseDuringDialog: return CloseDuringDialog(step.command);
+            case Act::kCloseDuringScriptDelete: return CloseDuringScriptDelete();
         }
     }
 
@@ -498,10 +571,15 @@ const Flow kFlows[] = {
     {"ScriptCancelOfARunWithNothingLeft", {{Act::kScriptEnds, 0, L"send cancel"}, kDrop}},
     {"ScriptCancelDuringALargeWrite", {{Act::kDropLarge}, {Act::kScriptEnds, 0, L"cancel"}, kDrop}},
     {"CancelDuringAHeldWrite", {{Act::kCancelHeldWrite}, kDrop}, L"write", kHeldWriteMs},
-    {"CloseDuringAHeldWrite", {{Act::kCloseHeldWrite}}, L"write", kHeldWriteLongMs},
+    {"CloseDuringAHeldWrite", {{Act::kCloseHeldWrite}}, L"write", kHeldLongMs},
     {"CancelOfAHeldDelete", {kDrop, {Act::kCancelHeldDelete}, kDrop}, L"delete", kHeldDeleteMs},
     {"CancelWhileTheEngineHoldsABuffer", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=push"},
     {"CancelWhileTheEngineInitializes", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=initialize"},
+    {"CloseDuringAHeldDelete", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldDeleteMs},
+    {"CloseUnderTheDeleteDialog", {kDrop, {Act::kCloseDuringDialog, kDeleteMusicCommand}}},
+    {"CloseUnderTheScriptsDeleteDialog", {kDrop, {Act::kCloseDuringScriptDelete}}},
+    {"CloseUnderTheSyncSelection", {{Act::kCloseDuringDialog, kMusicPresetCommand}}},
+    {"CloseUnderTheSettings", {{Act::kCloseDuringDialog, kSettingsCommand}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),

@@ -59,7 +59,10 @@ class CFakeCoordinator : public IMainFrameCoordinator, public IMainFrameListener
 public:
     IMainFrameListener* Listener() override { return this; }
     HRESULT Initialize() override { ++initialized; return S_OK; }
-    void Shutdown() override { ++shutdowns; }
+    void Shutdown() override {
+        ++shutdowns;
+        if (modalDelete != nullptr && modalDelete->shows) modalDelete->shutdownUnderIt = true;
+    }
     void OnDeviceStateChanged() override { ++deviceChecks; }
     void MarkActiveDeviceModified() override { ++markedModified; }
     // Runs on the window's thread and, like a dialog that pumps nothing, holds it until released.
@@ -70,7 +73,21 @@ public:
             WaitForSingleObject(release, kWait);
         }
     }
-    void OpenDeleteDialog(int kind) override { lastDeleteKind = kind; }
+    // A dialog the test follows, run on the window's thread as the coordinator runs its delete
+    // dialog. It outlives this coordinator, which the window ends at its close.
+    struct ModalDialog {
+        HWND owner = nullptr;
+        std::atomic<bool> shows{false}, shutdownUnderIt{false}, ended{false};
+    };
+    void OpenDeleteDialog(int kind) override {
+        lastDeleteKind = kind;
+        if (modalDelete == nullptr) return;
+        ModalDialog* dialog = modalDelete;
+        dialog->shows = true;
+        MessageBoxW(dialog->owner, L"Delete", L"Quillbay", MB_OKCANCEL);
+        dialog->shows = false;
+        dialog->ended = true;
+    }
     void OpenSyncSelectDialog(int) override {}
     void ShowLogDialog() override { ++logsShown; }
     // Reads the files of a drop while the drop lasts, as the coordinator does.
@@ -97,6 +114,7 @@ public:
     std::atomic<int> initialized{0}, shutdowns{0}, deviceChecks{0}, markedModified{0}, settingsOpened{0},
         lastDeleteKind{-1}, drops{0}, cancels{0}, refreshes{0}, logsShown{0};
     std::atomic<bool> holdWindowThread{false};
+    ModalDialog* modalDelete = nullptr;
     // Written on the window's thread before `drops` counts the drop.
     std::vector<std::wstring> droppedFiles;
     CScopedHandle holdingHandle{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
@@ -650,6 +668,20 @@ TEST_F(MainFrameTest, CallsFromAWorkerNeverWaitForTheWindowsThread) {
     EXPECT_EQ(0, Frame().DeviceState());
     // The animation's timer belongs to the window: its own ticks step the frames.
     EXPECT_TRUE(WaitUntil([this] { return Frame().AnimationFrame() != 0; }, kWait));
+}
+
+// A close while a dialog of the window's command shows closes the dialog first: the coordinator
+// ends only after the command has returned, never under the dialog.
+TEST_F(MainFrameTest, CloseDuringADialogOfACommandWaitsForTheDialog) {
+    CFakeCoordinator::ModalDialog dialog;
+    dialog.owner = hwnd_;
+    fake_->modalDelete = &dialog;
+    PostMessageW(hwnd_, WM_COMMAND, 110, 0);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.shows.load(); }, kWait));
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(thread_.Join(kWait)) << "the window's thread did not end";
+    EXPECT_TRUE(dialog.ended) << "the dialog was not closed";
+    EXPECT_FALSE(dialog.shutdownUnderIt) << "the coordinator was ended while the dialog showed";
 }
 
 TEST_F(MainFrameTest, RunWithErrorsOffersItsReportThroughTheErrorButton) {
