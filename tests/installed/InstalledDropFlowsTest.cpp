@@ -49,7 +49,9 @@ const DWORD kHeldWriteMs = 12000;
 // Held well beyond the exit's bound, so that an exit that waited for the player could not pass.
 const DWORD kHeldLongMs = 30000;
 const DWORD kHeldDeleteMs = 8000;
-// Hang catchers with room: a cancel is due within 2 s and an exit within 5 s.
+// Hang catchers with room: a cancel is due within 2 s and an exit within 5 s. With no window
+// manager on the test display, Wine waits 2 s for each top-level window it hides, so an exit that
+// closes a dialog first spends about 4 s there alone.
 const DWORD kCancelCatchMs = 6000;
 const DWORD kExitCatchMs = 15000;
 // A window's thread answers a message within this while it cancels (a hang catcher).
@@ -473,15 +475,17 @@ protected:
     }
 
     // The delete dialog refuses a plain close while it deletes: the window's close ends it all the
-    // same, and the program ends without a fault once the player lets go.
+    // same, and the program ends without a fault and without waiting for the player to let go.
     void CloseHeldDelete() {
         HWND dialog = nullptr;
         ASSERT_NO_FATAL_FAILURE(StartHeldDelete(&dialog));
+        const DWORD closedAt = GetTickCount();
         PostMessageW(frame_, WM_CLOSE, 0, 0);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kCancelCatchMs))
             << "the delete dialog still shows " << kCancelCatchMs << " ms after the window was closed";
         DWORD exitCode = 1;
-        ASSERT_TRUE(quillbay_.Wait(kWaitMs, &exitCode)) << "Quillbay did not end after it was closed";
+        const bool ended = quillbay_.Wait(kExitCatchMs, &exitCode);
+        ASSERT_TRUE(ended) << "Quillbay still runs " << GetTickCount() - closedAt << " ms after it was closed";
         frame_ = nullptr;
         EXPECT_EQ(0u, exitCode) << "the program ended with 0x" << std::hex << exitCode;
     }
@@ -575,7 +579,7 @@ const Flow kFlows[] = {
     {"CancelOfAHeldDelete", {kDrop, {Act::kCancelHeldDelete}, kDrop}, L"delete", kHeldDeleteMs},
     {"CancelWhileTheEngineHoldsABuffer", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=push"},
     {"CancelWhileTheEngineInitializes", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=initialize"},
-    {"CloseDuringAHeldDelete", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldDeleteMs},
+    {"CloseDuringAHeldDelete", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldLongMs},
     {"CloseUnderTheDeleteDialog", {kDrop, {Act::kCloseDuringDialog, kDeleteMusicCommand}}},
     {"CloseUnderTheScriptsDeleteDialog", {kDrop, {Act::kCloseDuringScriptDelete}}},
     {"CloseUnderTheSyncSelection", {{Act::kCloseDuringDialog, kMusicPresetCommand}}},
