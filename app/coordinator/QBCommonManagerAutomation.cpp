@@ -231,8 +231,14 @@ unsigned __stdcall CQBCommonManager::SyncThreadEntry(void* self) {
         kind = coordinator->syncDialogKind_;
     }
     coordinator->OpenSyncSelectDialog(kind);
+    // Read before the next dialog may open and write it.
+    std::wstring presets;
+    {
+        CScopedLock lock(coordinator->lock_);
+        presets = coordinator->syncPresetText_;
+    }
     coordinator->syncOpen_ = false;
-    coordinator->PostText(IAutomationEvents::kUpdateSyncFolder, coordinator->syncPresetText_);
+    coordinator->PostText(IAutomationEvents::kUpdateSyncFolder, presets);
     coordinator->PostInt(IAutomationEvents::kSyncDialog, 1);
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "app/mainframe/FileDropTargetListener.h"
 #include "platform/ui/UiDropTarget.h"
 
@@ -33,6 +35,6 @@ protected:
 private:
     DWORD Answer(IDataObject* data, POINTL point, bool entering);
 
-    volatile bool enabled_ = false;
+    std::atomic<bool> enabled_{false};
     IFileDropTargetListener* listener_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <dbt.h>
 
+#include <utility>
+
 #include "app/dialogs/QBDeleteDlg.h"
 #include "app/dialogs/QBMovieConvertCautionDlg.h"
 #include "app/mainframe/MainFrameInternal.h"
@@ -40,6 +42,7 @@ CMainFrame::CMainFrame() {
     InitializeCriticalSection(&textLock_);
     InitializeCriticalSection(&stageLock_);
     InitializeCriticalSection(&queueLock_);
+    InitializeCriticalSection(&dropLock_);
     stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     idleEvent_ = CreateEventW(nullptr, TRUE, TRUE, nullptr);
 }
@@ -56,6 +59,7 @@ CMainFrame::~CMainFrame() {
     }
     CloseHandle(stopEvent_);
     CloseHandle(idleEvent_);
+    DeleteCriticalSection(&dropLock_);
     DeleteCriticalSection(&queueLock_);
     DeleteCriticalSection(&stageLock_);
     DeleteCriticalSection(&textLock_);
@@ -203,9 +207,14 @@ int CMainFrame::OnCreate(CREATESTRUCTW* create) {
         }
         fclose(file);
     }
-    dropTarget_ = new CFileDropTarget();
-    dropTarget_->SetListener(this);
-    dropTarget_->Register(Hwnd());
+    CFileDropTarget* dropTarget = new CFileDropTarget();
+    dropTarget->SetListener(this);
+    dropTarget->Register(Hwnd());
+    {
+        CLock lock(dropLock_);
+        dropTarget->SetEnabled(dropAllowed_);
+        dropTarget_ = dropTarget;
+    }
     coordinator_->OnDeviceStateChanged();
     created_ = true;
     return 0;
@@ -219,10 +228,15 @@ void CMainFrame::OnDestroy() {
         UnregisterDeviceNotification(deviceNotification_);
         deviceNotification_ = nullptr;
     }
-    if (dropTarget_) {
-        dropTarget_->Revoke();
-        dropTarget_->Release();
-        dropTarget_ = nullptr;
+    // The coordinator's threads may still allow or forbid drops: they find the target gone.
+    CFileDropTarget* dropTarget = nullptr;
+    {
+        CLock lock(dropLock_);
+        std::swap(dropTarget, dropTarget_);
+    }
+    if (dropTarget) {
+        dropTarget->Revoke();
+        dropTarget->Release();
     }
     created_ = false;
     devicePicture_.Destroy();

@@ -293,6 +293,8 @@ private:
     HANDLE idleEvent_ = nullptr;
     CRITICAL_SECTION textLock_;
     CRITICAL_SECTION stageLock_;
+    // Guards the drop flags and the drop target's lifetime against the coordinator's threads.
+    CRITICAL_SECTION dropLock_;
     HDEVNOTIFY deviceNotification_ = nullptr;
     CUiToolTipCtrl toolTip_;
     HFONT font_ = nullptr;

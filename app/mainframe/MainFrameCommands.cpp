@@ -375,6 +375,9 @@ void CMainFrame::OnFileDrop(IDataObject* data) {
 }
 
 void CMainFrame::AllowDrops(bool allowed) {
+    // Both flags as one step: the coordinator's threads call this at once, and the window and
+    // its drop target must not end up disagreeing.
+    CLock lock(dropLock_);
     dropAllowed_ = allowed;
     if (dropTarget_) {
         dropTarget_->SetEnabled(allowed);
