@@ -2,25 +2,11 @@
 
 #include "library/media/decode/ITranscode2.h"
 #include "tests/decode/DecodeTestSupport.h"
+#include "tests/support/ServerModule.h"
 
 namespace {
 
-typedef HRESULT(STDAPICALLTYPE* ServerEntry)();
 typedef void(WINAPI* SessionEntry)(AnalysisStandinSession*);
-
-HRESULT CallServerEntry(HMODULE server, const char* name) {
-    FARPROC entry = GetProcAddress(server, name);
-    if (!entry) return E_NOINTERFACE;
-    return reinterpret_cast<ServerEntry>(reinterpret_cast<void*>(entry))();
-}
-
-HMODULE LoadBeside(const wchar_t* name) {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring module(path);
-    module = module.substr(0, module.find_last_of(L"\\/") + 1) + name;
-    return LoadLibraryW(module.c_str());
-}
 
 }  // namespace
 
@@ -28,8 +14,8 @@ HMODULE CAnalysisSuite::engine_ = nullptr;
 HMODULE CAnalysisSuite::decoders_ = nullptr;
 
 void CAnalysisSuite::SetUpTestSuite() {
-    engine_ = LoadBeside(L"QbStandinAnalysis.dll");
-    decoders_ = LoadBeside(L"QbStandinDecoders.ax");
+    engine_ = LoadBesideTestProgram(L"QbStandinAnalysis.dll");
+    decoders_ = LoadBesideTestProgram(L"QbStandinDecoders.ax");
     ASSERT_NE(nullptr, engine_);
     ASSERT_NE(nullptr, decoders_);
     ASSERT_EQ(S_OK, CallServerEntry(engine_, "DllRegisterServer"));

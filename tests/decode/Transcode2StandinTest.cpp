@@ -9,27 +9,15 @@
 #include "library/media/decode/ITranscode2.h"
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/decode/TestReceiver.h"
+#include "tests/support/ServerModule.h"
 
 namespace {
-
-typedef HRESULT(STDAPICALLTYPE* ServerEntry)();
-
-// Calls DllRegisterServer or DllUnregisterServer of the loaded server.
-HRESULT CallServerEntry(HMODULE server, const char* name) {
-    FARPROC entry = GetProcAddress(server, name);
-    if (entry == nullptr) return E_NOINTERFACE;
-    return reinterpret_cast<ServerEntry>(reinterpret_cast<void*>(entry))();
-}
 
 // Registers the stand-in decoder filters for the tests of this suite and removes them after.
 class Transcode2StandinTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        wchar_t path[MAX_PATH];
-        GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring module(path);
-        module = module.substr(0, module.find_last_of(L"\\/") + 1) + L"QbStandinDecoders.ax";
-        server_ = LoadLibraryW(module.c_str());
+        server_ = LoadBesideTestProgram(L"QbStandinDecoders.ax");
         ASSERT_NE(nullptr, server_);
         ASSERT_EQ(S_OK, CallServerEntry(server_, "DllRegisterServer"));
     }

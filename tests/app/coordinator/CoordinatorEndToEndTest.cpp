@@ -18,6 +18,7 @@
 #include "library/util/FileSystem.h"
 #include "library/util/Settings.h"
 #include "standins/analysis/AnalysisEngineStandin.h"
+#include "tests/support/ServerModule.h"
 
 namespace {
 
@@ -34,27 +35,12 @@ bool HasFileEndingWith(const std::vector<std::wstring>& files, const std::wstrin
     return false;
 }
 
-typedef HRESULT(STDAPICALLTYPE* ServerEntry)();
-
-HRESULT CallServerEntry(HMODULE server, const char* name) {
-    FARPROC entry = server != nullptr ? GetProcAddress(server, name) : nullptr;
-    if (!entry) return E_NOINTERFACE;
-    return reinterpret_cast<ServerEntry>(reinterpret_cast<void*>(entry))();
-}
-
-HMODULE LoadBeside(const wchar_t* name) {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring module(path);
-    module = module.substr(0, module.find_last_of(L"\\/") + 1) + name;
-    return LoadLibraryW(module.c_str());
-}
-
 // The simulated analysis engine and the stand-in decoders, registered while the object lives.
 class CRegisteredAnalysisEngine {
 public:
     CRegisteredAnalysisEngine()
-        : engine_(LoadBeside(L"QbStandinAnalysis.dll")), decoders_(LoadBeside(L"QbStandinDecoders.ax")) {
+        : engine_(LoadBesideTestProgram(L"QbStandinAnalysis.dll")),
+          decoders_(LoadBesideTestProgram(L"QbStandinDecoders.ax")) {
         registered_ = CallServerEntry(engine_, "DllRegisterServer") == S_OK &&
                       CallServerEntry(decoders_, "DllRegisterServer") == S_OK &&
                       SUCCEEDED(CreateTranscodeSingleModeEvent());
@@ -652,7 +638,7 @@ TEST_F(CoordinatorConversionEndToEndTest, AMovieIsConvertedOnTheWayToThePlayer) 
 // movie, the player gets neither the movie nor a converted copy, and the run report lists it under
 // the videos that could not be converted.
 TEST_F(CoordinatorConversionEndToEndTest, AnAc3MovieIsRefusedWhenTheReferenceDecodesSilent) {
-    const HMODULE texts = LoadBeside(L"Resources\\QuillbayResource.dll");
+    const HMODULE texts = LoadBesideTestProgram(L"Resources\\QuillbayResource.dll");
     ASSERT_NE(nullptr, texts);
     driver_->coordinator->SetResourceModule(texts);
     const std::wstring source = SendMovie();

@@ -31,19 +31,12 @@
 #include "tests/support/WindowDriver.h"
 #include "tests/util/ThreadOfItsOwn.h"
 #include "tests/util/WindowProbe.h"
+#include "tests/support/ServerModule.h"
 
 namespace {
 
 constexpr DWORD kWaitMs = 120000;
 constexpr int kSongs = 3;
-
-typedef HRESULT(STDAPICALLTYPE* ServerEntry)();
-
-HRESULT CallServerEntry(HMODULE server, const char* name) {
-    FARPROC entry = server ? GetProcAddress(server, name) : nullptr;
-    if (!entry) return E_NOINTERFACE;
-    return reinterpret_cast<ServerEntry>(reinterpret_cast<void*>(entry))();
-}
 
 void Pump() {
     MSG message;

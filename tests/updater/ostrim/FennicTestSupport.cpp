@@ -6,16 +6,9 @@
 #include "SimulatedGantrel.h"
 #include "library/util/ScopedWin.h"
 #include "updater/ostrim/FennicServiceManager.h"
+#include "tests/support/ServerModule.h"
 
 namespace {
-
-typedef HRESULT(STDAPICALLTYPE* ServerEntry)();
-
-HRESULT CallServerEntry(HMODULE server, const char* name) {
-    FARPROC entry = GetProcAddress(server, name);
-    if (!entry) return E_NOINTERFACE;
-    return reinterpret_cast<ServerEntry>(reinterpret_cast<void*>(entry))();
-}
 
 std::wstring Widen(const char* text) {
     std::wstring wide;
