@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "library/media/decode/MediaTagObjects.h"
 #include "library/util/DataFolders.h"
@@ -12,6 +13,17 @@
 namespace {
 
 const uint32_t kMediaWav = 5;
+// A merge takes milliseconds; one held this long is given up, as a failed one.
+const DWORD kMergeWaitMs = 10000;
+
+CTNByteArray* CopyOf(const BYTE* bytes, size_t length) {
+    CTNByteArray* copy = CTNByteArray::Create(static_cast<uint32_t>(length));
+    if (copy != nullptr && FAILED(copy->SetData(bytes, static_cast<uint32_t>(length)))) {
+        delete copy;
+        copy = nullptr;
+    }
+    return copy;
+}
 
 }  // namespace
 
@@ -41,6 +53,13 @@ void CCDDBManager::SetListener(IListener* listener) {
 void CCDDBManager::SetMergeFunction(MergeAnalysisDataFn merge) {
     CScopedLock lock(stateLock_);
     merge_ = merge;
+}
+
+HRESULT CCDDBManager::Stop() {
+    stopping_ = true;
+    const HRESULT hr = CParallelRunnableTNContentHandler::Stop();
+    stopping_ = false;
+    return hr;
 }
 
 void CCDDBManager::OnThreadStart() {
@@ -108,13 +127,8 @@ void CCDDBManager::LookupAndWriteResult(CTNContent* content, bool wantLookup, bo
 }
 
 void CCDDBManager::AttachData(CTNContent* content, const std::vector<BYTE>& data) {
-    CTNByteArray* fresh = CTNByteArray::Create(static_cast<uint32_t>(data.size()));
-    if (fresh == nullptr || FAILED(fresh->SetData(data.data(), static_cast<uint32_t>(data.size())))) {
-        delete fresh;
-        return;
-    }
     if (content->byteArray == nullptr || content->byteArray->length == 0) {
-        content->SetByteArray(fresh);
+        if (CTNByteArray* fresh = CopyOf(data.data(), data.size())) content->SetByteArray(fresh);
         return;
     }
     MergeAnalysisDataFn merge;
@@ -122,12 +136,30 @@ void CCDDBManager::AttachData(CTNContent* content, const std::vector<BYTE>& data
         CScopedLock lock(stateLock_);
         merge = merge_;
     }
-    CTNByteArray* merged = nullptr;
-    if (merge != nullptr && SUCCEEDED(merge(content->byteArray, fresh, &merged)) && merged != nullptr)
-        content->SetByteArray(merged);
-    else
-        delete merged;
-    delete fresh;
+    if (merge == nullptr) return;
+    if (CTNByteArray* merged = MergeWhileWanted(merge, *content->byteArray, data)) content->SetByteArray(merged);
+}
+
+CTNByteArray* CCDDBManager::MergeWhileWanted(MergeAnalysisDataFn merge, const CTNByteArray& existing,
+                                             const std::vector<BYTE>& fresh) {
+    // The call owns its inputs and its answer: one left behind returns into these alone.
+    struct CMerge {
+        std::unique_ptr<CTNByteArray> existing;
+        std::unique_ptr<CTNByteArray> fresh;
+        std::unique_ptr<CTNByteArray> merged;
+    };
+    auto work = std::make_shared<CMerge>();
+    work->existing.reset(CopyOf(existing.data, existing.length));
+    work->fresh.reset(CopyOf(fresh.data(), fresh.size()));
+    if (!work->existing || !work->fresh) return nullptr;
+    std::shared_ptr<CDetachedCall> call = mergeCalls_.Start([work, merge] {
+        CTNByteArray* merged = nullptr;
+        const HRESULT hr = merge(work->existing.get(), work->fresh.get(), &merged);
+        work->merged.reset(merged);
+        if (FAILED(hr)) work->merged.reset();
+    });
+    if (!call || !call->Wait(kMergeWaitMs, [this] { return !stopping_ && !IsCancelled(); })) return nullptr;
+    return work->merged.release();
 }
 
 bool CCDDBManager::SavePicture(CTNContent* content, const std::vector<BYTE>& picture) {

@@ -10,6 +10,7 @@
 #include "library/cdlookup/GNSDKUtil.h"
 #include "library/content/ParallelRunnableTNContentHandler.h"
 #include "library/content/TNByteArray.h"
+#include "library/util/DetachedCaller.h"
 #include "library/util/ScopedWin.h"
 
 // The stage after the mood-data checker: asks the CD-lookup SDK for the mood data of a song that
@@ -50,6 +51,9 @@ public:
 
     void LookupAndWriteResult(CTNContent* content, bool wantLookup, bool wantCoverArt);
 
+    // Ends a merge wait at once: a stop does not wait for an engine that holds its merge.
+    HRESULT Stop() override;
+
 protected:
     void ProcessContent(CTNContent* content) override;
     void OnThreadStart() override;
@@ -58,6 +62,10 @@ protected:
 private:
     void Notify(int32_t state, bool found);
     void AttachData(CTNContent* content, const std::vector<BYTE>& data);
+    // The merge on a thread of its own; null when it failed, or when the stage stopped waiting
+    // for it (cancelled, stopping, or the engine held it too long).
+    CTNByteArray* MergeWhileWanted(MergeAnalysisDataFn merge, const CTNByteArray& existing,
+                                   const std::vector<BYTE>& fresh);
     bool SavePicture(CTNContent* content, const std::vector<BYTE>& picture);
 
     const uint8_t enabled_;
@@ -70,5 +78,8 @@ private:
     CCriticalSection listenerLock_;
     IListener* listener_ = nullptr;
     MergeAnalysisDataFn merge_ = nullptr;
+    // The merge is a call into the analysis engine, which may stall.
+    CDetachedCaller mergeCalls_{COINIT_APARTMENTTHREADED};
+    std::atomic<bool> stopping_{false};
     bool comInitialised_ = false;
 };

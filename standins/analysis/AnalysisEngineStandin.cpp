@@ -236,6 +236,7 @@ HRESULT CAnalysisEngineStandin::MergeData(const BYTE* oldData, LONG oldLength, c
     if (!merged) return E_POINTER;
     VariantInit(merged);
     if (oldLength < 0 || newLength < 0 || (oldLength && !oldData) || (newLength && !newData)) return E_INVALIDARG;
+    Delay(script_, L"merge");
     // The new analysis first, then what the old payload held.
     std::vector<uint8_t> bytes(newData, newData + newLength);
     bytes.insert(bytes.end(), oldData, oldData + oldLength);

@@ -16,8 +16,8 @@
 //                 two minutes): an engine call that stalls, released by the test; the event
 //                 NAME.held, when it exists, is set as each hold begins
 //   holdAt=CALL   the call that hold=NAME blocks instead of PushBuffer: create, initialize, format,
-//                 result, check
-//   stall=CALL:N  that call (create, initialize, format, result, check) blocks N ms first
+//                 result, check, merge
+//   stall=CALL:N  that call (create, initialize, format, result, check, merge) blocks N ms first
 
 #include <string>
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/analysis/AnalysisMerge.h"
 #include "library/cdlookup/CDDBManager.h"
 #include "library/cdlookup/CDDBManagerGroup.h"
 #include "library/cdlookup/GNSDKUtil.h"
@@ -14,6 +15,7 @@
 #include "library/media/decode/MediaTagObjects.h"
 #include "library/util/ModuleFolder.h"
 #include "tests/datainsert/DataInsertTestSupport.h"
+#include "tests/support/ServerModule.h"
 
 using namespace insert_test;
 
@@ -353,6 +355,56 @@ TEST_F(CDDBManagerTest, GroupSetsEveryMember) {
         EXPECT_TRUE(out->lookupCoverPath.empty());
         EXPECT_EQ(1, out->hasMoodData);
     }
+}
+
+// The merge is a call into the analysis engine, which may hold it: neither a stop nor a cancel
+// waits for it (6 s catches a wait for the engine's two-minute hold). A cancelled song is dropped;
+// on a stop the song goes on as after a failed merge, with the payload it had.
+TEST_F(CDDBManagerTest, AMergeTheEngineHoldsHoldsNeitherStopNorCancel) {
+    // The module stays loaded: a merge left behind returns into it after the test.
+    const HMODULE engine = LoadBesideTestProgram(L"QbStandinAnalysis.dll");
+    ASSERT_EQ(S_OK, CallServerEntry(engine, "DllRegisterServer"));
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "stop");
+        const std::wstring hold = std::wstring(L"QbCddbMergeHold") + (cancel ? L"Cancel" : L"Stop");
+        CScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, hold.c_str()));
+        CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, (hold + L".held").c_str()));
+        SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", (L"holdAt=merge;hold=" + hold).c_str());
+        CSink sink;
+        CListener listener;
+        CCDDBManager manager(true, folders_);
+        manager.SetNext(&sink);
+        manager.SetListener(&listener);
+        manager.SetMergeFunction(&MergeAnalysisData);
+        ASSERT_EQ(S_OK, manager.Start());
+        CTNContent* song = Song(L"plain.mp3", 0);
+        const std::string old = "OLDPAYLOAD";
+        CTNByteArray* blob = CTNByteArray::Create(static_cast<uint32_t>(old.size()));
+        blob->SetData(old.data(), static_cast<uint32_t>(old.size()));
+        song->SetByteArray(blob);
+        manager.PostContent(song);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held.Get(), 15000)) << "the engine was never asked to merge";
+
+        const DWORD start = GetTickCount();
+        if (cancel) {
+            manager.Cancel();
+            while (!manager.IsIdle() && GetTickCount() - start < 6000) Sleep(10);
+        } else {
+            manager.Stop();
+        }
+        const DWORD tookMs = GetTickCount() - start;
+        SetEvent(release.Get());
+        EXPECT_LT(tookMs, 6000u) << "the stage waited for the engine's merge";
+        manager.Stop();
+        if (cancel) {
+            EXPECT_TRUE(sink.received.empty()) << "a cancelled song was handed on";
+        } else {
+            ASSERT_EQ(1u, sink.received.size());
+            EXPECT_EQ(old, Bytes(sink.received[0]->byteArray));
+        }
+    }
+    SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", nullptr);
+    CallServerEntry(engine, "DllUnregisterServer");
 }
 
 }  // namespace
