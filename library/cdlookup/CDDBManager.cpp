@@ -15,6 +15,8 @@ namespace {
 const uint32_t kMediaWav = 5;
 // A merge takes milliseconds; one held this long is given up, as a failed one.
 const DWORD kMergeWaitMs = 10000;
+// A lookup may go out to the network; one held this long is given up, as one without a match.
+const DWORD kLookupWaitMs = 60000;
 
 CTNByteArray* CopyOf(const BYTE* bytes, size_t length) {
     CTNByteArray* copy = CTNByteArray::Create(static_cast<uint32_t>(length));
@@ -26,6 +28,35 @@ CTNByteArray* CopyOf(const BYTE* bytes, size_t length) {
 }
 
 }  // namespace
+
+// One call into the SDK on its thread. It owns what it needs, so that a call left behind in a
+// stalled SDK returns into nothing of the stage's.
+struct CCDDBManager::CSdkCall {
+    CSdkSetup setup;
+    // The stage's SDK; null for one to be set up in the call first.
+    std::shared_ptr<CGNSDKUtil> sdk;
+    HRESULT setupResult = S_OK;
+    bool lookup = false;
+    std::wstring path;
+    std::wstring lookupId;
+    bool wantData = false;
+    bool wantPicture = false;
+    HRESULT lookupResult = E_FAIL;
+    CGNSDKUtil::CLookupResult result;
+
+    void Run() {
+        if (!sdk) {
+            std::shared_ptr<CGNSDKUtil> fresh(new (std::nothrow) CGNSDKUtil());
+            setupResult = fresh ? fresh->InitializeLookup(setup.programFolder, setup.dataFolder, setup.proxyHost,
+                                                          setup.proxyPort)
+                                : E_OUTOFMEMORY;
+            // A failed set-up is let go here, on the thread it was made on.
+            if (FAILED(setupResult)) return;
+            sdk = std::move(fresh);
+        }
+        if (lookup) lookupResult = sdk->Lookup(path, lookupId, wantData, wantPicture, &result);
+    }
+};
 
 CCDDBManager::CCDDBManager(bool enabled, const CFolders& folders) : enabled_(enabled ? 1 : 0), folders_(folders) {
     if (folders_.programFolder.empty()) folders_.programFolder = GetModuleFolder();
@@ -64,25 +95,43 @@ HRESULT CCDDBManager::Stop() {
 
 void CCDDBManager::OnThreadStart() {
     comInitialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    if (!enabled_ || folders_.commonDataFolder.empty()) return;
+    sdkWanted_ = enabled_ && !folders_.commonDataFolder.empty();
+    if (!sdkWanted_) return;
     bool proxyEnabled = false;
-    std::wstring host;
-    long port = 0;
-    if (!GetSystemProxy(&proxyEnabled, &host, &port) || !proxyEnabled) {
-        host.clear();
-        port = 0;
+    setup_ = CSdkSetup();
+    setup_.programFolder = folders_.programFolder;
+    setup_.dataFolder = folders_.commonDataFolder;
+    if (!GetSystemProxy(&proxyEnabled, &setup_.proxyHost, &setup_.proxyPort) || !proxyEnabled) {
+        setup_.proxyHost.clear();
+        setup_.proxyPort = 0;
     }
-    sdk_.reset(new (std::nothrow) CGNSDKUtil());
-    if (!sdk_ || FAILED(sdk_->InitializeLookup(folders_.programFolder, folders_.commonDataFolder, host, port))) {
-        sdk_.reset();
-        sdkReady_ = 0;
-    }
+    RunOnSdkThread(std::make_shared<CSdkCall>());
 }
 
 void CCDDBManager::OnThreadEnd() {
-    sdk_.reset();
+    if (sdk_) {
+        // Let go on the thread that set it up, whose apartment its objects live in.
+        std::shared_ptr<CDetachedCall> release = sdkCalls_.Start([sdk = std::move(sdk_)]() mutable { sdk.reset(); });
+        if (release) release->Wait(stopTimeout_, [] { return true; });
+    }
     if (comInitialised_) CoUninitialize();
     comInitialised_ = false;
+}
+
+bool CCDDBManager::RunOnSdkThread(const std::shared_ptr<CSdkCall>& call) {
+    call->setup = setup_;
+    call->sdk = sdk_;
+    std::shared_ptr<CDetachedCall> running = sdkCalls_.Start([call] { call->Run(); });
+    if (!running) return false;
+    if (!running->Wait(kLookupWaitMs, [this] { return !stopping_ && !IsCancelled(); })) {
+        // The SDK stays with the thread left in the call, which lets it go once the call returns;
+        // the next call sets up one of its own on another thread.
+        sdk_.reset();
+        return false;
+    }
+    sdk_ = call->sdk;
+    if (FAILED(call->setupResult)) sdkReady_ = 0;
+    return true;
 }
 
 void CCDDBManager::ProcessContent(CTNContent* content) {
@@ -104,23 +153,26 @@ void CCDDBManager::ProcessContent(CTNContent* content) {
 void CCDDBManager::LookupAndWriteResult(CTNContent* content, bool wantLookup, bool wantCoverArt) {
     Notify(0, false);
     bool found = false;
-    if (sdkReady_ && sdk_) {
-        CGNSDKUtil::CLookupResult result;
-        const HRESULT hr = sdk_->Lookup(content->sourcePath, content->lookupId, wantLookup, wantCoverArt, &result);
-        if (hr == S_OK) {
-            if (content->lookupId.empty() && !result.learntIdentifier.empty()) {
-                content->lookupId = result.learntIdentifier;
-                content->writeLookupId = 1;
-            }
-            if (!result.data.empty()) {
-                AttachData(content, result.data);
-                content->hasMoodData = 1;
-                found = true;
-            }
-            if (!result.picture.empty() && SavePicture(content, result.picture)) {
-                found = true;
-                content->replaceExisting = 1;
-            }
+    auto call = std::make_shared<CSdkCall>();
+    call->lookup = true;
+    call->path = content->sourcePath;
+    call->lookupId = content->lookupId;
+    call->wantData = wantLookup;
+    call->wantPicture = wantCoverArt;
+    if (sdkWanted_ && sdkReady_ && RunOnSdkThread(call) && call->lookupResult == S_OK) {
+        const CGNSDKUtil::CLookupResult& result = call->result;
+        if (content->lookupId.empty() && !result.learntIdentifier.empty()) {
+            content->lookupId = result.learntIdentifier;
+            content->writeLookupId = 1;
+        }
+        if (!result.data.empty()) {
+            AttachData(content, result.data);
+            content->hasMoodData = 1;
+            found = true;
+        }
+        if (!result.picture.empty() && SavePicture(content, result.picture)) {
+            found = true;
+            content->replaceExisting = 1;
         }
     }
     Notify(1, found);

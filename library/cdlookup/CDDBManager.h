@@ -60,6 +60,17 @@ protected:
     void OnThreadEnd() override;
 
 private:
+    struct CSdkSetup {
+        std::wstring programFolder;
+        std::wstring dataFolder;
+        std::wstring proxyHost;
+        long proxyPort = 0;
+    };
+    struct CSdkCall;
+
+    // Runs the call with the stage's SDK (set up first when there is none) on the SDK's thread,
+    // while the stage wants it; false when it was left behind.
+    bool RunOnSdkThread(const std::shared_ptr<CSdkCall>& call);
     void Notify(int32_t state, bool found);
     void AttachData(CTNContent* content, const std::vector<BYTE>& data);
     // The merge on a thread of its own; null when it failed, or when the stage stopped waiting
@@ -74,7 +85,12 @@ private:
     uint8_t lookupSwitch_ = 1;
     uint8_t coverArtSwitch_ = 1;
     std::atomic<uint8_t> sdkReady_{1};
-    std::unique_ptr<CGNSDKUtil> sdk_;
+    // The SDK's objects live on a thread of their own, since a lookup may stall (a network that
+    // does not answer): a stop or a cancel does not wait for it. Read and written on the worker.
+    CDetachedCaller sdkCalls_{COINIT_APARTMENTTHREADED};
+    std::shared_ptr<CGNSDKUtil> sdk_;
+    CSdkSetup setup_;
+    bool sdkWanted_ = false;
     CCriticalSection listenerLock_;
     IListener* listener_ = nullptr;
     MergeAnalysisDataFn merge_ = nullptr;

@@ -7,7 +7,7 @@
 
 #include "library/cdlookup/CddbSdkInterfaces.h"
 
-// The CD-lookup SDK of one worker thread: its four modules loaded by path from the program folder,
+// The CD-lookup SDK of one thread: its four modules loaded by path from the program folder,
 // the control object with the client registered, and the two objects the lookup uses. Everything
 // is released in reverse order by ShutdownLookup and the destructor.
 class CGNSDKUtil {

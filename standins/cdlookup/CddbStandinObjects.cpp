@@ -146,6 +146,7 @@ public:
         Append(L"QB_CDDB_STANDIN_CALLS", L"identify:" + Text(path) + L";");
         if (g_peerModule == nullptr) return E_UNEXPECTED;
         if (IsMode(L"slow")) Sleep(300);
+        HoldWhenScripted();
         if (IsMode(L"fail")) return E_FAIL;
         if (IsMode(L"crash")) return RPC_E_SERVERFAULT;
         if (IsMode(L"nomatch")) return S_FALSE;
@@ -163,6 +164,7 @@ public:
         *match = nullptr;
         Append(L"QB_CDDB_STANDIN_CALLS", L"fetch:" + Text(identifier) + L";");
         if (g_peerModule == nullptr) return E_UNEXPECTED;
+        HoldWhenScripted();
         if (IsMode(L"fail")) return E_FAIL;
         if (IsMode(L"crash")) return RPC_E_SERVERFAULT;
         if (IsMode(L"nomatch")) return S_FALSE;

@@ -19,6 +19,21 @@ std::wstring Mode() {
 
 bool IsMode(const wchar_t* mode) { return Mode() == mode; }
 
+void HoldWhenScripted() {
+    const std::wstring mode = Mode();
+    const std::wstring prefix = L"hold=";
+    if (mode.compare(0, prefix.size(), prefix) != 0) return;
+    const std::wstring name = mode.substr(prefix.size());
+    HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+    if (release == nullptr) return;
+    if (HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, (name + L".held").c_str())) {
+        SetEvent(held);
+        CloseHandle(held);
+    }
+    WaitForSingleObject(release, 120000);
+    CloseHandle(release);
+}
+
 void Report(const wchar_t* name, const std::wstring& value) { SetEnvironmentVariableW(name, value.c_str()); }
 
 void Append(const wchar_t* name, const std::wstring& value) {

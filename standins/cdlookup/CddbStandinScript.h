@@ -2,7 +2,9 @@
 // What the stand-in CD-lookup modules answer, scripted by the test through environment variables
 // of the process (the modules run in it):
 //   QB_CDDB_STANDIN   match (default), nocover, several, nomatch, slow, fail, crash, noload,
-//                     nullobject, noregister
+//                     nullobject, noregister, or hold=NAME: each lookup blocks until the
+//                     manual-reset event NAME is set (at most two minutes), then matches; the
+//                     event NAME.held, when it exists, is set as each hold begins
 // and what they report back to it:
 //   QB_CDDB_STANDIN_CLIENT    "id|tag|version|extra" of the client registration
 //   QB_CDDB_STANDIN_OPTIONS   "host|port|path|timeout" handed back with the options
@@ -16,6 +18,8 @@ namespace cddb_standin {
 
 std::wstring Mode();
 bool IsMode(const wchar_t* mode);
+// In the hold=NAME mode, waits as that mode says; otherwise returns at once.
+void HoldWhenScripted();
 void Report(const wchar_t* name, const std::wstring& value);
 void Append(const wchar_t* name, const std::wstring& value);
 

@@ -407,4 +407,51 @@ TEST_F(CDDBManagerTest, AMergeTheEngineHoldsHoldsNeitherStopNorCancel) {
     CallServerEntry(engine, "DllUnregisterServer");
 }
 
+// A lookup may stall (a network that does not answer): neither a stop nor a cancel waits for it
+// (6 s catches a wait for the stand-in's two-minute hold). On a stop the song goes on without
+// the lookup's answers; a cancelled one is dropped, and the next song is looked up all the same.
+TEST_F(CDDBManagerTest, ALookupTheSdkHoldsHoldsNeitherStopNorCancel) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "stop");
+        const std::wstring hold = std::wstring(L"QbCddbLookupHold") + (cancel ? L"Cancel" : L"Stop");
+        CScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, hold.c_str()));
+        CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, (hold + L".held").c_str()));
+        Script((L"hold=" + hold).c_str());
+        CSink sink;
+        CListener listener;
+        CCDDBManager manager(true, folders_);
+        manager.SetNext(&sink);
+        manager.SetListener(&listener);
+        ASSERT_EQ(S_OK, manager.Start());
+        manager.PostContent(Song(L"plain.mp3", 0));
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held.Get(), 15000)) << "the SDK was never asked";
+
+        const DWORD start = GetTickCount();
+        if (cancel) {
+            manager.Cancel();
+            while (!manager.IsIdle() && GetTickCount() - start < 6000) Sleep(10);
+        } else {
+            manager.Stop();
+        }
+        const DWORD tookMs = GetTickCount() - start;
+        EXPECT_LT(tookMs, 6000u) << "the stage waited for the SDK's lookup";
+        if (cancel) {
+            EXPECT_TRUE(sink.received.empty()) << "a cancelled song was handed on";
+            // The held lookup still holds the SDK it was given: the next song is looked up anew.
+            Script(L"match");
+            manager.Reset();
+            manager.PostContent(Song(L"plain.mp3", 0));
+            ASSERT_TRUE(sink.WaitFor(1));
+            EXPECT_EQ(1, sink.received[0]->hasMoodData) << "no lookup after a cancelled one";
+            EXPECT_EQ(kStandinId, sink.received[0]->lookupId);
+        } else {
+            ASSERT_EQ(1u, sink.received.size());
+            EXPECT_EQ(0, sink.received[0]->hasMoodData);
+            EXPECT_EQ(nullptr, sink.received[0]->byteArray);
+        }
+        SetEvent(release.Get());
+        manager.Stop();
+    }
+}
+
 }  // namespace
