@@ -122,9 +122,39 @@ protected:
         manager.Stop();
     }
 
+    // Stops the manager, or cancels it and waits until it is idle; how long that took (the wait
+    // ends at kCatchMs, a hang catcher far above the stage's own bounds).
+    static DWORD StopOrCancel(CCDDBManager& manager, bool cancel) {
+        const DWORD start = GetTickCount();
+        if (cancel) {
+            manager.Cancel();
+            while (!manager.IsIdle() && GetTickCount() - start < kCatchMs) Sleep(10);
+        } else {
+            manager.Stop();
+        }
+        return GetTickCount() - start;
+    }
+
+    static constexpr DWORD kCatchMs = 6000;
     CCDDBManager::CFolders folders_;
     std::wstring scratch_;
 };
+
+// A call a stand-in holds until the test sets `release`; the stand-in sets `held` as it begins.
+struct CHold {
+    explicit CHold(const std::wstring& name)
+        : release(CreateEventW(nullptr, TRUE, FALSE, name.c_str())),
+          held(CreateEventW(nullptr, TRUE, FALSE, (name + L".held").c_str())) {}
+    bool Began() const { return WaitForSingleObject(held.Get(), 15000) == WAIT_OBJECT_0; }
+    CScopedHandle release;
+    CScopedHandle held;
+};
+
+void GivePayload(CTNContent* song, const std::string& payload) {
+    CTNByteArray* blob = CTNByteArray::Create(static_cast<uint32_t>(payload.size()));
+    blob->SetData(payload.data(), static_cast<uint32_t>(payload.size()));
+    song->SetByteArray(blob);
+}
 
 // Registration, options and the modules' mutual handles as the stand-ins saw them.
 TEST_F(CDDBManagerTest, SdkSetUpRegistersClientAndSetsOptions) {
@@ -227,9 +257,7 @@ TEST_F(CDDBManagerTest, ExistingPayloadIsMerged) {
         CSink sink;
         CListener listener;
         CTNContent* song = Song(L"plain.mp3", 0);
-        CTNByteArray* blob = CTNByteArray::Create(static_cast<uint32_t>(old.size()));
-        blob->SetData(old.data(), static_cast<uint32_t>(old.size()));
-        song->SetByteArray(blob);
+        GivePayload(song, old);
         Run({song}, &sink, &listener, true, true, withMerge ? ConcatenateMerge : nullptr);
         const std::string expected = withMerge ? old + std::string(kStandinData, sizeof(kStandinData)) : old;
         EXPECT_EQ(expected, Bytes(sink.received[0]->byteArray));
@@ -367,8 +395,7 @@ TEST_F(CDDBManagerTest, AMergeTheEngineHoldsHoldsNeitherStopNorCancel) {
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancel" : "stop");
         const std::wstring hold = std::wstring(L"QbCddbMergeHold") + (cancel ? L"Cancel" : L"Stop");
-        CScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, hold.c_str()));
-        CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, (hold + L".held").c_str()));
+        const CHold merge(hold);
         SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", (L"holdAt=merge;hold=" + hold).c_str());
         CSink sink;
         CListener listener;
@@ -379,22 +406,13 @@ TEST_F(CDDBManagerTest, AMergeTheEngineHoldsHoldsNeitherStopNorCancel) {
         ASSERT_EQ(S_OK, manager.Start());
         CTNContent* song = Song(L"plain.mp3", 0);
         const std::string old = "OLDPAYLOAD";
-        CTNByteArray* blob = CTNByteArray::Create(static_cast<uint32_t>(old.size()));
-        blob->SetData(old.data(), static_cast<uint32_t>(old.size()));
-        song->SetByteArray(blob);
+        GivePayload(song, old);
         manager.PostContent(song);
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held.Get(), 15000)) << "the engine was never asked to merge";
+        ASSERT_TRUE(merge.Began()) << "the engine was never asked to merge";
 
-        const DWORD start = GetTickCount();
-        if (cancel) {
-            manager.Cancel();
-            while (!manager.IsIdle() && GetTickCount() - start < 6000) Sleep(10);
-        } else {
-            manager.Stop();
-        }
-        const DWORD tookMs = GetTickCount() - start;
-        SetEvent(release.Get());
-        EXPECT_LT(tookMs, 6000u) << "the stage waited for the engine's merge";
+        const DWORD tookMs = StopOrCancel(manager, cancel);
+        SetEvent(merge.release.Get());
+        EXPECT_LT(tookMs, kCatchMs) << "the stage waited for the engine's merge";
         manager.Stop();
         if (cancel) {
             EXPECT_TRUE(sink.received.empty()) << "a cancelled song was handed on";
@@ -414,8 +432,7 @@ TEST_F(CDDBManagerTest, ALookupTheSdkHoldsHoldsNeitherStopNorCancel) {
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancel" : "stop");
         const std::wstring hold = std::wstring(L"QbCddbLookupHold") + (cancel ? L"Cancel" : L"Stop");
-        CScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, hold.c_str()));
-        CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, (hold + L".held").c_str()));
+        const CHold lookup(hold);
         Script((L"hold=" + hold).c_str());
         CSink sink;
         CListener listener;
@@ -424,17 +441,9 @@ TEST_F(CDDBManagerTest, ALookupTheSdkHoldsHoldsNeitherStopNorCancel) {
         manager.SetListener(&listener);
         ASSERT_EQ(S_OK, manager.Start());
         manager.PostContent(Song(L"plain.mp3", 0));
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held.Get(), 15000)) << "the SDK was never asked";
+        ASSERT_TRUE(lookup.Began()) << "the SDK was never asked";
 
-        const DWORD start = GetTickCount();
-        if (cancel) {
-            manager.Cancel();
-            while (!manager.IsIdle() && GetTickCount() - start < 6000) Sleep(10);
-        } else {
-            manager.Stop();
-        }
-        const DWORD tookMs = GetTickCount() - start;
-        EXPECT_LT(tookMs, 6000u) << "the stage waited for the SDK's lookup";
+        EXPECT_LT(StopOrCancel(manager, cancel), kCatchMs) << "the stage waited for the SDK's lookup";
         if (cancel) {
             EXPECT_TRUE(sink.received.empty()) << "a cancelled song was handed on";
             // The held lookup still holds the SDK it was given: the next song is looked up anew.
@@ -449,7 +458,7 @@ TEST_F(CDDBManagerTest, ALookupTheSdkHoldsHoldsNeitherStopNorCancel) {
             EXPECT_EQ(0, sink.received[0]->hasMoodData);
             EXPECT_EQ(nullptr, sink.received[0]->byteArray);
         }
-        SetEvent(release.Get());
+        SetEvent(lookup.release.Get());
         manager.Stop();
     }
 }
