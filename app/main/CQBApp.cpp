@@ -207,7 +207,14 @@ int CQBApp::ExitInstance() {
     m_pHiddenMainFrame = nullptr;
     if (m_mainFrame && MainWnd() == m_mainFrame.get()) SetMainWnd(nullptr);
     m_mainFrame.reset();
-    m_dialogs.reset();
+    // A thread left inside a stalled call keeps the coordinator, which reports to the dialogs and
+    // reads the language module: both stay until the process ends below.
+    const bool workLeftBehind = IsWorkLeftBehind();
+    if (workLeftBehind) {
+        m_dialogs.release();
+    } else {
+        m_dialogs.reset();
+    }
     if (m_hInstanceMutex) {
         ReleaseMutex(m_hInstanceMutex);
         CloseHandle(m_hInstanceMutex);
@@ -216,7 +223,7 @@ int CQBApp::ExitInstance() {
     if (m_hResourceModule) {
         // Automation objects a client still holds read the module: withdraw it before freeing it.
         CCOMManager::SetResourceModule(nullptr);
-        FreeLibrary(m_hResourceModule);
+        if (!workLeftBehind) FreeLibrary(m_hResourceModule);
         m_hResourceModule = nullptr;
     }
     if (m_bFirstInstance) {
