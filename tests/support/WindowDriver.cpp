@@ -38,6 +38,21 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
     }
 }
 
+void PumpThreadMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+bool PumpMessagesUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+    return WaitUntil([&] {
+        PumpThreadMessages();
+        return condition();
+    }, timeoutMs);
+}
+
 HWND FindThreadWindow(DWORD threadId, const wchar_t* className, const std::wstring& title) {
     FindRequest request{className, &title, nullptr, 0};
     EnumThreadWindows(threadId, MatchWindow, reinterpret_cast<LPARAM>(&request));

@@ -8,6 +8,10 @@
 
 // Polls the condition until it holds or the time runs out; true when it held.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
+// Handles every message waiting for this thread: a test that owns windows keeps them working.
+void PumpThreadMessages();
+// WaitUntil, handling this thread's messages before each look at the condition.
+bool PumpMessagesUntil(const std::function<bool()>& condition, DWORD timeoutMs);
 
 // A visible top-level window of the thread with that title (any class when className is null).
 HWND FindThreadWindow(DWORD threadId, const wchar_t* className, const std::wstring& title);

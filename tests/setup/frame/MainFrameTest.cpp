@@ -23,20 +23,7 @@ namespace {
 
 constexpr DWORD kWaitMs = 30000;
 
-void Pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& condition) {
-    return WaitUntil([&] {
-        Pump();
-        return condition();
-    }, kWaitMs);
-}
+bool PumpUntil(const std::function<bool()>& condition) { return PumpMessagesUntil(condition, kWaitMs); }
 
 // A mutex that another instance would hold, named for the test.
 class CHeldMutex {
@@ -74,7 +61,7 @@ protected:
     }
     void TearDown() override {
         if (frame_ && frame_->Hwnd() != nullptr) frame_->DestroyWindow();
-        Pump();
+        PumpThreadMessages();
         frame_.reset();
     }
 
@@ -82,7 +69,7 @@ protected:
         frame_ = std::make_unique<CMainFrame>(parts_);
         EXPECT_NE(nullptr, frame_->Hwnd());
         EXPECT_EQ(expected, frame_->SetupScreens(checkMainProgram));
-        Pump();
+        PumpThreadMessages();
         return *frame_;
     }
 
@@ -99,7 +86,7 @@ protected:
 
     void DeviceChange() {
         SendMessageW(frame_->Hwnd(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
-        Pump();
+        PumpThreadMessages();
     }
 
     size_t Count(const std::string& call) const { return std::count(script_.log.begin(), script_.log.end(), call); }
@@ -178,7 +165,7 @@ TEST_F(MainFrameTest, RunningInstancesBlockTheWizardOnScreenOneOrTwo) {
             EXPECT_EQ(c.managerMade ? 1u : 0u, Count("CheckConnectedDevice"));
             script_.deviceArrives = false;
             frame_->DestroyWindow();
-            Pump();
+            PumpThreadMessages();
             frame_.reset();
         }
         EXPECT_FALSE(MutexExists(parts_.ownMutexName));
@@ -240,7 +227,7 @@ TEST_F(MainFrameTest, UnpluggingTheTakenDeviceAbortsAndStopsARefreshFirst) {
                         : std::vector<std::string>{"IsDeviceConnected"};
         EXPECT_EQ(expected, script_.log);
         frame_->DestroyWindow();
-        Pump();
+        PumpThreadMessages();
         frame_.reset();
     }
 }
@@ -249,10 +236,10 @@ TEST_F(MainFrameTest, OnlyTheDevNodesChangedEventCountsAsADeviceChange) {
     Start();
     const WPARAM ignored[] = {DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE, DBT_CONFIGCHANGED, 0};
     for (WPARAM event : ignored) SendMessageW(frame_->Hwnd(), WM_DEVICECHANGE, event, 0);
-    Pump();
+    PumpThreadMessages();
     EXPECT_EQ(0u, Count("CheckConnectedDevice"));
     SendMessageW(frame_->Hwnd(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
-    Pump();
+    PumpThreadMessages();
     EXPECT_EQ(1u, Count("CheckConnectedDevice"));
 }
 
@@ -286,7 +273,7 @@ TEST_F(MainFrameTest, RecordsFromManyThreadsAreEachHandledOnceInTheirThreadsOrde
 
     frame_->OnUIEvent(nullptr, nullptr, 4, 4, 1);
     frame_->OnProcEvent(1, 2, 3, 0, nullptr, 0);
-    Pump();
+    PumpThreadMessages();
     ASSERT_EQ(1u, screens_.events.size());
     EXPECT_EQ(4u, screens_.events[0].screen);
     EXPECT_EQ(1, screens_.events[0].error);
@@ -299,7 +286,7 @@ TEST_F(MainFrameTest, ClosingStopsTheRefreshAndDeletesTheCacheBeforeTheManagerGo
     frame_->OnProcEvent(7, 0, 3, 1, nullptr, 0);
     script_.log.clear();
     frame_->DestroyWindow();
-    Pump();
+    PumpThreadMessages();
     EXPECT_EQ((std::vector<std::string>{"DetachListener", "StopRefresh", "DeleteCacheFiles", "StopAll", "destroyed"}),
               script_.log);
     EXPECT_TRUE(screens_.progress.empty());
@@ -397,7 +384,7 @@ TEST_F(MainFrameTest, ScreenshotsOfTheFrameAtEachSize) {
         Start();
         ShowWindow(frame_->Hwnd(), SW_SHOW);
         UpdateWindow(frame_->Hwnd());
-        Pump();
+        PumpThreadMessages();
         CWindowCapture capture;
         ASSERT_TRUE(capture.Capture(frame_->Hwnd()));
         EXPECT_FALSE(capture.LooksBlank());
@@ -409,7 +396,7 @@ TEST_F(MainFrameTest, ScreenshotsOfTheFrameAtEachSize) {
         EXPECT_EQ(client.right, screen.right - screen.left) << "the screen fills the client area";
         EXPECT_EQ(client.bottom, screen.bottom - screen.top);
         frame_->DestroyWindow();
-        Pump();
+        PumpThreadMessages();
         frame_.reset();
     }
 }

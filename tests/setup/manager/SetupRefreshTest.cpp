@@ -38,20 +38,7 @@ namespace {
 constexpr DWORD kWaitMs = 120000;
 constexpr int kSongs = 3;
 
-void Pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& condition) {
-    return WaitUntil([&] {
-        Pump();
-        return condition();
-    }, kWaitMs);
-}
+bool PumpUntil(const std::function<bool()>& condition) { return PumpMessagesUntil(condition, kWaitMs); }
 
 std::string ReadText(const std::wstring& path) {
     std::string bytes;
@@ -109,7 +96,7 @@ protected:
 
     void TearDown() override {
         if (frame_ && frame_->Hwnd() != nullptr) frame_->DestroyWindow();
-        Pump();
+        PumpThreadMessages();
         frame_.reset();
         CloseTranscodeSingleModeEvent();
         MtpControllerTest::TearDown();
@@ -173,7 +160,7 @@ protected:
 
     void DeviceChange() {
         SendMessageW(frame_->Hwnd(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
-        Pump();
+        PumpThreadMessages();
     }
 
     unsigned Shown() const { return frame_->CurrentScreen(); }
@@ -252,7 +239,7 @@ TEST_F(SetupRefreshTest, RegisterAndDeregisterAPlayerThenExitKeepsTheSyncLists) 
     const std::wstring syncList = L"SIMPLAYER\\Music.txt";
     ASSERT_TRUE(data_.WriteFile(syncList, "C:\\Music\\a.mp3\r\n"));
     frame_->DestroyWindow();
-    Pump();
+    PumpThreadMessages();
     frame_.reset();
     EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
     EXPECT_FALSE(PathExists(data_.Join(L"0123.dat")));
@@ -399,7 +386,7 @@ TEST_F(SetupRefreshTest, RegisterRefreshAndDeregisterAPlayer) {
     ASSERT_TRUE(data_.WriteFile(syncList, "C:\\Music\\a.mp3\r\n"));
     ASSERT_TRUE(FolderExists(dataFolder_ + L"HVX_Cache"));
     frame_->DestroyWindow();
-    Pump();
+    PumpThreadMessages();
     frame_.reset();
     EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
     EXPECT_FALSE(FolderExists(dataFolder_ + L"Tavrel_Automotive\\HVM"));
@@ -520,7 +507,7 @@ protected:
         EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
         // Records still queued from the aborted refresh change nothing.
         const int analysedAtAbort = screens_.analysed;
-        Pump();
+        PumpThreadMessages();
         EXPECT_EQ(analysedAtAbort, screens_.analysed);
     }
 };
@@ -600,7 +587,7 @@ protected:
 
         // The frame again, with the wizard's own screens and the program's string module.
         frame_->DestroyWindow();
-        Pump();
+        PumpThreadMessages();
         frame_.reset();
         parts_.screens = &wizardScreens_;
         parts_.stringModulePath.clear();
@@ -618,7 +605,7 @@ protected:
         // Whatever happened, the stalled call returns and the manager is gone before the player.
         SetEvent(hold_.Get());
         if (frame_ && frame_->Hwnd() != nullptr) frame_->DestroyWindow();
-        Pump();
+        PumpThreadMessages();
         frame_.reset();
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), kWaitMs));
         SetupRefreshTest::TearDown();
@@ -704,7 +691,7 @@ protected:
         // while the engine call is still held; the window keeps answering and the abort screen is
         // drawn.
         WaitUntil([] {
-            Pump();
+            PumpThreadMessages();
             return false;
         }, 1000);
         CWindowCapture capture;

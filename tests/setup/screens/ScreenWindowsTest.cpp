@@ -29,14 +29,6 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void PumpMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
 std::wstring ClassOf(HWND hwnd) {
     wchar_t name[64] = {};
     GetClassNameW(hwnd, name, 64);
@@ -83,12 +75,12 @@ public:
         }
         frame_.SetCurrent(SetupScreen::kInit);
         ShowWindow(window_, SW_SHOWNOACTIVATE);
-        PumpMessages();
+        PumpThreadMessages();
     }
     ~ScreenSet() {
         frame_.screens.clear();
         if (window_ != nullptr) DestroyWindow(window_);
-        PumpMessages();
+        PumpThreadMessages();
         SetThreadUILanguage(0x0409);
         SetThreadLocale(MAKELCID(0x0409, SORT_DEFAULT));
     }
@@ -111,7 +103,7 @@ public:
         frame_.ShowScreen(screen);
         frame_.Drain(screens_);
         RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        PumpMessages();
+        PumpThreadMessages();
     }
 
 private:
@@ -350,7 +342,7 @@ TEST(ScreenWindowsTest, EveryScreenShowsItsWholeTextInEveryLanguage) {
                      attempt < 30 && !MissingFromRefreshPicture(capture, set.Window(), bar, cancel).empty();
                      ++attempt) {
                     Sleep(100);
-                    PumpMessages();
+                    PumpThreadMessages();
                     ASSERT_TRUE(capture.Capture(set.Window()));
                 }
                 EXPECT_EQ(MissingFromRefreshPicture(capture, set.Window(), bar, cancel), "");
@@ -407,7 +399,7 @@ TEST(ScreenWindowsTest, ARefreshOfFortyThousandSongsFillsTheBarOnScreen) {
     // taken again for a few seconds at most.
     CWindowCapture capture;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        PumpMessages();
+        PumpThreadMessages();
         ASSERT_TRUE(capture.Capture(set.Window()));
         if (capture.Pixel(barRect.right - 4, middle) != capture.Pixel(barRect.right + 4, middle)) break;
         Sleep(100);

@@ -24,20 +24,7 @@ namespace {
 
 constexpr DWORD kWaitMs = 30000;
 
-void Pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& condition) {
-    return WaitUntil([&] {
-        Pump();
-        return condition();
-    }, kWaitMs);
-}
+bool PumpUntil(const std::function<bool()>& condition) { return PumpMessagesUntil(condition, kWaitMs); }
 
 class WizardRoadTest : public ::testing::Test {
 protected:
@@ -61,7 +48,7 @@ protected:
     }
     void TearDown() override {
         if (frame_ && frame_->Hwnd() != nullptr) frame_->DestroyWindow();
-        Pump();
+        PumpThreadMessages();
         frame_.reset();
     }
 
@@ -73,7 +60,7 @@ protected:
     }
     void Photograph(const wchar_t* name) {
         RedrawWindow(frame_->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        Pump();
+        PumpThreadMessages();
         CWindowCapture capture;
         ASSERT_TRUE(capture.Capture(frame_->Hwnd()));
         EXPECT_TRUE(capture.SavePng(ScreenshotPath(name)));
@@ -94,7 +81,7 @@ TEST_F(WizardRoadTest, RegisterThenRefreshThreeSongsAndFinish) {
     ASSERT_TRUE(frame_->SetupScreens(true));
     ShowWindow(frame_->Hwnd(), SW_SHOWNOACTIVATE);
     ASSERT_NE(manager_, nullptr);
-    Pump();
+    PumpThreadMessages();
     EXPECT_EQ(frame_->CurrentScreen(), SetupScreen::kInit);
 
     // The player arrives: the frame names its model on the registration question.
