@@ -70,6 +70,19 @@ private:
 // How long a gibibyte song may take to reach its write to the player.
 const ULONGLONG kLargeWriteStartMs = 600000;
 
+// Waits until the transfer stage reports bytes of a write to the player: the song's earlier
+// stages take seconds natively and minutes under i386 emulation on a loaded machine.
+bool WaitForWriteUnderWay(CRunDriver& driver) {
+    const ULONGLONG deadline = GetTickCount64() + kLargeWriteStartMs;
+    while (GetTickCount64() < deadline) {
+        for (const std::wstring& text : driver.events.Texts(IAutomationEvents::kProgress)) {
+            if (text.rfind(L"3|", 0) == 0 && text.find(L"|0|") == std::wstring::npos) return true;
+        }
+        driver.events.WaitFor(IAutomationEvents::kProgress, driver.events.Count(IAutomationEvents::kProgress) + 1);
+    }
+    return false;
+}
+
 // The ASF file header object's identifier: how every converted movie begins.
 const char kAsfHeaderGuid[] = "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C";
 
@@ -340,17 +353,7 @@ TEST_F(CoordinatorMtpEndToEndTest, QuittingDuringALargeWriteEndsQuicklyAndLeaves
     const std::wstring big = driver_->sources.Join(L"big.mp3");
     ASSERT_TRUE(MakeLargeFile(big, 1ull << 30));
     driver_->Run({big});
-    // Wait for the write to the player to be under way: the song's earlier stages take seconds
-    // natively and minutes under i386 emulation on a loaded machine.
-    const ULONGLONG deadline = GetTickCount64() + kLargeWriteStartMs;
-    bool writing = false;
-    while (!writing && GetTickCount64() < deadline) {
-        for (const std::wstring& text : driver_->events.Texts(IAutomationEvents::kProgress)) {
-            writing = writing || (text.rfind(L"3|", 0) == 0 && text.find(L"|0|") == std::wstring::npos);
-        }
-        if (!writing) driver_->events.WaitFor(IAutomationEvents::kProgress, driver_->events.Count(IAutomationEvents::kProgress) + 1);
-    }
-    ASSERT_TRUE(writing);
+    ASSERT_TRUE(WaitForWriteUnderWay(*driver_));
     const ULONGLONG start = GetTickCount64();
     driver_->coordinator->Shutdown();
     EXPECT_LT(GetTickCount64() - start, 2000u);
@@ -510,15 +513,7 @@ TEST_F(DriveCoordinatorTest, QuittingDuringALargeWriteLeavesNoPartialFile) {
     const std::wstring big = driver_->sources.Join(L"big.mp3");
     ASSERT_TRUE(MakeLargeFile(big, 1ull << 30));
     driver_->Run({big});
-    const ULONGLONG deadline = GetTickCount64() + kLargeWriteStartMs;
-    bool writing = false;
-    while (!writing && GetTickCount64() < deadline) {
-        for (const std::wstring& text : driver_->events.Texts(IAutomationEvents::kProgress)) {
-            writing = writing || (text.rfind(L"3|", 0) == 0 && text.find(L"|0|") == std::wstring::npos);
-        }
-        if (!writing) driver_->events.WaitFor(IAutomationEvents::kProgress, driver_->events.Count(IAutomationEvents::kProgress) + 1);
-    }
-    ASSERT_TRUE(writing);
+    ASSERT_TRUE(WaitForWriteUnderWay(*driver_));
     const ULONGLONG start = GetTickCount64();
     driver_->coordinator->Shutdown();
     EXPECT_LT(GetTickCount64() - start, 2000u);
