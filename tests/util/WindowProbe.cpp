@@ -1,5 +1,7 @@
 #include "tests/util/WindowProbe.h"
 
+#include "library/util/UiThreadWait.h"
+
 CWindowProbe::CWindowProbe(HWND window, UINT limitMs) : window_(window), limitMs_(limitMs) {
     thread_ = CreateThread(nullptr, 0, &CWindowProbe::Entry, this, 0, nullptr);
 }
@@ -9,8 +11,9 @@ CWindowProbe::~CWindowProbe() { Stop(); }
 void CWindowProbe::Stop() {
     if (thread_ == nullptr) return;
     stop_ = true;
-    // The probe's last round trip ends within its limit.
-    WaitForSingleObject(thread_, INFINITE);
+    // The probe's last round trip ends within its limit; one sent to a window of this thread is
+    // answered here (not counted unanswered because the thread stopped answering to wait for it).
+    WaitPumpingSentMessages(thread_);
     CloseHandle(thread_);
     thread_ = nullptr;
 }
