@@ -259,9 +259,8 @@ bool CAnalysisSong::AttachResult(CTNContent* content) {
     // The read works on its own copy of the record's payload: the record stays with the stage.
     auto read = std::make_shared<CResultRead>();
     if (content->byteArray) {
-        read->existing.reset(CTNByteArray::Create(content->byteArray->length));
-        if (!read->existing || FAILED(read->existing->SetData(content->byteArray->data, content->byteArray->length)))
-            return false;
+        read->existing.reset(CTNByteArray::CreateCopy(content->byteArray->data, content->byteArray->length));
+        if (!read->existing) return false;
     }
     if (FAILED(RunEngineCall([this, read] { return ReadResult(read.get()); }, false))) return false;
     if (read->outcome == S_OK && read->clean) content->SetByteArray(read->clean.release());

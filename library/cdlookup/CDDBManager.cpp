@@ -18,15 +18,6 @@ const DWORD kMergeWaitMs = 10000;
 // A lookup may go out to the network; one held this long is given up, as one without a match.
 const DWORD kLookupWaitMs = 60000;
 
-CTNByteArray* CopyOf(const BYTE* bytes, size_t length) {
-    CTNByteArray* copy = CTNByteArray::Create(static_cast<uint32_t>(length));
-    if (copy != nullptr && FAILED(copy->SetData(bytes, static_cast<uint32_t>(length)))) {
-        delete copy;
-        copy = nullptr;
-    }
-    return copy;
-}
-
 }  // namespace
 
 // One call into the SDK on its thread. It owns what it needs, so that a call left behind in a
@@ -93,6 +84,8 @@ HRESULT CCDDBManager::Stop() {
     return hr;
 }
 
+bool CCDDBManager::IsWanted() const { return !stopping_ && !IsCancelled(); }
+
 void CCDDBManager::OnThreadStart() {
     comInitialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     sdkWanted_ = enabled_ && !folders_.commonDataFolder.empty();
@@ -123,7 +116,7 @@ bool CCDDBManager::RunOnSdkThread(const std::shared_ptr<CSdkCall>& call) {
     call->sdk = sdk_;
     std::shared_ptr<CDetachedCall> running = sdkCalls_.Start([call] { call->Run(); });
     if (!running) return false;
-    if (!running->Wait(kLookupWaitMs, [this] { return !stopping_ && !IsCancelled(); })) {
+    if (!running->Wait(kLookupWaitMs, [this] { return IsWanted(); })) {
         // The SDK stays with the thread left in the call, which lets it go once the call returns;
         // the next call sets up one of its own on another thread.
         sdk_.reset();
@@ -180,7 +173,8 @@ void CCDDBManager::LookupAndWriteResult(CTNContent* content, bool wantLookup, bo
 
 void CCDDBManager::AttachData(CTNContent* content, const std::vector<BYTE>& data) {
     if (content->byteArray == nullptr || content->byteArray->length == 0) {
-        if (CTNByteArray* fresh = CopyOf(data.data(), data.size())) content->SetByteArray(fresh);
+        CTNByteArray* fresh = CTNByteArray::CreateCopy(data.data(), static_cast<uint32_t>(data.size()));
+        if (fresh) content->SetByteArray(fresh);
         return;
     }
     MergeAnalysisDataFn merge;
@@ -201,8 +195,8 @@ CTNByteArray* CCDDBManager::MergeWhileWanted(MergeAnalysisDataFn merge, const CT
         std::unique_ptr<CTNByteArray> merged;
     };
     auto work = std::make_shared<CMerge>();
-    work->existing.reset(CopyOf(existing.data, existing.length));
-    work->fresh.reset(CopyOf(fresh.data(), fresh.size()));
+    work->existing.reset(CTNByteArray::CreateCopy(existing.data, existing.length));
+    work->fresh.reset(CTNByteArray::CreateCopy(fresh.data(), static_cast<uint32_t>(fresh.size())));
     if (!work->existing || !work->fresh) return nullptr;
     std::shared_ptr<CDetachedCall> call = mergeCalls_.Start([work, merge] {
         CTNByteArray* merged = nullptr;
@@ -210,7 +204,7 @@ CTNByteArray* CCDDBManager::MergeWhileWanted(MergeAnalysisDataFn merge, const CT
         work->merged.reset(merged);
         if (FAILED(hr)) work->merged.reset();
     });
-    if (!call || !call->Wait(kMergeWaitMs, [this] { return !stopping_ && !IsCancelled(); })) return nullptr;
+    if (!call || !call->Wait(kMergeWaitMs, [this] { return IsWanted(); })) return nullptr;
     return work->merged.release();
 }
 

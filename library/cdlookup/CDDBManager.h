@@ -71,6 +71,9 @@ private:
     // Runs the call with the stage's SDK (set up first when there is none) on the SDK's thread,
     // while the stage wants it; false when it was left behind.
     bool RunOnSdkThread(const std::shared_ptr<CSdkCall>& call);
+    // Whether the answer of a call on another thread is still awaited: not once cancelled or
+    // stopping.
+    bool IsWanted() const;
     void Notify(int32_t state, bool found);
     void AttachData(CTNContent* content, const std::vector<BYTE>& data);
     // The merge on a thread of its own; null when it failed, or when the stage stopped waiting

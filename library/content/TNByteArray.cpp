@@ -17,6 +17,15 @@ CTNByteArray* CTNByteArray::Create(uint32_t capacity) {
     return array;
 }
 
+CTNByteArray* CTNByteArray::CreateCopy(const void* bytes, uint32_t count) {
+    CTNByteArray* copy = Create(count);
+    if (copy != nullptr && FAILED(copy->SetData(bytes, count))) {
+        delete copy;
+        copy = nullptr;
+    }
+    return copy;
+}
+
 CTNByteArray::~CTNByteArray() {
     std::free(data);
 }

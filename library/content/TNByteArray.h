@@ -9,6 +9,8 @@ class CTNByteArray {
 public:
     // Null when either allocation fails.
     static CTNByteArray* Create(uint32_t capacity);
+    // A new array holding a copy of the bytes; null when there are none or memory runs out.
+    static CTNByteArray* CreateCopy(const void* bytes, uint32_t count);
     virtual ~CTNByteArray();
     CTNByteArray(const CTNByteArray&) = delete;
     CTNByteArray& operator=(const CTNByteArray&) = delete;
