@@ -10,7 +10,7 @@ if [[ "$qb_arch" == i686 ]]; then export WINEARCH=win32; else export WINEARCH=wi
 export WINEDEBUG=-all
 # winedbg disabled: a crashing test program then ends instead of waiting in the debugger.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-jobs=$(nproc)
+jobs=${QB_JOBS:-$(nproc)}
 # Compilers run through ccache: a rebuild, or a build in another checkout of the same sources,
 # compiles only what changed. Paths below the checkout are hashed relative to it.
 if command -v ccache >/dev/null; then

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# windows-tests.sh <summary file>
+# windows-tests.sh <summary file> [ctest arguments...]
 # Runs the Windows build's tests under Wine on a private Xvfb (inside the i386 emulation's namespace
 # where 32-bit Wine needs it) and appends ctest's summary line to the summary file.
 set -euo pipefail
@@ -11,7 +11,7 @@ start_xvfb
 start_wine
 log=$(mktemp)
 status=0
-(cd "$win_build" && ctest -j "$jobs" --output-on-failure) 2>&1 | tee "$log" || status=1
+(cd "$win_build" && ctest -j "$jobs" --output-on-failure "${@:2}") 2>&1 | tee "$log" || status=1
 grep -E 'tests passed, [0-9]+ tests failed out of' "$log" >>"$summaries" || status=1
 rm -f "$log"
 exit $status
