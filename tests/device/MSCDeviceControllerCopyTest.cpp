@@ -242,9 +242,11 @@ TEST_F(DriveCopyTest, APullAtEveryCommandOfAReplaceCostsNoSong) {
             facts_.Show(Letter(0));
             ASSERT_EQ(controller_.FindDevice(), CDeviceControllerBase::kDeviceFound);
             const std::vector<std::pair<std::wstring, std::string>> left = FilesIn(folder);
-            ASSERT_EQ(1u, left.size()) << "nothing of the write's own beside the song";
-            EXPECT_EQ(target, left[0].first);
-            EXPECT_TRUE(left[0].second == "previous" || left[0].second == bytes);
+            EXPECT_EQ(1u, left.size()) << "nothing of the write's own beside the song";
+            for (const auto& file : left) {
+                EXPECT_EQ(target, file.first);
+                EXPECT_TRUE(file.second == "previous" || file.second == bytes);
+            }
 
             EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), S_OK);
             EXPECT_EQ(FilesIn(folder), (std::vector<std::pair<std::wstring, std::string>>{{target, bytes}}));

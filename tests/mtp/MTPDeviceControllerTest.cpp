@@ -781,9 +781,11 @@ TEST_F(MtpControllerTest, APullAtAnyMomentOfAReplaceLeavesAWholeSongUnderItsName
 
                 ASSERT_EQ(1, controller_.FindDevice());
                 const auto left = objects();
-                ASSERT_EQ(1u, left.size()) << "nothing of the write's own beside the song";
-                EXPECT_EQ(L"song.mp3", left[0].first);
-                EXPECT_TRUE(left[0].second == previous || left[0].second == whole);
+                EXPECT_EQ(1u, left.size()) << "nothing of the write's own beside the song";
+                for (const auto& object : left) {
+                    EXPECT_EQ(L"song.mp3", object.first);
+                    EXPECT_TRUE(object.second == previous || object.second == whole);
+                }
 
                 // Done again, the write sends the song once.
                 replacement->deviceObjectId = ObjectAt(L"MUSIC\\song.mp3");
