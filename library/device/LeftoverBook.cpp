@@ -89,12 +89,14 @@ void CLeftoverBook::Settle(const std::wstring& playerId, const Settler& settle) 
 std::wstring CLeftoverBook::NumberField(uint64_t value) { return std::to_wstring(value); }
 
 bool CLeftoverBook::ReadNumberField(const std::wstring& field, uint64_t* value) {
-    // At most 19 digits, so that the value always fits.
-    if (field.empty() || field.size() > 19) return false;
+    if (field.empty()) return false;
     uint64_t number = 0;
     for (wchar_t c : field) {
         if (c < L'0' || c > L'9') return false;
-        number = number * 10 + static_cast<uint64_t>(c - L'0');
+        const uint64_t digit = static_cast<uint64_t>(c - L'0');
+        // Written as a subtraction, so that a number too large for 64 bits cannot wrap around.
+        if (number > (UINT64_MAX - digit) / 10) return false;
+        number = number * 10 + digit;
     }
     *value = number;
     return true;
