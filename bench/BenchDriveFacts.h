@@ -10,13 +10,12 @@
 
 namespace bench {
 
-class CDriveCAsPlayer : public IDriveFacts {
+class CDriveCAsPlayer : public CWin32DriveFacts {
 public:
     DWORD GetLogicalDriveMask() override { return 1u << 2; }
     UINT GetRootDriveType(const std::wstring&) override { return DRIVE_REMOVABLE; }
     bool IsUsbVolume(HANDLE, const std::wstring&) override { return true; }
     void ReadUsbIdentity(HANDLE, const std::wstring&, std::wstring* id) override { *id = L"bench_0000_"; }
-    BOOL FlushToDrive(HANDLE file) override { return FlushFileBuffers(file); }
 };
 
 }  // namespace bench

@@ -1,7 +1,8 @@
 // Write speed of the mass-storage controller against the platform's own copy of the same bytes
 // with a flush of each file (bare calls; goal 0.90 of its speed): one 512 MiB file, 500 files of
-// 4 MiB, the same 500 written over the controller's copies of them (the replacement path: a new
-// file beside each, renamed over it once whole), and the memory the copy commits (it must not
+// 4 MiB, the same 500 written over copies of them already there (each copy over its own files of
+// the round before: the controller's replacement path, a new file beside each renamed over it once
+// whole, against the platform's copies over existing files), and the memory the copy commits (it must not
 // grow with the file size). The controller flushes every file to the player before it counts it
 // written, so that a pulled cable never leaves a short song: the flushed copy is the floor, and a
 // CopyFileW that never flushes is shown beside for reference only. The three copies take turns
@@ -90,8 +91,8 @@ double CopyThroughController(CMSCDeviceController& controller,
 
 using bench::RemoveFiles;
 
-// With `replacing`, the controller's copies stay from one round to the next, so that every round
-// after the cold one writes over them.
+// With `replacing`, every copy's files stay from one round to the next, so that every round after
+// the cold one writes over them.
 Result Measure(CMSCDeviceController& controller, CMemoryWatch& watch,
                const std::vector<std::wstring>& sources, bool replacing) {
     Result result;
@@ -102,12 +103,12 @@ Result Measure(CMSCDeviceController& controller, CMemoryWatch& watch,
             switch ((round + turn) % 3) {
                 case 0:
                     result.plainSeconds.push_back(CopyPlain(sources, &result.ok));
-                    RemoveFiles(L"C:\\qb_bench_plain");
+                    if (!replacing) RemoveFiles(L"C:\\qb_bench_plain");
                     break;
                 case 1:
                     result.flushedSeconds.push_back(
                         bench::CopyFilesFlushed(sources, L"C:\\qb_bench_plain", &result.ok));
-                    RemoveFiles(L"C:\\qb_bench_plain");
+                    if (!replacing) RemoveFiles(L"C:\\qb_bench_plain");
                     break;
                 default:
                     result.controllerSeconds.push_back(CopyThroughController(controller, sources, &result.ok));
@@ -120,6 +121,7 @@ Result Measure(CMSCDeviceController& controller, CMemoryWatch& watch,
                     result.flushedSeconds.back(), result.controllerSeconds.back());
         std::fflush(stdout);
     }
+    RemoveFiles(L"C:\\qb_bench_plain");
     RemoveFiles(kDeviceFolder);
     for (std::vector<double>* seconds : {&result.plainSeconds, &result.flushedSeconds, &result.controllerSeconds}) {
         seconds->erase(seconds->begin());

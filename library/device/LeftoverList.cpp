@@ -193,20 +193,20 @@ bool CLeftoverList::WriteUnlocked(const std::wstring& playerId, const std::vecto
     std::string field;
     if (!WideToUtf8(playerId, &field)) return false;
     text += field;
-    size_t kept = 0;
+    // An entry left out would be taken for stored: a list that cannot carry every entry stays as it
+    // was, and the writer keeps its entries to store later.
+    if (entries.size() > kMaxEntries) return false;
     for (const Entry& entry : entries) {
-        if (kept == kMaxEntries || !IsWritable(entry)) continue;
+        if (!IsWritable(entry)) return false;
         std::string line;
-        bool converted = true;
-        for (size_t i = 0; i < entry.size() && converted; ++i) {
-            converted = WideToUtf8(entry[i], &field);
+        for (size_t i = 0; i < entry.size(); ++i) {
+            if (!WideToUtf8(entry[i], &field)) return false;
             line += (i == 0 ? "" : "\t") + field;
         }
-        if (!converted || line.size() >= kMaxFileSize - text.size()) continue;
+        if (line.size() >= kMaxFileSize - text.size()) return false;
         text += "\n" + line;
-        ++kept;
     }
-    if (kept == 0) return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (entries.empty()) return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
     if (!CreateFolderTree(dataFolder_)) return false;
 
     // A new file that replaces the list only once whole: a list cut short could name a copy that

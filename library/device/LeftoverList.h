@@ -31,13 +31,14 @@ public:
 
     // The player's entries as last written; empty when there is no file or it cannot be trusted.
     std::vector<Entry> Read(const std::wstring& playerId) const;
-    // Replaces the player's entries (no entries: no file). Entries with a field the file cannot
-    // carry are left out, and only the first kMaxEntries that fit in kMaxFileSize are kept.
+    // Replaces the player's entries (no entries: no file). False, with the file as it was, when the
+    // file cannot carry them all: more than kMaxEntries, more than kMaxFileSize, or a field it
+    // cannot hold.
     bool Write(const std::wstring& playerId, const std::vector<Entry>& entries) const;
     // Takes the `removed` entries out of the player's list as it is now and adds the `added` ones
     // it lacks, keeping every other entry, whoever wrote it; a file that cannot be trusted goes.
-    // False when the list stays as it was: another process held it beyond kLockWaitMs, or it
-    // could not be written.
+    // False when the list stays as it was: another process held it beyond kLockWaitMs, the list
+    // would be too full to carry every entry, or it could not be written.
     bool Update(const std::wstring& playerId, const std::vector<Entry>& added, const std::vector<Entry>& removed) const;
     // The player's file.
     std::wstring PathFor(const std::wstring& playerId) const;

@@ -30,18 +30,15 @@ CMSCDeviceController::CMSCDeviceController() : CMSCDeviceController(ownDriveFact
 
 CMSCDeviceController::CMSCDeviceController(IDriveFacts& driveFacts)
     : driveFacts_(driveFacts),
-      cancelEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      localDataFolder_(GetUserDataFolder()) {}
+      cancelEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    leftovers_.SetDataFolder(GetUserDataFolder());
+}
 
 CMSCDeviceController::~CMSCDeviceController() = default;
 
 void CMSCDeviceController::UninitializeCom() { CoUninitialize(); }
 
-void CMSCDeviceController::SetLocalDataFolder(const std::wstring& folder) {
-    CScopedLock lock(leftoverLock_);
-    localDataFolder_ = folder;
-    if (!localDataFolder_.empty() && localDataFolder_.back() != L'\\') localDataFolder_ += L'\\';
-}
+void CMSCDeviceController::SetLocalDataFolder(const std::wstring& folder) { leftovers_.SetDataFolder(folder); }
 
 void CMSCDeviceController::SetListener(IDevCtrlListener* listener) { listener_ = listener; }
 
@@ -104,11 +101,9 @@ int CMSCDeviceController::FindDevice() {
         result = other != nullptr ? kDeviceKeptOthersPresent : kDeviceKept;
     } else if (other != nullptr) {
         result = root_.empty() ? kDeviceFound : kDeviceReplaced;
-        SetRoot(other->root);
-        deviceId_ = other->deviceId;
+        SetSelection(other->root, other->deviceId);
     } else {
-        SetRoot(std::wstring());
-        deviceId_.clear();
+        SetSelection(std::wstring(), std::wstring());
         result = kNoDevice;
     }
     lastDriveMask_ = mask;
@@ -117,16 +112,25 @@ int CMSCDeviceController::FindDevice() {
     return result;
 }
 
-void CMSCDeviceController::SetRoot(const std::wstring& root) {
+void CMSCDeviceController::SetSelection(const std::wstring& root, const std::wstring& deviceId) {
     CScopedLock lock(rootLock_);
     root_ = root;
+    deviceId_ = deviceId;
 }
 
-std::wstring CMSCDeviceController::GetDeviceId() { return deviceId_; }
+void CMSCDeviceController::GetSelection(std::wstring* root, std::wstring* deviceId) {
+    CScopedLock lock(rootLock_);
+    *root = root_;
+    *deviceId = deviceId_;
+}
+
+std::wstring CMSCDeviceController::GetDeviceId() {
+    CScopedLock lock(rootLock_);
+    return deviceId_;
+}
 
 void CMSCDeviceController::ClearDeviceId() {
-    deviceId_.clear();
-    SetRoot(std::wstring());
+    SetSelection(std::wstring(), std::wstring());
     // With nothing selected the unchanged-mask shortcut would still answer "kept".
     rescanNeeded_ = true;
 }
@@ -148,8 +152,7 @@ bool CMSCDeviceController::CheckDeviceArrived(std::wstring* label, uint64_t* cap
     if (drives.size() > snapshot_.size()) {
         for (const Drive& drive : drives) {
             if (Contains(snapshot_, drive.deviceId)) continue;
-            SetRoot(drive.root);
-            deviceId_ = drive.deviceId;
+            SetSelection(drive.root, drive.deviceId);
             if (label) *label = GetVolumeLabel();
             if (capacity) *capacity = GetTotalSpace();
             arrived = true;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "library/device/DeviceControllerBase.h"
-#include "library/device/LeftoverList.h"
+#include "library/device/LeftoverBook.h"
 #include "library/device/DriveFacts.h"
 #include "library/device/LockedFlag.h"
 #include "library/util/ScopedWin.h"
@@ -97,12 +97,6 @@ public:
     CQBTreeNode* BuildMoodFileTree();
 
 private:
-    struct Leftover {
-        std::wstring deviceId;
-        std::wstring pathBelowRoot;
-        // Known to be in the data folder's list.
-        bool listed = false;
-    };
     struct Drive {
         std::wstring root;
         std::wstring deviceId;
@@ -120,19 +114,24 @@ private:
     std::vector<Drive> CollectDrives(DWORD mask, bool requirePlayerFiles);
     bool HasRoot() const { return !root_.empty(); }
     // A device check on another thread may change the drive while a write is in work.
-    void SetRoot(const std::wstring& root);
+    void SetSelection(const std::wstring& root, const std::wstring& deviceId);
+    // The selected drive and its player, as one.
+    void GetSelection(std::wstring* root, std::wstring* deviceId);
     bool RootFileExists(const wchar_t* name);
+    // The copy of CopyFileInBlocks, to the drive of `root`, the player `deviceId`'s as the write began.
+    HRESULT CopyToDrive(const std::wstring& source, const std::wstring& target, const std::wstring& root,
+                        const std::wstring& deviceId, bool reportProgress, bool hide);
     // Gives the whole copy the target's name in one step.
     bool MoveIntoPlace(const std::wstring& partial, const std::wstring& target);
-    // A partial copy that could not be removed (the player went away): removed when the player
-    // is connected again.
-    void RememberLeftover(const std::wstring& path);
+    // Deletes a copy of ours; true only when it is certainly gone from the drive.
+    bool RemoveCopy(const std::wstring& path);
+    // A copy below the player's root that could not be removed (the player went away, a delete
+    // left it): removed at the player's next connection, when it is still a copy of ours of at
+    // most `sentSize` bytes. `root` and `deviceId` are the player's as the write began.
+    void RememberCopy(const std::wstring& root, const std::wstring& deviceId, const std::wstring& path,
+                      uint64_t sentSize);
+    // At a connection: removes what earlier writes left on the selected player.
     void ClearLeftovers();
-    // Adds what the data folder keeps for the selected player to the leftovers, and gives the
-    // entries it cannot trust; under the lock.
-    void LoadStoredLeftovers(std::vector<CLeftoverList::Entry>* refused);
-    // Adds the selected player's leftovers that the data folder's list lacks to it; outside the lock.
-    void StoreLeftovers();
 
     CWin32DriveFacts ownDriveFacts_;
     IDriveFacts& driveFacts_;
@@ -146,7 +145,7 @@ private:
     IDevCtrlListener* listener_ = nullptr;
     std::wstring deviceId_;
     std::wstring root_;
-    // Guards root_ between its change in a device check and the start of a write.
+    // Guards root_ and deviceId_ between their change in a device check and the start of a write.
     CCriticalSection rootLock_;
     std::wstring folders_[6];
     uint64_t capacity_ = 0;
@@ -154,10 +153,8 @@ private:
     bool modified_ = false;
     CScopedHandle cancelEvent_;
     std::vector<std::wstring> snapshot_;
-    // Guards the leftovers: the write and the device search run on different threads.
-    CCriticalSection leftoverLock_;
-    std::vector<Leftover> leftovers_;
-    std::wstring localDataFolder_;
+    // What writes left on players: a path below the root and the bytes sent to it.
+    CLeftoverBook leftovers_{2, 1};
     bool carAudioWarning_ = false;
     std::vector<std::wstring> warnedDeviceIds_;
     DWORD lastDriveMask_ = 0;

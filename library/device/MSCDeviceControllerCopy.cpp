@@ -1,6 +1,6 @@
 // Writing and deleting files on the player.
 #include "library/device/MSCDeviceController.h"
-#include "library/device/LeftoverList.h"
+#include "library/device/LeftoverBook.h"
 #include "library/device/ReplacementName.h"
 #include "library/content/TNContent.h"
 #include "library/util/DestinationName.h"
@@ -25,11 +25,9 @@ HRESULT WriteFailure(DWORD error) {
                : E_FAIL;
 }
 
-// Fails when anything stands under the name already. Others may read the copy while it grows;
-// nobody else writes it.
-HANDLE CreateNewTarget(const std::wstring& target) {
-    return CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+// The entry of a copy left on a player: its path below the root and the bytes sent to it.
+CLeftoverBook::Entry CopyEntry(const std::wstring& pathBelowRoot, uint64_t sentSize) {
+    return {pathBelowRoot, CLeftoverBook::NumberField(sentSize)};
 }
 
 }  // namespace
@@ -39,14 +37,16 @@ HRESULT CMSCDeviceController::WriteContent(std::wstring destination, CTNContent*
     CScopedLock lock(writeLock_);
     // The drive before the flag, as one: a device check clears the flag before it changes the
     // drive, so a write never goes on to a drive that came after it started.
-    std::wstring root;
+    std::wstring root, deviceId;
     bool transferring = false;
     {
         CScopedLock rootLock(rootLock_);
-        root = root_;
+        GetSelection(&root, &deviceId);
         transferring = IsTransferring();
     }
     if (root.empty()) return E_FAIL;
+    // What an earlier write could not store in the data folder's list is tried again.
+    leftovers_.Store(deviceId);
     // The destination comes from tag and feed text: it must stay below the drive root and name
     // plain files and folders.
     if (!CDestinationName::IsSafeRelativePath(destination)) return E_INVALIDARG;
@@ -66,14 +66,21 @@ HRESULT CMSCDeviceController::WriteContent(std::wstring destination, CTNContent*
     const std::wstring& source = content->tempPath.empty() ? content->sourcePath
                                                            : content->tempPath;
     const bool hidden = content->kind == kHiddenCarAudioKind;
-    return CopyFileInBlocks(source, root + destination, content->replaceExisting != 0, !hidden,
-                            hidden);
+    return CopyToDrive(source, root + destination, root, deviceId, !hidden, hidden);
 }
 
 HRESULT CMSCDeviceController::CopyFileInBlocks(const std::wstring& source,
                                                const std::wstring& target, bool /*keepBackup*/,
                                                bool reportProgress, bool hide) {
     CScopedLock lock(writeLock_);
+    std::wstring root, deviceId;
+    GetSelection(&root, &deviceId);
+    return CopyToDrive(source, target, root, deviceId, reportProgress, hide);
+}
+
+HRESULT CMSCDeviceController::CopyToDrive(const std::wstring& source, const std::wstring& target,
+                                          const std::wstring& root, const std::wstring& deviceId,
+                                          bool reportProgress, bool hide) {
     // Tested before anything on the player changes: a stop may come before the copy starts.
     if (!IsTransferring()) return kWriteStopped;
     // No sequential-scan hint: over the same run it made a song's copy 7.9 ms against 5.4 ms.
@@ -81,6 +88,9 @@ HRESULT CMSCDeviceController::CopyFileInBlocks(const std::wstring& source,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, 0, nullptr));
     if (!input.IsValid()) return E_FAIL;
+    LARGE_INTEGER length = {};
+    GetFileSizeEx(input.Get(), &length);
+    const uint64_t sentSize = static_cast<uint64_t>(length.QuadPart);
 
     // The copy goes to a new name beside the target and takes the target's name only once it is
     // whole and on the drive: a cable pulled at any moment leaves the previous file, or the whole
@@ -91,16 +101,19 @@ HRESULT CMSCDeviceController::CopyFileInBlocks(const std::wstring& source,
     CScopedHandle output;
     for (int attempt = 0; attempt < kNameAttempts && !output.IsValid(); ++attempt) {
         partial = folder + CReplacementName::Next();
-        output.Reset(CreateNewTarget(partial));
+        output.Reset(driveFacts_.CreateNewFile(partial));
         const DWORD error = output.IsValid() ? ERROR_SUCCESS : GetLastError();
-        if (error != ERROR_SUCCESS && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+        // A create whose answer was lost may have made the file all the same.
+        if (error != ERROR_SUCCESS) {
+            if (!RemoveCopy(partial)) RememberCopy(root, deviceId, partial, 0);
+            break;
+        }
     }
     if (!output.IsValid()) return E_FAIL;
 
     HRESULT result = S_OK;
-    LARGE_INTEGER length = {};
-    GetFileSizeEx(input.Get(), &length);
-    const uint32_t total = static_cast<uint32_t>(length.QuadPart);
+    const uint32_t total = static_cast<uint32_t>(sentSize);
     uint64_t written = 0;
     if (reportProgress && listener_) listener_->OnWriteProgress(0, total);
 
@@ -120,7 +133,7 @@ HRESULT CMSCDeviceController::CopyFileInBlocks(const std::wstring& source,
             break;
         }
         DWORD wrote = 0;
-        if (!WriteFile(output.Get(), buffer.data(), read, &wrote, nullptr)) {
+        if (!driveFacts_.WriteToFile(output.Get(), buffer.data(), read, &wrote)) {
             result = WriteFailure(GetLastError());
             break;
         }
@@ -140,13 +153,14 @@ HRESULT CMSCDeviceController::CopyFileInBlocks(const std::wstring& source,
     output.Reset();
     if (result == S_OK && hide) SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_HIDDEN);
     if (result == S_OK && !MoveIntoPlace(partial, target)) result = E_FAIL;
-    if (result != S_OK && !DeleteFileW(partial.c_str())) RememberLeftover(partial);
+    // A move whose answer was lost may have given the copy the target's name: then the copy is
+    // gone from its own name and the target holds it whole.
+    if (result != S_OK && !RemoveCopy(partial)) RememberCopy(root, deviceId, partial, sentSize);
     return result;
 }
 
 bool CMSCDeviceController::MoveIntoPlace(const std::wstring& partial, const std::wstring& target) {
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    if (MoveFileExW(partial.c_str(), target.c_str(), flags)) return true;
+    if (driveFacts_.MoveOver(partial, target)) return true;
     // A read-only song is still the user's song to replace; a folder of that name never is.
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
@@ -154,100 +168,58 @@ bool CMSCDeviceController::MoveIntoPlace(const std::wstring& partial, const std:
         return false;
     }
     SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (MoveFileExW(partial.c_str(), target.c_str(), flags)) return true;
+    if (driveFacts_.MoveOver(partial, target)) return true;
     SetFileAttributesW(target.c_str(), attributes);
     return false;
 }
 
-void CMSCDeviceController::RememberLeftover(const std::wstring& path) {
+bool CMSCDeviceController::RemoveCopy(const std::wstring& path) {
+    const BOOL deleted = driveFacts_.DeleteFromDrive(path);
+    const DWORD error = GetLastError();
+    // A delete may answer success and leave the file (Wine's does in a folder that turned
+    // read-only), or fail on a file it did remove: only a look afterwards tells.
+    if (!deleted && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD looked = GetLastError();
+    return looked == ERROR_FILE_NOT_FOUND || looked == ERROR_PATH_NOT_FOUND;
+}
+
+void CMSCDeviceController::RememberCopy(const std::wstring& root, const std::wstring& deviceId,
+                                        const std::wstring& path, uint64_t sentSize) {
     // Only what lies on the player: a copy to this computer that cannot be removed is not the
     // player's to clear.
-    if (!HasRoot() || path.compare(0, root_.size(), root_) != 0) return;
-    {
-        CScopedLock lock(leftoverLock_);
-        leftovers_.push_back(Leftover{deviceId_, path.substr(root_.size())});
-    }
-    StoreLeftovers();
-}
-
-void CMSCDeviceController::LoadStoredLeftovers(std::vector<CLeftoverList::Entry>* refused) {
-    for (const CLeftoverList::Entry& entry : CLeftoverList(localDataFolder_, 1).Read(deviceId_)) {
-        // Read from a file: only a name of our own form, on a path that stays below the root.
-        const std::wstring& below = entry[0];
-        if (!CDestinationName::IsSafeRelativePath(below) || !CReplacementName::IsOurs(GetFileNameFromPath(below))) {
-            refused->push_back(entry);
-            continue;
-        }
-        auto known = std::find_if(leftovers_.begin(), leftovers_.end(), [&](const Leftover& leftover) {
-            return leftover.deviceId == deviceId_ && leftover.pathBelowRoot == below;
-        });
-        if (known == leftovers_.end()) {
-            leftovers_.push_back(Leftover{deviceId_, below, true});
-        } else {
-            known->listed = true;
-        }
-    }
-}
-
-void CMSCDeviceController::StoreLeftovers() {
-    std::vector<CLeftoverList::Entry> entries;
-    std::wstring dataFolder;
-    {
-        CScopedLock lock(leftoverLock_);
-        dataFolder = localDataFolder_;
-        for (const Leftover& leftover : leftovers_) {
-            if (leftover.deviceId == deviceId_ && !leftover.listed) entries.push_back({leftover.pathBelowRoot});
-        }
-    }
-    // Outside the lock: the list may wait for another program's change to it.
-    if (entries.empty() || !CLeftoverList(dataFolder, 1).Update(deviceId_, entries, {})) return;
-    CScopedLock lock(leftoverLock_);
-    for (Leftover& leftover : leftovers_) {
-        const CLeftoverList::Entry entry{leftover.pathBelowRoot};
-        if (leftover.deviceId == deviceId_ && std::find(entries.begin(), entries.end(), entry) != entries.end()) {
-            leftover.listed = true;
-        }
-    }
+    if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return;
+    leftovers_.Remember(deviceId, CopyEntry(path.substr(root.size()), sentSize));
 }
 
 void CMSCDeviceController::ClearLeftovers() {
-    std::vector<Leftover> mine;
-    // What the list holds that this program would never act on goes from it too.
-    std::vector<CLeftoverList::Entry> settled;
-    std::wstring dataFolder;
-    {
-        CScopedLock lock(leftoverLock_);
-        dataFolder = localDataFolder_;
-        LoadStoredLeftovers(&settled);
-        auto others = std::stable_partition(leftovers_.begin(), leftovers_.end(),
-                                            [&](const Leftover& leftover) { return leftover.deviceId == deviceId_; });
-        mine.assign(leftovers_.begin(), others);
-        leftovers_.erase(leftovers_.begin(), others);
-    }
-    std::vector<Leftover> kept;
-    for (const Leftover& leftover : mine) {
-        const std::wstring path = root_ + leftover.pathBelowRoot;
-        // Looked at again as anything on the player: only a plain file of our own name goes.
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        const bool gone = attributes == INVALID_FILE_ATTRIBUTES ||
-                          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-                          !CReplacementName::IsOurs(GetFileNameFromPath(path));
-        if (!gone) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!gone && !DeleteFileW(path.c_str())) {
-            kept.push_back(leftover);
-        } else if (leftover.listed) {
-            settled.push_back({leftover.pathBelowRoot});
+    std::wstring root, deviceId;
+    GetSelection(&root, &deviceId);
+    leftovers_.Settle(deviceId, [&](const CLeftoverBook::Entry& entry) {
+        // Read from a file: only a name of our own form, on a path that stays below the root, with
+        // the bytes that were sent to it.
+        const std::wstring& below = entry[0];
+        uint64_t sentSize = 0;
+        if (!CDestinationName::IsSafeRelativePath(below) || !CReplacementName::IsOurs(GetFileNameFromPath(below)) ||
+            !CLeftoverBook::ReadNumberField(entry[1], &sentSize)) {
+            return true;
         }
-    }
-    // Only what this connection settled leaves the list: another program may have added to it
-    // meanwhile. When the list cannot be changed now, a settled entry stays in it, to be found
-    // gone at a later connection.
-    CLeftoverList(dataFolder, 1).Update(deviceId_, {}, settled);
-    {
-        CScopedLock lock(leftoverLock_);
-        leftovers_.insert(leftovers_.end(), kept.begin(), kept.end());
-    }
-    StoreLeftovers();
+        const std::wstring path = root + below;
+        WIN32_FILE_ATTRIBUTE_DATA found = {};
+        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &found)) {
+            const DWORD error = GetLastError();
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        }
+        // Looked at again as anything on the player: only a plain file of our own name, no
+        // larger than the copy was, goes.
+        const uint64_t size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+            !CLeftoverBook::MayBeOurCopy(GetFileNameFromPath(path), size, sentSize)) {
+            return true;
+        }
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        return RemoveCopy(path);
+    });
 }
 
 BOOL CMSCDeviceController::DeleteContent(const std::wstring& path) {

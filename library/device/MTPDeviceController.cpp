@@ -27,7 +27,9 @@ std::wstring ManagerText(Getter getter) {
 }  // namespace
 
 CMTPDeviceController::CMTPDeviceController()
-    : cancelEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), localDataFolder_(GetUserDataFolder()) {}
+    : cancelEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), localDataFolder_(GetUserDataFolder()) {
+    leftovers_.SetDataFolder(localDataFolder_);
+}
 
 CMTPDeviceController::~CMTPDeviceController() { ReleaseConnection(false); }
 
@@ -42,6 +44,7 @@ void CMTPDeviceController::SetLocalDataFolder(const std::wstring& folder) {
     CScopedLock lock(stateLock_);
     localDataFolder_ = folder;
     if (!localDataFolder_.empty() && localDataFolder_.back() != L'\\') localDataFolder_ += L'\\';
+    leftovers_.SetDataFolder(localDataFolder_);
 }
 
 CScopedComPtr<IPortableDevice> CMTPDeviceController::Connection() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/device/DeviceControllerBase.h"
-#include "library/device/LeftoverList.h"
+#include "library/device/LeftoverBook.h"
 #include "library/util/ScopedWin.h"
 #include "library/util/ScopedCom.h"
 #include "platform/wpd/PortableDeviceApi.h"
@@ -91,13 +91,16 @@ private:
         int32_t expectedCount;
         int32_t memberIndex;
     };
-    // What a replacement left on a player that went away before the write could settle it: an
-    // object that is to go (known by its id, or by a name of ours alone when the player gave no
-    // id), and, where a new copy took the song's name, that copy. While the new copy holds the
-    // song's name the object goes; otherwise the object is the song and gets the name back.
-    // A previous copy that kept the song's name beside the new one is known by the persistent
-    // ids of itself, its folder and the new copy: object ids may change from one connection to
-    // the next, and its name alone is one a user's file may carry.
+    // A replacement that did not settle while the write ran (a command failed, or its answer was
+    // lost and it may have been done all the same): in the folder, the previous copy of the song
+    // (under its own name or, when it was to step aside, maybe under `asideName`) and the new
+    // copy (sent under `keeperName`, ours, and maybe already renamed to `songName`). While the new
+    // copy holds the song's name the previous copy goes; otherwise the new copy goes and the
+    // previous one gets its name back. Each object is told by its persistent id where the player
+    // gives one (object ids may change from one connection to the next), else by its object id,
+    // and counts only while it still stands in the folder under one of its names with the bytes
+    // (and, under the song's name, the date) it had: a reused, renumbered or forged id names
+    // nothing of ours.
     struct Leftover {
         std::wstring deviceId;
         std::wstring parentId;
@@ -108,10 +111,13 @@ private:
         std::wstring parentPersistentId = std::wstring();
         std::wstring objectPersistentId = std::wstring();
         std::wstring keeperPersistentId = std::wstring();
-        // Known to be in the data folder's list.
-        bool listed = false;
+        std::wstring objectSize = std::wstring();
+        std::wstring objectDate = std::wstring();
+        std::wstring keeperName = std::wstring();
+        std::wstring keeperSize = std::wstring();
+        std::wstring asideName = std::wstring();
     };
-    enum : size_t { kFolderCount = 6 };
+    enum : size_t { kFolderCount = 6, kLeftoverFields = 13, kOldestLeftoverFields = 5 };
 
     bool OpenAndTest(IPortableDeviceManager* manager, const std::wstring& id, bool leaveOpen, PlayerProbe* probe,
                      CScopedComPtr<IPortableDevice>* opened);
@@ -146,29 +152,25 @@ private:
     // replace, a name for the new copy that no object of the folder carries.
     HRESULT ScanDestination(CWpdContentAccess& access, const std::wstring& parentId, const std::wstring& fileName,
                             std::wstring* replacedId, std::wstring* uploadName);
-    // Gives the whole new copy the song's name and removes the copy it replaces.
-    HRESULT TakeSongName(CWpdContentAccess& access, const std::wstring& parentId, const std::wstring& replacedId,
-                         const std::wstring& newId, const std::wstring& uploadName, const std::wstring& songName);
-    // Removes a new copy that did not take the song's name, or remembers it for the next connection.
-    void RemoveCopy(CWpdContentAccess& access, const std::wstring& deviceId, const std::wstring& parentId,
-                    const std::wstring& newId, const std::wstring& uploadName);
+    // Gives the whole new copy the song's name and removes the copy it replaces; ends at the first
+    // command that fails, whose result it gives, and then `replacement` (which learns the new
+    // copy's persistent id and the aside name) tells what may have been done.
+    HRESULT TakeSongName(CWpdContentAccess& access, Leftover* replacement);
+    // Reads, while the player surely is there, what tells the folder and the previous copy apart later.
+    void DescribePrevious(CWpdContentAccess& access, Leftover* replacement);
+    // Settles the replacement on the player as it stands now: true when nothing of it is left to
+    // do. `atConnection`: the player was just opened, so a folder not found is gone.
+    bool SettleReplacement(CWpdContentAccess& access, const Leftover& replacement, bool atConnection);
+    // The name, of `names`, under which the object stands in the folder with the size it must have
+    // (exactly under a name not of ours, at most under one of ours) and, when given, the date;
+    // empty when it stands under none of them.
+    std::wstring PlaceOf(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& parentId,
+                         const std::vector<std::wstring>& names, uint64_t size, const std::wstring& date);
+    // The object's modified date as a field; empty when the player gives none.
+    std::wstring DateField(CWpdContentAccess& access, const std::wstring& objectId);
     void Remember(const Leftover& leftover);
-    // Whether the leftover may be kept in the data folder: one named ours, or a previous copy
-    // under the song's name that persistent ids tell apart from any other object of that name.
-    static bool IsStorable(const Leftover& leftover);
-    // Fills in the persistent ids of the leftover's object, folder and new copy; none when the
-    // player does not give all three.
-    void ReadPersistentIds(CWpdContentAccess& access, Leftover* leftover);
-    // Gives a leftover known by persistent ids this connection's object ids; false when its
-    // object is gone or no longer in its folder.
-    bool FindCurrentIds(CWpdContentAccess& access, Leftover* leftover);
-    static CLeftoverList::Entry AsEntry(const Leftover& leftover);
-    CLeftoverList StoredLeftovers();
-    // Adds what the data folder keeps for the player to the leftovers, and gives the entries it
-    // cannot trust; under the state lock.
-    void LoadStoredLeftovers(const std::wstring& deviceId, std::vector<CLeftoverList::Entry>* refused);
-    // Adds the player's leftovers that the data folder's list lacks to it; outside the state lock.
-    void StoreLeftovers(const std::wstring& deviceId);
+    static CLeftoverBook::Entry AsEntry(const Leftover& leftover);
+    static Leftover FromEntry(const std::wstring& deviceId, const CLeftoverBook::Entry& entry);
     // One block of a copy: reads up to `size` bytes (0 at the end) or writes them all.
     using BlockReader = std::function<HRESULT(void* buffer, ULONG size, ULONG* read)>;
     using BlockWriter = std::function<HRESULT(const void* buffer, ULONG size)>;
@@ -212,7 +214,8 @@ private:
     std::wstring capabilityId_;
     std::wstring iconId_;
     std::vector<PendingMember> pending_;
-    std::vector<Leftover> leftovers_;
+    // What replacements left on players; lists of earlier versions carry the first five fields.
+    CLeftoverBook leftovers_{kLeftoverFields, kOldestLeftoverFields};
     // Folder paths of earlier writes and their object ids, so that a run of writes into one folder
     // does not walk the player's tree for each file. Emptied with the connection; a write begun on
     // an older connection (another generation) adds nothing.

@@ -2,7 +2,7 @@
 
 #include "library/content/TNContent.h"
 #include "library/util/DestinationName.h"
-#include "library/device/LeftoverList.h"
+#include "library/device/LeftoverBook.h"
 #include "library/device/MTPDeviceController.h"
 #include "library/device/ReplacementName.h"
 #include "library/device/WpdContentAccess.h"
@@ -22,10 +22,6 @@ const wchar_t kPlaylistFolderName[] = L"Playlists";
 const wchar_t kPlaylistExtension[] = L"pla";
 // A fresh name collides with another only by chance; a few draws settle it.
 const int kNameAttempts = 4;
-// The fields of a leftover kept in the data folder: folder, object, name, keeper and song name,
-// then the persistent ids of folder, object and keeper, which lists of earlier versions lack.
-constexpr size_t kStoredLeftoverFields = 8;
-constexpr size_t kOldestStoredLeftoverFields = 5;
 
 // The number the text starts with; false when it does not start with a digit. At most nine
 // digits are read, so the value always fits.
@@ -310,7 +306,10 @@ void CMTPDeviceController::ForgetFolder(const std::wstring& folderId) {
 HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstring& parentId,
                                      const std::wstring& fileName, CTNContent* content) {
     const bool progress = content->kind != kKindCarAudioMarker;
+    // The player this write goes to, whatever a device check on another thread chooses meanwhile.
     const std::wstring deviceId = GetDeviceId();
+    // What an earlier write could not store in the data folder's list is tried again.
+    leftovers_.Store(deviceId);
     // An object already under the name is replaced whatever the mode, as on mass storage: a player
     // would otherwise hold two objects of one name (a record whose replace flag a later stage
     // cleared still reaches here). The record's own object counts only while it is still the one
@@ -338,6 +337,10 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
         content->tempPath.empty() ? AddLongPathPrefix(content->sourcePath) : content->tempPath;
     const std::wstring recordName = GetFileNameFromPath(content->relativePath);
     const std::wstring objectName = CDestinationName::IsSafeComponent(recordName) ? recordName : fileName;
+    // What the replacement may leave, should a command fail or its answer be lost.
+    Leftover replacement{deviceId, parentId, replacedId, fileName, std::wstring(), objectName};
+    replacement.keeperName = uploadName;
+    if (!replacedId.empty()) DescribePrevious(access, &replacement);
     // The source is read through its handle: a stream object over the file would add nothing. No
     // sequential-scan hint: under Wine it slowed a run of 4 MiB copies by half.
     CScopedHandle source(CreateFileW(sourcePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
@@ -345,6 +348,7 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
     hr = source.IsValid() ? S_OK : HRESULT_FROM_WIN32(GetLastError());
     SourceFacts sourceFacts;
     if (SUCCEEDED(hr)) hr = ReadSourceFacts(source.Get(), &sourceFacts);
+    replacement.keeperSize = CLeftoverBook::NumberField(sourceFacts.size);
     CScopedComPtr<IPortableDeviceValues> properties;
     if (SUCCEEDED(hr)) hr = UploadProperties(&properties);
     if (SUCCEEDED(hr)) hr = BuildProperties(*content, parentId, objectName, sourceFacts, properties.Get());
@@ -388,9 +392,12 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
     target.Reset();
 
     if (!replacedId.empty() && sent) {
-        if (hr == S_OK) hr = TakeSongName(access, parentId, replacedId, newId, uploadName, objectName);
-        // A player that makes an object when it is announced may keep a cut-off copy.
-        if (hr != S_OK) RemoveCopy(access, deviceId, parentId, newId, uploadName);
+        replacement.keeperId = newId;
+        if (hr == S_OK) hr = TakeSongName(access, &replacement);
+        // A command that failed, or whose answer was lost, may have been done all the same (and a
+        // player that makes an object when it is announced may keep a cut-off copy): what the
+        // player holds now tells what is left to do, or the next connection does.
+        if (hr != S_OK && !SettleReplacement(access, replacement, false)) Remember(replacement);
     }
     if (hr == S_OK && content->playlistMemberCount != 0) {
         AddPendingMember(newId, content);
@@ -430,212 +437,6 @@ HRESULT CMTPDeviceController::ScanDestination(CWpdContentAccess& access, const s
         if (std::find(taken.begin(), taken.end(), *uploadName) == taken.end()) return S_OK;
     }
     return E_FAIL;
-}
-
-HRESULT CMTPDeviceController::TakeSongName(CWpdContentAccess& access, const std::wstring& parentId,
-                                           const std::wstring& replacedId, const std::wstring& newId,
-                                           const std::wstring& uploadName, const std::wstring& songName) {
-    if (newId.empty()) return E_FAIL;
-    std::wstring replacedName;
-    if (!access.ReadString(replacedId, WPD_OBJECT_ORIGINAL_FILE_NAME, &replacedName)) replacedName = songName;
-    // Both copies carry the name for a moment; the previous one goes once the new one has it.
-    HRESULT hr = access.Rename(newId, songName);
-    std::wstring asideName;
-    if (FAILED(hr)) {
-        // A player that keeps names unique in a folder: the previous copy steps aside first, to a
-        // name of ours, for as short a time as two renames take.
-        asideName = CReplacementName::Next();
-        if (asideName == uploadName || FAILED(access.Rename(replacedId, asideName))) return hr;
-        hr = access.Rename(newId, songName);
-        if (FAILED(hr)) {
-            if (FAILED(access.Rename(replacedId, replacedName))) {
-                Remember(Leftover{GetDeviceId(), parentId, replacedId, asideName, std::wstring(), replacedName});
-            }
-            return hr;
-        }
-    }
-    Leftover leftover{GetDeviceId(), parentId, replacedId, asideName.empty() ? replacedName : asideName, newId,
-                      songName};
-    // Read while the player is surely there: a cable pulled at the delete leaves no way to.
-    if (asideName.empty()) ReadPersistentIds(access, &leftover);
-    if (FAILED(access.Delete(replacedId))) Remember(leftover);
-    return S_OK;
-}
-
-void CMTPDeviceController::RemoveCopy(CWpdContentAccess& access, const std::wstring& deviceId,
-                                      const std::wstring& parentId, const std::wstring& newId,
-                                      const std::wstring& uploadName) {
-    std::wstring id = newId;
-    bool listed = true;
-    if (id.empty()) {
-        listed = access.ForEachChild(parentId, 10, [&](const std::wstring& child) {
-            std::wstring name;
-            if (!access.ReadString(child, WPD_OBJECT_ORIGINAL_FILE_NAME, &name) || name != uploadName) return true;
-            id = child;
-            return false;
-        }) || !id.empty();
-    }
-    // Most players never complete an object that was not committed: nothing to remove then.
-    if (listed && id.empty()) return;
-    if (!id.empty() && SUCCEEDED(access.Delete(id))) return;
-    // The player went away: the copy is looked for again at the next connection (by its name
-    // when the player never gave its id).
-    Remember(Leftover{deviceId, parentId, id, uploadName, std::wstring(), std::wstring()});
-}
-
-void CMTPDeviceController::Remember(const Leftover& leftover) {
-    {
-        CScopedLock lock(stateLock_);
-        leftovers_.push_back(leftover);
-    }
-    StoreLeftovers(leftover.deviceId);
-}
-
-CLeftoverList::Entry CMTPDeviceController::AsEntry(const Leftover& leftover) {
-    return {leftover.parentId,           leftover.objectId,           leftover.name,
-            leftover.keeperId,           leftover.songName,           leftover.parentPersistentId,
-            leftover.objectPersistentId, leftover.keeperPersistentId};
-}
-
-CLeftoverList CMTPDeviceController::StoredLeftovers() {
-    CScopedLock lock(stateLock_);
-    return CLeftoverList(localDataFolder_, kStoredLeftoverFields, kOldestStoredLeftoverFields);
-}
-
-bool CMTPDeviceController::IsStorable(const Leftover& leftover) {
-    if (CReplacementName::IsOurs(leftover.name)) return true;
-    return !leftover.songName.empty() && leftover.name == leftover.songName && !leftover.parentPersistentId.empty() &&
-           !leftover.objectPersistentId.empty() && !leftover.keeperPersistentId.empty() &&
-           leftover.objectPersistentId != leftover.keeperPersistentId;
-}
-
-void CMTPDeviceController::ReadPersistentIds(CWpdContentAccess& access, Leftover* leftover) {
-    if (!access.ReadString(leftover->parentId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &leftover->parentPersistentId) ||
-        !access.ReadString(leftover->objectId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &leftover->objectPersistentId) ||
-        !access.ReadString(leftover->keeperId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &leftover->keeperPersistentId)) {
-        leftover->parentPersistentId.clear();
-        leftover->objectPersistentId.clear();
-        leftover->keeperPersistentId.clear();
-    }
-}
-
-bool CMTPDeviceController::FindCurrentIds(CWpdContentAccess& access, Leftover* leftover) {
-    std::wstring objectId, parentId, parentPersistentId, keeperId;
-    if (!access.FindByPersistentId(leftover->objectPersistentId, &objectId) ||
-        !access.ReadString(objectId, WPD_OBJECT_PARENT_ID, &parentId) ||
-        !access.ReadString(parentId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &parentPersistentId) ||
-        parentPersistentId != leftover->parentPersistentId) {
-        return false;
-    }
-    // A new copy that is gone leaves the previous one as the song.
-    if (!access.FindByPersistentId(leftover->keeperPersistentId, &keeperId)) keeperId.clear();
-    leftover->objectId = objectId;
-    leftover->parentId = parentId;
-    leftover->keeperId = keeperId;
-    return true;
-}
-
-void CMTPDeviceController::LoadStoredLeftovers(const std::wstring& deviceId,
-                                               std::vector<CLeftoverList::Entry>* refused) {
-    for (const CLeftoverList::Entry& entry : StoredLeftovers().Read(deviceId)) {
-        Leftover stored{deviceId, entry[0], entry[1], entry[2], entry[3], entry[4], entry[5], entry[6], entry[7]};
-        // Read from a file: only an object of our own name, or a previous copy told apart by
-        // persistent ids, in a folder, and a song name that is one plain name, if any.
-        if (stored.parentId.empty() || !IsStorable(stored) ||
-            (!stored.songName.empty() && !CDestinationName::IsSafeComponent(stored.songName))) {
-            refused->push_back(entry);
-            continue;
-        }
-        stored.listed = true;
-        auto known = std::find_if(leftovers_.begin(), leftovers_.end(), [&](const Leftover& leftover) {
-            return leftover.deviceId == deviceId && leftover.parentId == stored.parentId &&
-                   leftover.objectId == stored.objectId && leftover.name == stored.name;
-        });
-        if (known == leftovers_.end()) {
-            leftovers_.push_back(stored);
-        } else {
-            known->listed = true;
-        }
-    }
-}
-
-void CMTPDeviceController::StoreLeftovers(const std::wstring& deviceId) {
-    std::vector<CLeftoverList::Entry> entries;
-    {
-        CScopedLock lock(stateLock_);
-        for (const Leftover& leftover : leftovers_) {
-            // A previous copy that kept the song's own name, on a player that gave no persistent
-            // ids, is settled in this run only: a bare name read back from a file removes nothing.
-            if (leftover.deviceId == deviceId && !leftover.listed && IsStorable(leftover)) {
-                entries.push_back(AsEntry(leftover));
-            }
-        }
-    }
-    // Outside the state lock: the list may wait for another program's change to it.
-    if (entries.empty() || !StoredLeftovers().Update(deviceId, entries, {})) return;
-    CScopedLock lock(stateLock_);
-    for (Leftover& leftover : leftovers_) {
-        if (leftover.deviceId == deviceId &&
-            std::find(entries.begin(), entries.end(), AsEntry(leftover)) != entries.end()) {
-            leftover.listed = true;
-        }
-    }
-}
-
-void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId) {
-    std::vector<Leftover> mine;
-    // What the list holds that this program would never act on goes from it too.
-    std::vector<CLeftoverList::Entry> settled;
-    {
-        CScopedLock lock(stateLock_);
-        LoadStoredLeftovers(deviceId, &settled);
-        auto others = std::stable_partition(leftovers_.begin(), leftovers_.end(),
-                                            [&](const Leftover& leftover) { return leftover.deviceId == deviceId; });
-        mine.assign(leftovers_.begin(), others);
-        leftovers_.erase(leftovers_.begin(), others);
-    }
-    std::vector<Leftover> unsettled;
-    for (const Leftover& leftover : mine) {
-        Leftover current = leftover;
-        if (!current.objectPersistentId.empty() && !FindCurrentIds(access, &current)) continue;
-        std::wstring id = current.objectId;
-        // Known by its name alone: only a name of ours is looked for.
-        if (id.empty() && (!CReplacementName::IsOurs(current.name) ||
-                           !access.FindChild(current.parentId, current.name, false, &id))) {
-            continue;
-        }
-        // Renamed or moved meanwhile (another program, the player's own menu): no longer ours.
-        if (!IsObjectAt(access, id, current.parentId, current.name)) continue;
-        HRESULT hr = S_OK;
-        if (!current.songName.empty() &&
-            (current.keeperId == id || !IsObjectAt(access, current.keeperId, current.parentId, current.songName))) {
-            // The copy that was to take its place no longer holds the song's name: this one is the
-            // song, and gets its name back when it is free.
-            std::wstring holder;
-            if (current.name != current.songName &&
-                !access.FindChild(current.parentId, current.songName, false, &holder)) {
-                hr = access.Rename(id, current.songName);
-            }
-        } else {
-            hr = access.Delete(id);
-        }
-        if (FAILED(hr)) unsettled.push_back(leftover);
-    }
-    // Only what this connection settled leaves the list: another program may have added to it
-    // meanwhile. When the list cannot be changed now, a settled entry stays in it, to be found
-    // gone at a later connection.
-    for (const Leftover& leftover : mine) {
-        const CLeftoverList::Entry entry = AsEntry(leftover);
-        const bool kept = std::any_of(unsettled.begin(), unsettled.end(),
-                                      [&](const Leftover& other) { return AsEntry(other) == entry; });
-        if (!kept && leftover.listed) settled.push_back(entry);
-    }
-    StoredLeftovers().Update(deviceId, {}, settled);
-    {
-        CScopedLock lock(stateLock_);
-        leftovers_.insert(leftovers_.end(), unsettled.begin(), unsettled.end());
-    }
-    StoreLeftovers(deviceId);
 }
 
 HRESULT CMTPDeviceController::CopyBlocks(const BlockReader& read, const BlockWriter& write, DWORD bufferSize,

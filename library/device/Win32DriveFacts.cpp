@@ -38,4 +38,19 @@ void CWin32DriveFacts::ReadUsbIdentity(HANDLE volume, const std::wstring&, std::
     GetVolumeUsbIdentity(volume, deviceId);
 }
 
+HANDLE CWin32DriveFacts::CreateNewFile(const std::wstring& path) {
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+BOOL CWin32DriveFacts::WriteToFile(HANDLE file, const void* data, DWORD size, DWORD* written) {
+    return WriteFile(file, data, size, written, nullptr);
+}
+
 BOOL CWin32DriveFacts::FlushToDrive(HANDLE file) { return FlushFileBuffers(file); }
+
+BOOL CWin32DriveFacts::MoveOver(const std::wstring& source, const std::wstring& target) {
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+BOOL CWin32DriveFacts::DeleteFromDrive(const std::wstring& path) { return DeleteFileW(path.c_str()); }

@@ -80,6 +80,18 @@ bool CWpdContentAccess::ReadUInt64(const std::wstring& objectId, REFPROPERTYKEY 
     return true;
 }
 
+bool CWpdContentAccess::ReadDate(const std::wstring& objectId, REFPROPERTYKEY key, DATE* value) {
+    CScopedComPtr<IPortableDeviceValues> values;
+    if (FAILED(ReadValues(objectId, key, &values))) return false;
+    PROPVARIANT read;
+    PropVariantInit(&read);
+    if (FAILED(values->GetValue(key, &read))) return false;
+    const bool isDate = read.vt == VT_DATE;
+    if (isDate) *value = read.date;
+    PropVariantClear(&read);
+    return isDate;
+}
+
 bool CWpdContentAccess::ForEachChild(const std::wstring& parentId, ULONG batch,
                                      const std::function<bool(const std::wstring&)>& visit) {
     if (FAILED(status_) || parentId.empty()) return false;

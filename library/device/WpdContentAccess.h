@@ -25,6 +25,7 @@ public:
     bool ReadString(const std::wstring& objectId, REFPROPERTYKEY key, std::wstring* value);
     bool ReadGuid(const std::wstring& objectId, REFPROPERTYKEY key, GUID* value);
     bool ReadUInt64(const std::wstring& objectId, REFPROPERTYKEY key, uint64_t* value);
+    bool ReadDate(const std::wstring& objectId, REFPROPERTYKEY key, DATE* value);
 
     // Calls `visit` with each child id, fetched `batch` at a time; `visit` returns false to stop.
     // False when the children could not be listed or the walk was stopped.

@@ -147,9 +147,15 @@ bool CSimulatedPlayers::TakeFault(Fault fault, HRESULT* failure) {
     return true;
 }
 
-void CSimulatedPlayers::PullIfArmed(const std::wstring& deviceId) {
+bool CSimulatedPlayers::PullIfArmed(const std::wstring& deviceId) {
     HRESULT unused = S_OK;
     if (TakeFault(Fault::Pull, &unused)) Detach(deviceId);
+    return TakeFault(Fault::PullAfterAnswer, &unused);
+}
+
+HRESULT CSimulatedPlayers::CutAfterAnswer(const std::wstring& deviceId) {
+    Detach(deviceId);
+    return kNotConnected;
 }
 
 HRESULT CSimulatedPlayers::SetVendor(const std::wstring& id, const SimVendorConfig& vendor) {
@@ -396,7 +402,13 @@ HRESULT CSimulatedPlayers::GetValues(const std::wstring& deviceId, const std::ws
 
 HRESULT CSimulatedPlayers::SetValues(const std::wstring& deviceId, const std::wstring& objectId,
                                      IPortableDeviceValues* values, IPortableDeviceValues** results) {
-    PullIfArmed(deviceId);
+    const bool answerLost = PullIfArmed(deviceId);
+    const HRESULT hr = ApplyValues(deviceId, objectId, values, answerLost ? nullptr : results);
+    return answerLost ? CutAfterAnswer(deviceId) : hr;
+}
+
+HRESULT CSimulatedPlayers::ApplyValues(const std::wstring& deviceId, const std::wstring& objectId,
+                                       IPortableDeviceValues* values, IPortableDeviceValues** results) {
     HRESULT failure = S_OK;
     if (TakeFault(Fault::Rename, &failure)) return failure;
     CLock lock(lock_);
@@ -439,7 +451,13 @@ HRESULT CSimulatedPlayers::CheckParent(const std::wstring& deviceId, const std::
 
 HRESULT CSimulatedPlayers::CreateObject(const std::wstring& deviceId, IPortableDeviceValues* values,
                                         const std::wstring& dataFile, ULONGLONG dataSize, std::wstring* objectId) {
-    PullIfArmed(deviceId);
+    const bool answerLost = PullIfArmed(deviceId);
+    const HRESULT hr = MakeObject(deviceId, values, dataFile, dataSize, objectId);
+    return answerLost ? CutAfterAnswer(deviceId) : hr;
+}
+
+HRESULT CSimulatedPlayers::MakeObject(const std::wstring& deviceId, IPortableDeviceValues* values,
+                                      const std::wstring& dataFile, ULONGLONG dataSize, std::wstring* objectId) {
     CLock lock(lock_);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
@@ -492,7 +510,12 @@ void CSimulatedPlayers::RemoveTree(SimDevice& device, const std::wstring& id) {
 }
 
 HRESULT CSimulatedPlayers::Delete(const std::wstring& deviceId, const std::wstring& objectId, bool recursive) {
-    PullIfArmed(deviceId);
+    const bool answerLost = PullIfArmed(deviceId);
+    const HRESULT hr = DeleteObject(deviceId, objectId, recursive);
+    return answerLost ? CutAfterAnswer(deviceId) : hr;
+}
+
+HRESULT CSimulatedPlayers::DeleteObject(const std::wstring& deviceId, const std::wstring& objectId, bool recursive) {
     CLock lock(lock_);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;

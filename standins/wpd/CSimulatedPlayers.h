@@ -44,7 +44,17 @@ struct SimOperation {
 };
 
 // Faults a test can arm; each hits the Nth matching call from the moment it is armed.
-enum class Fault : int { Open = 1, Write = 2, Commit = 3, Rename = 4, DiskFull = 5, KeepPartial = 6, Pull = 7, kCount = 8 };
+enum class Fault : int {
+    Open = 1,
+    Write = 2,
+    Commit = 3,
+    Rename = 4,
+    DiskFull = 5,
+    KeepPartial = 6,
+    Pull = 7,
+    PullAfterAnswer = 8,
+    kCount = 9
+};
 
 // The simulated MTP players of the process: their object trees, the object data in each player's
 // folder, and the armed faults. Every COM object of the stand-in goes through it under one lock.
@@ -63,8 +73,11 @@ public:
     // Counts one call of the kind; true (with the failure to answer) when it is the armed one.
     bool TakeFault(Fault fault, HRESULT* failure);
     // Counts one call that changes the player; when it is the armed pull, the player is detached
-    // before the call goes on, so that it and every later call find the player gone.
-    void PullIfArmed(const std::wstring& deviceId);
+    // before the call goes on, so that it and every later call find the player gone. True when the
+    // call is the armed pull after the answer: it does its work and then answers CutAfterAnswer.
+    bool PullIfArmed(const std::wstring& deviceId);
+    // Detaches the player once a call has done its work; the answer the call then gives.
+    HRESULT CutAfterAnswer(const std::wstring& deviceId);
 
     HRESULT SetVendor(const std::wstring& id, const SimVendorConfig& vendor);
     bool Vendor(const std::wstring& id, SimVendorConfig* vendor);
@@ -102,6 +115,12 @@ public:
     HRESULT CheckParent(const std::wstring& device, const std::wstring& parent);
 
 private:
+    HRESULT ApplyValues(const std::wstring& device, const std::wstring& object, IPortableDeviceValues* values,
+                        IPortableDeviceValues** results);
+    HRESULT MakeObject(const std::wstring& device, IPortableDeviceValues* values, const std::wstring& dataFile,
+                       ULONGLONG dataSize, std::wstring* objectId);
+    HRESULT DeleteObject(const std::wstring& device, const std::wstring& object, bool recursive);
+
     struct SimObject {
         std::wstring parent;
         CScopedComPtr<IPortableDeviceValues> properties;

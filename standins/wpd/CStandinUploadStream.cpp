@@ -91,7 +91,13 @@ HRESULT CStandinUploadStream::Write(const void* buffer, ULONG size, ULONG* writt
     if (!buffer && size) return STG_E_INVALIDPOINTER;
     if (data_ == INVALID_HANDLE_VALUE) return kClosed;
     CCallStall::Instance().Pass(CCallStall::kWrite);
-    CSimulatedPlayers::Instance().PullIfArmed(device_);
+    if (!CSimulatedPlayers::Instance().PullIfArmed(device_)) return WriteBlock(buffer, size, written);
+    WriteBlock(buffer, size, written);
+    if (written) *written = 0;
+    return CSimulatedPlayers::Instance().CutAfterAnswer(device_);
+}
+
+HRESULT CStandinUploadStream::WriteBlock(const void* buffer, ULONG size, ULONG* written) {
     HRESULT failure = S_OK;
     if (CSimulatedPlayers::Instance().TakeFault(Fault::Write, &failure)) return failure;
     ULONGLONG free = 0;
@@ -131,12 +137,15 @@ HRESULT CStandinUploadStream::Commit(DWORD) {
         DeleteFileW(dataPath_.c_str());
         return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
     }
-    // The file written is the object's data from now on: committing moves no bytes.
-    HRESULT hr = players.CreateObject(device_, properties_.Get(), dataPath_, written_, &objectId_);
+    // The file written is the object's data from now on: committing moves no bytes. An object
+    // made whose answer was lost keeps it, and gives no id.
+    std::wstring made;
+    HRESULT hr = players.CreateObject(device_, properties_.Get(), dataPath_, written_, &made);
     if (FAILED(hr)) {
-        DeleteFileW(dataPath_.c_str());
+        if (made.empty()) DeleteFileW(dataPath_.c_str());
         return hr;
     }
+    objectId_ = made;
     if (commitFails) return commitFailure;
     return isShort ? shortAnswer : S_OK;
 }

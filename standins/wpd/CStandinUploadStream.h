@@ -37,6 +37,8 @@ public:
 private:
     CStandinUploadStream(std::wstring device, IPortableDeviceValues* properties);
     void Discard();
+    // The block's work on the player, once the pull faults are counted.
+    HRESULT WriteBlock(const void* buffer, ULONG size, ULONG* written);
 
     std::wstring device_;
     CScopedComPtr<IPortableDeviceValues> properties_;

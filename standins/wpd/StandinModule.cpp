@@ -174,7 +174,7 @@ extern "C" void WINAPI WpdStandinStall(int call, LONG nthCall, DWORD millisecond
 extern "C" LONG WINAPI WpdStandinHeldCalls() { return CCallStall::Instance().HeldCount(); }
 
 extern "C" void WINAPI WpdStandinArmFault(int fault, LONG nthCall, HRESULT failure) {
-    if (fault < kWpdFaultOpen || fault > kWpdFaultPull) return;
+    if (fault < kWpdFaultOpen || fault > kWpdFaultPullAfterAnswer) return;
     CSimulatedPlayers::Instance().ArmFault(static_cast<Fault>(fault), nthCall, failure);
 }
 

@@ -17,6 +17,9 @@ enum WpdStandinFault : int {
     // The Nth call that changes the player (a block written to a new object, a commit, a rename, a
     // delete, a new folder) finds its cable pulled: the player is detached before the call.
     kWpdFaultPull = 7,
+    // The Nth such call is done, and the cable is pulled before its answer arrives: the player is
+    // detached after the call and the call answers that it is gone. Counted apart from kWpdFaultPull.
+    kWpdFaultPullAfterAnswer = 8,
 };
 
 using WpdStandinAttachFn = HRESULT(WINAPI*)(LPCWSTR id, LPCWSTR friendlyName, LPCWSTR manufacturer,

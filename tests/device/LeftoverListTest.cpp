@@ -19,8 +19,9 @@ std::wstring ListFolder() {
 
 }  // namespace
 
-// Each player's entries come back as written, whatever the other players' lists hold; a field the
-// file cannot carry keeps its entry out, and an emptied list leaves no file.
+// Each player's entries come back as written, whatever the other players' lists hold; entries
+// the file cannot carry (a field it cannot hold, too many, too long together) leave the list as it
+// was and fail the write, and an emptied list leaves no file.
 TEST(LeftoverListTest, EachPlayersEntriesComeBackAsWritten) {
     const std::wstring folder = ListFolder();
     CLeftoverList list(folder, 3);
@@ -35,41 +36,52 @@ TEST(LeftoverListTest, EachPlayersEntriesComeBackAsWritten) {
     EXPECT_EQ(secondEntries, list.Read(second));
     EXPECT_TRUE(list.Read(L"another player").empty());
 
-    struct Case {
-        const char* what;
-        CLeftoverList::Entry entry;
-    };
-    for (const Case& c : {Case{"a tab", {L"a\tb", L"", L""}}, Case{"a line end", {L"a", L"b\nc", L""}},
-                          Case{"a field too many", {L"a", L"b", L"c", L"d"}},
-                          Case{"a field too long", {std::wstring(CLeftoverList::kMaxFieldLength + 1, L'a'), L"", L""}}}) {
-        SCOPED_TRACE(c.what);
-        Entries entries = secondEntries;
-        entries.insert(entries.begin(), c.entry);
-        ASSERT_TRUE(list.Write(second, entries));
-        EXPECT_EQ(secondEntries, list.Read(second));
-    }
-
     Entries many;
     for (size_t i = 0; i <= CLeftoverList::kMaxEntries; ++i) many.push_back({std::to_wstring(i), L"", L""});
-    ASSERT_TRUE(list.Write(second, many));
-    EXPECT_EQ(Entries(many.begin(), many.begin() + CLeftoverList::kMaxEntries), list.Read(second));
-
-    // Entries too long to fit together: the list keeps those that fit, and reads back.
     Entries large;
     for (size_t i = 0; i < CLeftoverList::kMaxEntries; ++i) {
         large.push_back({std::to_wstring(i), std::wstring(CLeftoverList::kMaxFieldLength, L'\u00e9'), L""});
     }
-    ASSERT_TRUE(list.Write(second, large));
-    const Entries fitting = list.Read(second);
-    ASSERT_FALSE(fitting.empty());
-    EXPECT_LT(fitting.size(), large.size());
-    EXPECT_EQ(Entries(large.begin(), large.begin() + fitting.size()), fitting);
+    struct Case {
+        const char* what;
+        Entries added;
+    };
+    for (const Case& c : {Case{"a tab", {{L"a\tb", L"", L""}}}, Case{"a line end", {{L"a", L"b\nc", L""}}},
+                          Case{"a field too many", {{L"a", L"b", L"c", L"d"}}},
+                          Case{"a field too long", {{std::wstring(CLeftoverList::kMaxFieldLength + 1, L'a'), L"", L""}}},
+                          Case{"one entry more than the list holds", many},
+                          Case{"entries too long to fit together", large}}) {
+        SCOPED_TRACE(c.what);
+        Entries entries = secondEntries;
+        entries.insert(entries.end(), c.added.begin(), c.added.end());
+        EXPECT_FALSE(list.Write(second, entries));
+        EXPECT_EQ(secondEntries, list.Read(second));
+    }
+    many.pop_back();
     ASSERT_TRUE(list.Write(second, many));
+    EXPECT_EQ(many, list.Read(second));
 
     ASSERT_TRUE(list.Write(first, Entries()));
     EXPECT_FALSE(Exists(list.PathFor(first)));
     EXPECT_TRUE(list.Read(first).empty());
     EXPECT_EQ(CLeftoverList::kMaxEntries, list.Read(second).size());
+}
+
+// A full list takes no more: the update fails and the list stays as it was, until entries leave it.
+TEST(LeftoverListTest, AFullListFailsTheUpdateThatWouldOverfillIt) {
+    const std::wstring folder = ListFolder();
+    const std::wstring player = L"1234_0ab1_A";
+    const CLeftoverList list(folder, 2);
+    Entries full;
+    for (size_t i = 0; i < CLeftoverList::kMaxEntries; ++i) full.push_back({L"MUSIC", std::to_wstring(i)});
+    ASSERT_TRUE(list.Write(player, full));
+    const CLeftoverList::Entry another{L"MUSIC", L"another"};
+    EXPECT_FALSE(list.Update(player, {another}, {}));
+    EXPECT_EQ(full, list.Read(player));
+    EXPECT_TRUE(list.Update(player, {another}, {full[0]})) << "once one leaves, the other fits";
+    Entries expected(full.begin() + 1, full.end());
+    expected.push_back(another);
+    EXPECT_EQ(expected, list.Read(player));
 }
 
 // A list written with fewer fields per entry, as earlier versions wrote it, reads back with the

@@ -205,6 +205,108 @@ TEST_F(DriveCopyTest, APullAtAnyMomentOfAReplaceLeavesAWholeSongUnderItsName) {
     }
 }
 
+// A cable pulled at each command a replacement sends to the drive (the new file, each block, the
+// flush, the move, the delete of what it leaves), cut before the drive did it or after, with its
+// answer lost, while a device check on another thread sees the drive gone before the write has
+// cleaned up: the write reports failure, the previous song or the whole new one stays under the
+// name, the next connection leaves it alone there, and the write done again sends it once.
+TEST_F(DriveCopyTest, APullAtEveryCommandOfAReplaceCostsNoSong) {
+    CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
+    const std::wstring folder = root_ + L"MUSIC\\";
+    const std::wstring target = folder + L"song.mp3";
+    const std::string bytes = Pattern(2 * kBlock + 11, 'w');
+    auto song = Song(bytes, true);
+    for (const bool afterAnswer : {false, true}) {
+        bool pulled = true;
+        for (int command = 1; pulled; ++command) {
+            SCOPED_TRACE(testing::Message() << "pulled " << (afterAnswer ? "after" : "before") << " command " << command);
+            ASSERT_LT(command, 20) << "the replacement never ended";
+            EmptyFolder(folder);
+            ASSERT_TRUE(WriteBytes(target, "previous"));
+            controller_.SetTransferring(true);
+            facts_.PullAt(Letter(0), command, afterAnswer);
+            facts_.onPull = [&] { EXPECT_EQ(controller_.FindDevice(), CDeviceControllerBase::kNoDevice); };
+            const HRESULT written = controller_.WriteContent(L"MUSIC\\song.mp3", song.get());
+            facts_.onPull = nullptr;
+            pulled = facts_.Pulled();
+            facts_.PullAt(Letter(0), 0, false);
+            if (!pulled) {
+                EXPECT_EQ(written, S_OK);
+                EXPECT_EQ(FilesIn(folder), (std::vector<std::pair<std::wstring, std::string>>{{target, bytes}}));
+                break;
+            }
+            EXPECT_NE(written, S_OK) << "a write the pull cut is no write done";
+            const std::string underTheName = ReadBytes(target);
+            EXPECT_TRUE(underTheName == "previous" || underTheName == bytes);
+
+            facts_.Show(Letter(0));
+            ASSERT_EQ(controller_.FindDevice(), CDeviceControllerBase::kDeviceFound);
+            const std::vector<std::pair<std::wstring, std::string>> left = FilesIn(folder);
+            EXPECT_EQ(1u, left.size()) << "nothing of the write's own beside the song";
+            for (const auto& file : left) {
+                EXPECT_EQ(target, file.first);
+                EXPECT_TRUE(file.second == "previous" || file.second == bytes);
+            }
+
+            EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), S_OK);
+            EXPECT_EQ(FilesIn(folder), (std::vector<std::pair<std::wstring, std::string>>{{target, bytes}}));
+        }
+    }
+}
+
+// A delete that answers success and leaves the file (as Wine's does in a folder that turned
+// read-only) is looked after: the copy it left is removed at the next connection.
+TEST_F(DriveCopyTest, ACopyADeleteLeftBehindGoesAtTheNextConnection) {
+    CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
+    const std::wstring folder = root_ + L"MUSIC\\";
+    ASSERT_TRUE(WriteBytes(folder + L"song.mp3", "previous"));
+    listener_.controller = &controller_;
+    listener_.stopAfterReports = 2;
+    facts_.KeepDeletedFiles(true);
+    auto song = Song(Pattern(3 * kBlock, 'd'), true);
+    EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), CDeviceControllerBase::kWriteStopped);
+    facts_.KeepDeletedFiles(false);
+    EXPECT_EQ(2u, FilesIn(folder).size()) << "the song and the copy the delete left";
+
+    facts_.Hide(Letter(0));
+    ASSERT_EQ(controller_.FindDevice(), CDeviceControllerBase::kNoDevice);
+    facts_.Show(Letter(0));
+    ASSERT_EQ(controller_.FindDevice(), CDeviceControllerBase::kDeviceFound);
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::pair<std::wstring, std::string>>{{folder + L"song.mp3", "previous"}}));
+}
+
+// A copy left while the player's list is full (another program's entries fill it) is not lost:
+// the write keeps it and stores it at its next write, once the list has room, and a later run's
+// connection clears it.
+TEST_F(DriveCopyTest, ACopyTheFullListCouldNotTakeIsStoredAtTheNextWrite) {
+    const std::wstring player = controller_.GetDeviceId();
+    const CLeftoverList list(dataFolder_, 2, 1);
+    std::vector<CLeftoverList::Entry> full;
+    for (size_t i = 0; i < CLeftoverList::kMaxEntries; ++i) {
+        wchar_t name[32];
+        wsprintfW(name, L"MUSIC\\~qbw%08X.tmp", static_cast<unsigned>(i));
+        full.push_back({name, L"1"});
+    }
+    ASSERT_TRUE(list.Write(player, full));
+    const std::wstring own = LeaveLeftover(root_);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(full, list.Read(player)) << "a full list takes nothing more";
+
+    ASSERT_TRUE(list.Write(player, {})) << "the other program settles its entries";
+    controller_.SetTransferring(true);
+    auto other = Song("another song", false);
+    ASSERT_EQ(controller_.WriteContent(L"MUSIC\\other.mp3", other.get()), S_OK);
+    const std::vector<CLeftoverList::Entry> stored = list.Read(player);
+    ASSERT_EQ(1u, stored.size());
+    EXPECT_EQ(own.substr(root_.size()), stored[0][0]);
+
+    CMSCDeviceController restarted(facts_);
+    restarted.SetLocalDataFolder(dataFolder_);
+    ASSERT_EQ(restarted.FindDevice(), CDeviceControllerBase::kDeviceFound);
+    EXPECT_FALSE(Exists(own));
+    EXPECT_TRUE(list.Read(player).empty());
+}
+
 // Only a partial copy of the program's own is cleared at a connection: a user's file of the same
 // form, or what stands under a leftover's name once the user has put something else there, stays.
 TEST_F(DriveCopyTest, TheNextConnectionClearsOnlyThePartialCopiesItLeft) {
@@ -269,17 +371,17 @@ TEST_F(DriveCopyTest, AnotherProgramsNoteOnTheSamePlayerIsKept) {
     ASSERT_TRUE(WriteBytes(others, "the other program's copy"));
     const std::wstring player = controller_.GetDeviceId();
     ASSERT_FALSE(player.empty());
-    ASSERT_TRUE(CLeftoverList(dataFolder_, 1).Update(player, {{L"MUSIC\\~qbw0000BEEF.tmp"}}, {}));
+    ASSERT_TRUE(CLeftoverList(dataFolder_, 2, 1).Update(player, {{L"MUSIC\\~qbw0000BEEF.tmp", L"24"}}, {}));
     const std::wstring own = LeaveLeftover(root_);
     ASSERT_FALSE(own.empty());
-    EXPECT_EQ(2u, CLeftoverList(dataFolder_, 1).Read(player).size());
+    EXPECT_EQ(2u, CLeftoverList(dataFolder_, 2, 1).Read(player).size());
 
     CMSCDeviceController restarted(facts_);
     restarted.SetLocalDataFolder(dataFolder_);
     ASSERT_EQ(restarted.FindDevice(), CDeviceControllerBase::kDeviceFound);
     const std::vector<std::pair<std::wstring, std::string>> left{{root_ + L"MUSIC\\song.mp3", "previous"}};
     EXPECT_EQ(FilesIn(root_ + L"MUSIC\\"), left);
-    EXPECT_TRUE(CLeftoverList(dataFolder_, 1).Read(player).empty());
+    EXPECT_TRUE(CLeftoverList(dataFolder_, 2, 1).Read(player).empty());
 }
 
 // What the data folder says was left is read like any file: a list that is too large, damaged,
@@ -287,23 +389,28 @@ TEST_F(DriveCopyTest, AnotherProgramsNoteOnTheSamePlayerIsKept) {
 TEST_F(DriveCopyTest, AListOfLeftoversThatCannotBeTrustedRemovesNothing) {
     const std::wstring ours = L"~qbw0000BEEF.tmp";
     const std::string header = "Quillbay leftovers 1\n1234_0ab1_A\n";
-    std::string oversized = header + "MUSIC\\~qbw0000BEEF.tmp";
-    while (oversized.size() <= 64 * 1024) oversized += "\nMUSIC\\~qbw0000BEEF.tmp";
+    // A path below the root and the bytes sent to it; the copy has 6.
+    const std::string entry = "MUSIC\\~qbw0000BEEF.tmp\t6";
+    std::string oversized = header + entry;
+    while (oversized.size() <= 64 * 1024) oversized += "\n" + entry;
     struct Case {
         const char* what;
         std::string list;
         bool copyGoes;
     };
     const Case cases[] = {
-        {"a list as the program writes it", header + "MUSIC\\~qbw0000BEEF.tmp", true},
+        {"a list as the program writes it", header + entry, true},
         {"too large", oversized, false},
         {"not a list", std::string("\xff\xfe\x01garbage\0\n\t", 13), false},
-        {"another player's", "Quillbay leftovers 1\n9999_0000_Z\nMUSIC\\~qbw0000BEEF.tmp", false},
-        {"a field too many", header + "MUSIC\\~qbw0000BEEF.tmp\tMUSIC", false},
-        {"a name not of ours", header + "MUSIC\\song.mp3", false},
-        {"a path that climbs", header + "MUSIC\\..\\~qbw0000BEEF.tmp", false},
-        {"a path from the drive's root", header + "\\~qbw0000BEEF.tmp", false},
-        {"a device name", header + "CON\\~qbw0000BEEF.tmp", false},
+        {"another player's", "Quillbay leftovers 1\n9999_0000_Z\n" + entry, false},
+        {"a field too many", header + entry + "\tMUSIC", false},
+        {"an earlier version's entry, without a size", header + "MUSIC\\~qbw0000BEEF.tmp", false},
+        {"a copy larger than the bytes sent", header + "MUSIC\\~qbw0000BEEF.tmp\t5", false},
+        {"a size that is no number", header + "MUSIC\\~qbw0000BEEF.tmp\tsix", false},
+        {"a name not of ours", header + "MUSIC\\song.mp3\t100", false},
+        {"a path that climbs", header + "MUSIC\\..\\~qbw0000BEEF.tmp\t6", false},
+        {"a path from the drive's root", header + "\\~qbw0000BEEF.tmp\t6", false},
+        {"a device name", header + "CON\\~qbw0000BEEF.tmp\t6", false},
     };
     const std::wstring list = CLeftoverList(dataFolder_, 1).PathFor(L"1234_0ab1_A");
     for (const Case& c : cases) {

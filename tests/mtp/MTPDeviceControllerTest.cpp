@@ -712,10 +712,13 @@ TEST_F(MtpControllerTest, AWriteOverAnExistingNameReplacesItInEveryMode) {
     }
 }
 
-// What a cable pulled at each moment of a replacement leaves: under the song's name the previous
-// song or the whole new one, before the program connects to the player again, and after that
-// connection the one song alone, with nothing of the write's own beside it. A player that keeps
-// names unique in a folder has the new copy take the name only after the previous one stepped aside.
+// What a cable pulled at each change of a replacement leaves, cut before the player did the change
+// or after it did, with its answer lost: the write reports failure; under the song's name the
+// previous song or the whole new one, before the program connects to the player again, and after
+// that connection the one song alone, with nothing of the write's own beside it; and the write
+// done again sends the song once. A player that keeps names unique in a folder has the new copy
+// take the name only after the previous one stepped aside, and only there, between the two
+// renames, may the name stand free until the next connection.
 TEST_F(MtpControllerTest, APullAtAnyMomentOfAReplaceLeavesAWholeSongUnderItsName) {
     const std::wstring folder = AttachPlayer(L"dev1");
     ASSERT_EQ(1, controller_.FindDevice());
@@ -725,57 +728,70 @@ TEST_F(MtpControllerTest, APullAtAnyMomentOfAReplaceLeavesAWholeSongUnderItsName
     auto first = Song(L"song.mp3", previous);
     ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", first.get()));
     const std::wstring music = ObjectAt(L"MUSIC");
-    // The data of every object named like the song, as another program on the computer sees them.
-    auto underTheName = [&] {
+    // The names and data of the folder's objects, as another program on the computer sees them.
+    auto objects = [&] {
         reader_.Reset();
-        std::vector<std::string> songs;
-        for (const std::wstring& id : Children(music)) {
-            if (Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME) == L"song.mp3") songs.push_back(Data(id));
-        }
-        return songs;
+        std::vector<std::pair<std::wstring, std::string>> found;
+        for (const std::wstring& id : Children(music)) found.emplace_back(Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME), Data(id));
+        std::sort(found.begin(), found.end());
+        return found;
     };
     for (const bool uniqueNames : {false, true}) {
-        bool pulled = true;
-        for (LONG moment = 1; pulled; ++moment) {
-            SCOPED_TRACE(testing::Message() << (uniqueNames ? "unique names" : "shared names") << ", pulled at change "
-                                            << moment);
-            ASSERT_LT(moment, 20) << "the replacement never ended";
-            auto original = Song(L"song.mp3", previous);
-            ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
-            auto replacement = Song(L"song.mp3", whole);
-            replacement->replaceExisting = 1;
-            replacement->deviceObjectId = ObjectAt(L"MUSIC\\song.mp3");
-            // Such a player refuses the first rename, that of the new copy to the name still taken.
-            if (uniqueNames) standin_.ArmFault(kWpdFaultRename, 1);
-            standin_.ArmFault(kWpdFaultPull, moment);
-            const HRESULT written = controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get());
-            standin_.ArmFault(kWpdFaultPull, 0);
-            standin_.ArmFault(kWpdFaultRename, 0);
-            pulled = controller_.FindDevice() == 0;
-            if (!pulled) {
-                EXPECT_EQ(S_OK, written);
-                EXPECT_EQ(std::vector<std::string>{whole}, underTheName());
-                EXPECT_EQ(1u, Children(ObjectAt(L"MUSIC")).size());
-                break;
-            }
+        for (const bool afterAnswer : {false, true}) {
+            bool pulled = true;
+            for (LONG moment = 1; pulled; ++moment) {
+                SCOPED_TRACE(testing::Message() << (uniqueNames ? "unique names" : "shared names") << ", pulled "
+                                                << (afterAnswer ? "after" : "before") << " change " << moment);
+                ASSERT_LT(moment, 20) << "the replacement never ended";
+                auto original = Song(L"song.mp3", previous);
+                ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+                auto replacement = Song(L"song.mp3", whole);
+                replacement->replaceExisting = 1;
+                replacement->deviceObjectId = ObjectAt(L"MUSIC\\song.mp3");
+                // Such a player refuses the first rename, that of the new copy to the name still taken.
+                if (uniqueNames) standin_.ArmFault(kWpdFaultRename, 1);
+                standin_.ArmFault(afterAnswer ? kWpdFaultPullAfterAnswer : kWpdFaultPull, moment);
+                const HRESULT written = controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get());
+                standin_.ArmFault(kWpdFaultPull, 0);
+                standin_.ArmFault(kWpdFaultPullAfterAnswer, 0);
+                standin_.ArmFault(kWpdFaultRename, 0);
+                pulled = controller_.FindDevice() == 0;
+                if (!pulled) {
+                    EXPECT_EQ(S_OK, written);
+                    EXPECT_EQ((std::vector<std::pair<std::wstring, std::string>>{{L"song.mp3", whole}}), objects());
+                    break;
+                }
+                EXPECT_NE(S_OK, written) << "a write the pull cut is no write done";
 
-            ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
-            const std::vector<std::string> before = underTheName();
-            // Only the two renames of a player with unique names leave the name free for a moment.
-            if (!uniqueNames) {
-                EXPECT_FALSE(before.empty());
-            }
-            for (const std::string& song : before) EXPECT_TRUE(song == previous || song == whole);
-            if (written == S_OK) {
-                EXPECT_NE(before.end(), std::find(before.begin(), before.end(), whole));
-            }
+                ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
+                bool songUnderItsName = false;
+                bool previousAside = false;
+                for (const auto& object : objects()) {
+                    if (object.first == L"song.mp3") {
+                        EXPECT_TRUE(object.second == previous || object.second == whole);
+                        songUnderItsName = true;
+                    } else if (object.second == previous) {
+                        previousAside = true;
+                    }
+                }
+                // Only between the two renames of a player with unique names is the name free.
+                if (!songUnderItsName) {
+                    EXPECT_TRUE(uniqueNames && previousAside) << "no song under its name";
+                }
 
-            ASSERT_EQ(1, controller_.FindDevice());
-            reader_.Reset();
-            const std::vector<std::wstring> left = Children(ObjectAt(L"MUSIC"));
-            ASSERT_EQ(1u, left.size()) << "nothing of the write's own beside the song";
-            EXPECT_EQ(L"song.mp3", Text(left[0], WPD_OBJECT_ORIGINAL_FILE_NAME));
-            EXPECT_EQ(written == S_OK ? whole : previous, Data(left[0]));
+                ASSERT_EQ(1, controller_.FindDevice());
+                const auto left = objects();
+                EXPECT_EQ(1u, left.size()) << "nothing of the write's own beside the song";
+                for (const auto& object : left) {
+                    EXPECT_EQ(L"song.mp3", object.first);
+                    EXPECT_TRUE(object.second == previous || object.second == whole);
+                }
+
+                // Done again, the write sends the song once.
+                replacement->deviceObjectId = ObjectAt(L"MUSIC\\song.mp3");
+                ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
+                EXPECT_EQ((std::vector<std::pair<std::wstring, std::string>>{{L"song.mp3", whole}}), objects());
+            }
         }
     }
 }
@@ -877,21 +893,30 @@ TEST_F(MtpControllerTest, AListOfLeftoversThatCannotBeTrustedChangesNothing) {
         std::string entry;  // after the folder; <copy> stands for the copy's object id
         bool copyGoes;
     };
-    std::string oversized = "<copy>\t~qbw0000BEEF.tmp\t\t";
-    while (oversized.size() <= 64 * 1024) oversized += "\n" + narrow(music) + "\t<copy>\t~qbw0000BEEF.tmp\t\t";
+    // The fields after the folder: previous copy, its name, new copy, song name, the persistent ids of
+    // folder, previous and new copy, the previous copy's size and date, the new copy's name and
+    // size, the aside name. The user's song has 15 bytes, the copy 6.
+    const std::string program = "<song>\tsong.mp3\t<copy>\tsong.mp3\t<music:p>\t<song:p>\t<copy:p>\t15\t\t~qbw0000BEEF.tmp\t6\t";
+    std::string oversized = program;
+    while (oversized.size() <= 64 * 1024) oversized += "\n" + narrow(music) + "\t" + program;
     const Case cases[] = {
-        {"a list as the program writes it", "<copy>\t~qbw0000BEEF.tmp\t\t", true},
+        {"a list as the program writes it", program, true},
         {"too large", oversized, false},
-        {"a name not of ours", narrow(songId) + "\tsong.mp3\t\t", false},
-        {"a song name that climbs", "<copy>\t~qbw0000BEEF.tmp\t\t..\\song.mp3", false},
+        {"an earlier version's entry, without sizes", "<copy>\t~qbw0000BEEF.tmp\t\t", false},
+        {"a copy larger than the bytes sent",
+         "<song>\tsong.mp3\t<copy>\tsong.mp3\t<music:p>\t<song:p>\t<copy:p>\t15\t\t~qbw0000BEEF.tmp\t5\t", false},
+        {"a new copy's name not of ours",
+         "<song>\tsong.mp3\t<copy>\tsong.mp3\t<music:p>\t<song:p>\t<copy:p>\t15\t\tcopy.mp3\t6\t", false},
+        {"a song name that climbs",
+         "<song>\tsong.mp3\t<copy>\t..\\song.mp3\t<music:p>\t<song:p>\t<copy:p>\t15\t\t~qbw0000BEEF.tmp\t6\t", false},
         {"a field short", "<copy>\t~qbw0000BEEF.tmp\t", false},
-        {"the song as its own new copy", "<song>\tsong.mp3\t<song>\tsong.mp3\t<music:p>\t<song:p>\t<song:p>", false},
-        {"the song beside a new copy of another name",
-         "<song>\tsong.mp3\t<copy>\tsong.mp3\t<music:p>\t<song:p>\t<copy:p>", false},
-        {"the song without persistent ids", "<song>\tsong.mp3\t<copy>\tsong.mp3\t\t\t", false},
+        {"the song as its own new copy",
+         "<song>\tsong.mp3\t<song>\tsong.mp3\t<music:p>\t<song:p>\t<song:p>\t15\t\t~qbw0000BEEF.tmp\t15\t", false},
+        {"a size that is no number",
+         "<song>\tsong.mp3\t<copy>\tsong.mp3\t<music:p>\t<song:p>\t<copy:p>\t15\t\t~qbw0000BEEF.tmp\t6 bytes\t", false},
     };
     readerDevice_ = L"dev1";
-    CLeftoverList list(data_.Path(), 5);
+    CLeftoverList list(data_.Path(), 13, 5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto copy = Song(L"~qbw0000BEEF.tmp", "a copy");
@@ -998,7 +1023,7 @@ TEST_F(MtpControllerTest, APreviousCopyLeftUnderTheSongsNameGoesAtALaterRunsConn
         ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\other.mp3", other.get()));
         // Pulled at the delete that follows the new copy's rename: block, commit, rename, delete.
         std::wstring oldMusicId, oldPreviousId;
-        EXPECT_EQ(S_OK, ReplaceWithPull(controller_, L"song.mp3", 4, previous, whole, &oldMusicId, &oldPreviousId));
+        EXPECT_NE(S_OK, ReplaceWithPull(controller_, L"song.mp3", 4, previous, whole, &oldMusicId, &oldPreviousId));
 
         // The player's next session: another program finds the song twice.
         reader_.Reset();
@@ -1041,6 +1066,95 @@ TEST_F(MtpControllerTest, APreviousCopyLeftUnderTheSongsNameGoesAtALaterRunsConn
     }
 }
 
+// A cable pulled just before the delete of the previous copy leaves it beside the new one under
+// the song's name, remembered by the persistent ids of both. At a later run's connection, ids that
+// now name other objects delete nothing the program did not write: a user's file put back at the
+// previous copy's path (whose persistent id is its path), the two ids swapped as a player that
+// renumbers its objects leaves them, and an entry forged to name another song of the user's.
+TEST_F(MtpControllerTest, ReusedRenumberedOrForgedIdsDeleteNothingThatIsNotOurs) {
+    const std::string previous = "previous";
+    const std::string whole = "whole new";
+    const std::string users = "a user's song";
+    const std::string putBack = "the user's own song";
+    struct Case {
+        const char* what;
+        const wchar_t* player;
+        bool userPutsBack;
+        // Changes the stored entry; the object and persistent ids of the user's other song given.
+        std::function<void(CLeftoverList::Entry* entry, const std::wstring& otherId, const std::wstring& otherPid)> forge;
+        std::vector<std::pair<std::wstring, std::string>> expected;  // names and data, sorted
+    };
+    const Case cases[] = {
+        {"a user's file put back at the previous copy's path", L"dev5", true, nullptr,
+         {{L"other.mp3", users}, {L"song.mp3", putBack}, {L"song.mp3", whole}}},
+        {"the ids swapped as a renumbering player leaves them", L"dev6", false,
+         [](CLeftoverList::Entry* entry, const std::wstring&, const std::wstring&) { std::swap((*entry)[6], (*entry)[7]); },
+         {{L"other.mp3", users}, {L"song.mp3", previous}, {L"song.mp3", whole}}},
+        {"an entry forged to name another song", L"dev7", false,
+         [](CLeftoverList::Entry* entry, const std::wstring& otherId, const std::wstring& otherPid) {
+             (*entry)[1] = otherId;
+             (*entry)[2] = L"other.mp3";
+             (*entry)[6] = otherPid;
+         },
+         {{L"other.mp3", users}, {L"song.mp3", previous}, {L"song.mp3", whole}}},
+    };
+    const CLeftoverList list(data_.Path(), 13, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        players_.push_back(std::make_unique<CScratchFolder>());
+        const CScratchFolder& folder = *players_.back();
+        ASSERT_TRUE(folder.WriteFile(L"capability_00.xml", capability_));
+        ASSERT_TRUE(folder.WriteFile(L"MUSIC\\song.mp3", previous));
+        ASSERT_TRUE(folder.WriteFile(L"MUSIC\\other.mp3", users));
+        ASSERT_EQ(S_OK, standin_.Attach(c.player, L"Player", folder.Path()));
+        ASSERT_NE(0, controller_.FindDevice());
+        ASSERT_EQ(c.player, controller_.GetDeviceId());
+        readerDevice_ = c.player;
+        reader_.Reset();
+        const std::wstring otherId = ObjectAt(L"MUSIC\\other.mp3");
+        const std::wstring otherPid = Text(otherId, WPD_OBJECT_PERSISTENT_UNIQUE_ID);
+        auto replacement = Song(L"song.mp3", whole);
+        replacement->replaceExisting = 1;
+        // Block, commit, rename, then the delete, which finds the cable pulled.
+        standin_.ArmFault(kWpdFaultPull, 4);
+        EXPECT_NE(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
+        standin_.ArmFault(kWpdFaultPull, 0);
+        EXPECT_EQ(0, controller_.FindDevice());
+        std::vector<CLeftoverList::Entry> entries = list.Read(c.player);
+        ASSERT_EQ(1u, entries.size());
+        if (c.forge) {
+            c.forge(&entries[0], otherId, otherPid);
+            ASSERT_TRUE(list.Write(c.player, entries));
+        }
+
+        // The player's next session, in which its object ids have all moved.
+        reader_.Reset();
+        standin_.Reset();
+        if (c.userPutsBack) {
+            ASSERT_TRUE(folder.WriteFile(L"MUSIC\\song.mp3", putBack));
+        }
+        ASSERT_EQ(S_OK, standin_.Attach(c.player, L"Player", folder.Path()));
+        CMTPDeviceController later;
+        ASSERT_TRUE(SUCCEEDED(later.InitializeCom()));
+        later.SetLocalDataFolder(data_.Path());
+        ASSERT_EQ(1, later.FindDevice());
+        reader_.Reset();
+        std::wstring music;
+        for (const std::wstring& storage : Children(WPD_DEVICE_OBJECT_ID)) {
+            for (const std::wstring& id : Children(storage)) {
+                if (Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME) == L"MUSIC") music = id;
+            }
+        }
+        std::vector<std::pair<std::wstring, std::string>> left;
+        for (const std::wstring& id : Children(music)) left.emplace_back(Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME), Data(id));
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(c.expected, left);
+        reader_.Reset();
+        later.UninitializeCom();
+        ASSERT_EQ(S_OK, standin_.Detach(c.player));
+    }
+}
+
 // Two programs connected to one player, as Quillbay and the setup wizard may be, each leave a
 // replacement's copy on it: the data folder's list keeps both, and the next run's connection
 // clears both.
@@ -1069,14 +1183,14 @@ TEST_F(MtpControllerTest, TwoProgramsLeavingCopiesOnOnePlayerKeepEachOthersInThe
         return found;
     };
     ASSERT_EQ(4u, names().size()) << "both songs and both copies the pulls left";
-    EXPECT_EQ(2u, CLeftoverList(data_.Path(), 8, 5).Read(L"dev1").size());
+    EXPECT_EQ(2u, CLeftoverList(data_.Path(), 13, 5).Read(L"dev1").size());
 
     CMTPDeviceController later;
     ASSERT_TRUE(SUCCEEDED(later.InitializeCom()));
     later.SetLocalDataFolder(data_.Path());
     ASSERT_EQ(1, later.FindDevice());
     EXPECT_EQ((std::vector<std::wstring>{L"other.mp3", L"song.mp3"}), names());
-    EXPECT_TRUE(CLeftoverList(data_.Path(), 8, 5).Read(L"dev1").empty());
+    EXPECT_TRUE(CLeftoverList(data_.Path(), 13, 5).Read(L"dev1").empty());
     reader_.Reset();
     later.UninitializeCom();
 }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/device/LeftoverList.h"
+#include "library/util/ScopedWin.h"
+
+// What replacements could not settle on players, for either controller: each entry is remembered
+// under the player the write went to (its identity taken when the write started, whatever the
+// controller has chosen since) and stored in the data folder's list. An entry the list cannot take
+// now (another program holds it, it is full) stays here and is stored again at the player's next
+// write or connection. At a connection every entry of that player, kept here or listed by any run
+// of either program, goes to the controller to settle. The entries are the controller's fields;
+// the rules that tell an object of ours from anything else are shared here.
+class CLeftoverBook {
+public:
+    using Entry = CLeftoverList::Entry;
+    // Settles one entry on the connected player: true when it is done with (acted on, found gone,
+    // or not to be trusted), false to keep it for a later connection.
+    using Settler = std::function<bool(const Entry& entry)>;
+
+    // The list's layout: `fieldCount` fields per entry, of which lists of earlier versions carry at
+    // least `oldestFieldCount`.
+    CLeftoverBook(size_t fieldCount, size_t oldestFieldCount);
+
+    // The per-user data folder that holds the lists.
+    void SetDataFolder(const std::wstring& folder);
+    // Remembers the entry for the player and stores it.
+    void Remember(const std::wstring& playerId, const Entry& entry);
+    // Stores the player's remembered entries that its list lacks; false while some stay unstored.
+    bool Store(const std::wstring& playerId);
+    // Hands every entry of the player to `settle`, takes the settled ones out of its list and
+    // stores what stays.
+    void Settle(const std::wstring& playerId, const Settler& settle);
+
+    // A count or a size as a field, and back; false for a field that is no such number.
+    static std::wstring NumberField(uint64_t value);
+    static bool ReadNumberField(const std::wstring& field, uint64_t* value);
+    // Whether an object found where a copy of ours was left may be that copy: a name of our own
+    // form and no more bytes than were sent to it (a cut copy may hold fewer).
+    static bool MayBeOurCopy(const std::wstring& name, uint64_t size, uint64_t sentSize);
+
+private:
+    struct Remembered {
+        std::wstring playerId;
+        Entry entry;
+        // Known to be in the data folder's list.
+        bool listed = false;
+    };
+
+    CLeftoverList List();
+
+    CCriticalSection lock_;
+    std::wstring dataFolder_;
+    const size_t fieldCount_;
+    const size_t oldestFieldCount_;
+    std::vector<Remembered> entries_;
+};

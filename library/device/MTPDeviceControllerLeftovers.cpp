@@ -1,0 +1,158 @@
+// Replacements that did not settle while their write ran, and their settling then or at the
+// player's next connection.
+
+#include "library/device/LeftoverBook.h"
+#include "library/device/MTPDeviceController.h"
+#include "library/device/ReplacementName.h"
+#include "library/device/WpdContentAccess.h"
+#include "library/util/DestinationName.h"
+#include "platform/wpd/PortableDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+HRESULT CMTPDeviceController::TakeSongName(CWpdContentAccess& access, Leftover* replacement) {
+    if (replacement->keeperId.empty()) return E_FAIL;
+    // Read while the player surely is there: a cable pulled at the next command leaves no way to.
+    access.ReadString(replacement->keeperId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &replacement->keeperPersistentId);
+    // Both copies carry the name for a moment; the previous one goes once the new one has it.
+    HRESULT hr = access.Rename(replacement->keeperId, replacement->songName);
+    if (FAILED(hr)) {
+        // A player that keeps names unique in a folder: the previous copy steps aside first, to a
+        // name of ours, for as short a time as two renames take.
+        do {
+            replacement->asideName = CReplacementName::Next();
+        } while (replacement->asideName == replacement->keeperName);
+        hr = access.Rename(replacement->objectId, replacement->asideName);
+        if (SUCCEEDED(hr)) hr = access.Rename(replacement->keeperId, replacement->songName);
+        if (FAILED(hr)) return hr;
+    }
+    return access.Delete(replacement->objectId);
+}
+
+void CMTPDeviceController::DescribePrevious(CWpdContentAccess& access, Leftover* replacement) {
+    uint64_t size = 0;
+    access.ReadString(replacement->objectId, WPD_OBJECT_ORIGINAL_FILE_NAME, &replacement->name);
+    access.ReadString(replacement->parentId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &replacement->parentPersistentId);
+    access.ReadString(replacement->objectId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &replacement->objectPersistentId);
+    if (access.ReadUInt64(replacement->objectId, WPD_OBJECT_SIZE, &size)) {
+        replacement->objectSize = CLeftoverBook::NumberField(size);
+    }
+    replacement->objectDate = DateField(access, replacement->objectId);
+}
+
+std::wstring CMTPDeviceController::DateField(CWpdContentAccess& access, const std::wstring& objectId) {
+    DATE date = 0;
+    if (!access.ReadDate(objectId, WPD_OBJECT_DATE_MODIFIED, &date)) return std::wstring();
+    // The date's exact bits: a date read back later is the same or another one.
+    uint64_t bits = 0;
+    static_assert(sizeof(bits) == sizeof(date), "a date is eight bytes");
+    std::memcpy(&bits, &date, sizeof(bits));
+    return CLeftoverBook::NumberField(bits);
+}
+
+std::wstring CMTPDeviceController::PlaceOf(CWpdContentAccess& access, const std::wstring& objectId,
+                                           const std::wstring& parentId, const std::vector<std::wstring>& names,
+                                           uint64_t size, const std::wstring& date) {
+    std::wstring name, parent;
+    uint64_t actualSize = 0;
+    if (objectId.empty() || !access.ReadString(objectId, WPD_OBJECT_ORIGINAL_FILE_NAME, &name) || name.empty() ||
+        std::find(names.begin(), names.end(), name) == names.end() ||
+        !access.ReadString(objectId, WPD_OBJECT_PARENT_ID, &parent) || parent != parentId ||
+        !access.ReadUInt64(objectId, WPD_OBJECT_SIZE, &actualSize)) {
+        return std::wstring();
+    }
+    if (CReplacementName::IsOurs(name)) {
+        return CLeftoverBook::MayBeOurCopy(name, actualSize, size) ? name : std::wstring();
+    }
+    // Under a name a user's object may carry, the object counts as it was at the write only.
+    if (actualSize != size || (!date.empty() && DateField(access, objectId) != date)) return std::wstring();
+    return name;
+}
+
+bool CMTPDeviceController::SettleReplacement(CWpdContentAccess& access, const Leftover& replacement,
+                                             bool atConnection) {
+    const Leftover& r = replacement;
+    uint64_t previousSize = 0, keeperSize = 0;
+    // Read from a file, or a write's own: only names of ours for the copies sent and stepped
+    // aside, plain names for the song's, and the sizes the objects had.
+    if (!CLeftoverBook::ReadNumberField(r.objectSize, &previousSize) ||
+        !CLeftoverBook::ReadNumberField(r.keeperSize, &keeperSize) || !CReplacementName::IsOurs(r.keeperName) ||
+        (!r.asideName.empty() && !CReplacementName::IsOurs(r.asideName)) ||
+        !CDestinationName::IsSafeComponent(r.songName) || !CDestinationName::IsSafeComponent(r.name)) {
+        return true;
+    }
+    std::wstring parent = r.parentId;
+    std::wstring folderName;
+    if ((!r.parentPersistentId.empty() && !access.FindByPersistentId(r.parentPersistentId, &parent)) ||
+        !access.ReadString(parent, WPD_OBJECT_ORIGINAL_FILE_NAME, &folderName)) {
+        // On a player just opened the folder is gone; during the write, the player may be.
+        return atConnection;
+    }
+    // One walk over the folder: the new copy by its name of ours, where no id tells it, and
+    // whether the previous copy's own name is free.
+    std::wstring keeperByName;
+    bool nameTaken = false;
+    const bool listed = access.ForEachChild(parent, 10, [&](const std::wstring& id) {
+        std::wstring name;
+        if (!access.ReadString(id, WPD_OBJECT_ORIGINAL_FILE_NAME, &name)) return true;
+        if (name == r.keeperName && keeperByName.empty()) keeperByName = id;
+        if (name == r.name) nameTaken = true;
+        return true;
+    });
+    if (!listed) return false;
+    std::wstring keeper = r.keeperId;
+    std::wstring previous = r.objectId;
+    if (!r.keeperPersistentId.empty() && !access.FindByPersistentId(r.keeperPersistentId, &keeper)) keeper.clear();
+    if (keeper.empty()) keeper = keeperByName;
+    if (!r.objectPersistentId.empty() && !access.FindByPersistentId(r.objectPersistentId, &previous)) {
+        previous.clear();
+    }
+    // Ids that name one object for both copies name neither.
+    if (keeper == previous) return true;
+    const std::wstring keeperAt = PlaceOf(access, keeper, parent, {r.keeperName, r.songName}, keeperSize, L"");
+    const std::wstring previousAt = PlaceOf(access, previous, parent, {r.name, r.asideName}, previousSize, r.objectDate);
+    HRESULT hr = S_OK;
+    if (!keeperAt.empty() && keeperAt == r.songName) {
+        // The new copy is the song.
+        if (!previousAt.empty()) hr = access.Delete(previous);
+    } else {
+        // The previous copy is the song, and gets its own name back when it stepped aside.
+        if (!keeperAt.empty()) hr = access.Delete(keeper);
+        if (SUCCEEDED(hr) && !previousAt.empty() && previousAt != r.name && !nameTaken) {
+            hr = access.Rename(previous, r.name);
+        }
+    }
+    return SUCCEEDED(hr);
+}
+
+void CMTPDeviceController::Remember(const Leftover& leftover) { leftovers_.Remember(leftover.deviceId, AsEntry(leftover)); }
+
+CLeftoverBook::Entry CMTPDeviceController::AsEntry(const Leftover& leftover) {
+    // The first eight fields in the order lists of earlier versions had them.
+    return {leftover.parentId,           leftover.objectId,           leftover.name,
+            leftover.keeperId,           leftover.songName,           leftover.parentPersistentId,
+            leftover.objectPersistentId, leftover.keeperPersistentId, leftover.objectSize,
+            leftover.objectDate,         leftover.keeperName,         leftover.keeperSize,
+            leftover.asideName};
+}
+
+CMTPDeviceController::Leftover CMTPDeviceController::FromEntry(const std::wstring& deviceId,
+                                                               const CLeftoverBook::Entry& entry) {
+    Leftover leftover{deviceId, entry[0], entry[1], entry[2], entry[3], entry[4]};
+    leftover.parentPersistentId = entry[5];
+    leftover.objectPersistentId = entry[6];
+    leftover.keeperPersistentId = entry[7];
+    leftover.objectSize = entry[8];
+    leftover.objectDate = entry[9];
+    leftover.keeperName = entry[10];
+    leftover.keeperSize = entry[11];
+    leftover.asideName = entry[12];
+    return leftover;
+}
+
+void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId) {
+    leftovers_.Settle(deviceId, [&](const CLeftoverBook::Entry& entry) {
+        return SettleReplacement(access, FromEntry(deviceId, entry), true);
+    });
+}
