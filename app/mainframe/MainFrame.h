@@ -115,6 +115,9 @@ public:
     // The free space and capacity line of the sync page.
     std::wstring CapacityText();
     std::wstring LinkAddress() const { return linkAddress_; }
+    // The drawn texts of the status line: the run's state and the player's free space.
+    const CTextImageEx& StatusImage() const { return statusText_; }
+    const CTextImageEx& FreeSpaceImage() const { return freeText_; }
     // The preset name shown in the sync page's row of music (0), videos (1) or podcasts (2).
     std::wstring PresetLabel(int row) const { return presetText_[row].Text(); }
     int PaintCount() const { return paintCount_; }

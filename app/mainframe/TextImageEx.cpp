@@ -2,7 +2,10 @@
 
 HFONT CTextImageEx::CreateTextFont() const {
     // Unsmoothed letters keep their pixels either letter or background, which FixAlpha needs.
-    return CreateFontW(fontHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+    // The texts come from the language module in any script: a font asked for the Western
+    // character set may lack their letters (a Japanese system then draws boxes), while the
+    // default set lets the system pick a font of the face that has its own script too.
+    return CreateFontW(fontHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_RASTER_PRECIS, CLIP_CHARACTER_PRECIS, NONANTIALIASED_QUALITY, VARIABLE_PITCH,
                        faceName.c_str());
 }

@@ -9,15 +9,20 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <objbase.h>
+#include <uuids.h>
 
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "library/util/ScopedWin.h"
 #include "tests/installed/InstalledTestSupport.h"
+#include "tests/support/ProcessWatch.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/WindowCapture.h"
@@ -56,6 +61,15 @@ const DWORD kCancelCatchMs = 6000;
 const DWORD kExitCatchMs = 15000;
 // A window's thread answers a message within this while it cancels (a hang catcher).
 const DWORD kAnswerMs = 5000;
+// A program that runs all day goes through many runs: after this many analysed runs it holds
+// no more handles than after its first, give or take a few that come and go.
+const int kAnalysedRuns = 20;
+const int kHandleSlack = 6;
+// Under Wine (8.0) every filter graph's filter enumeration leaves open the registry keys of the
+// filter registrations it read (a category's "Instance" keys, the user's "ActiveMovie\devenum",
+// and the keys there that it deletes and writes anew while it still holds them), a platform fault
+// that no program can close: these keys are counted apart, under this name.
+const wchar_t kFilterRegistrationKeys[] = L"Key (filter registrations)";
 
 enum class Act {
     kDrop,           // a song dropped onto the idle window is taken and reaches the player
@@ -69,6 +83,8 @@ enum class Act {
     kCancelHeldDelete,  // the delete dialog's Cancel during a delete the player holds
     kCancelStall,    // a song dropped while the analysis engine holds a call is cancelled, then the
                      // window is closed: neither waits for the engine
+    kAnalysedRuns,   // songs dropped one run after another, each analysed (every other run cancelled
+                     // while the engine holds a buffer): the program's handles do not grow
     kCloseHeldDelete,   // the window closed during a delete the player holds
     kCloseDuringDialog,        // the window closed while a dialog its command opened shows
     kCloseDuringScriptDelete,  // the window closed while the delete dialog a script opened shows
@@ -97,6 +113,54 @@ struct AnsweredWait {
     DWORD tookMs = 0;
     int unanswered = 0;
 };
+
+// The process's handles by kind, the platform's filter registration keys apart.
+std::map<std::wstring, int> HandleTally(DWORD processId) {
+    std::map<std::wstring, int> tally;
+    for (const HandleEntry& handle : ProcessHandles(processId)) {
+        const bool registration = handle.kind == L"Key" && (handle.name.find(L"\\Instance\\") != std::wstring::npos ||
+                                                             handle.name.find(L"\\ActiveMovie\\devenum") != std::wstring::npos ||
+                                                             handle.name == L"(deleted)");
+        ++tally[registration ? kFilterRegistrationKeys : handle.kind];
+    }
+    return tally;
+}
+
+std::string TallyText(const std::map<std::wstring, int>& tally) {
+    std::string text;
+    for (const auto& kind : tally) {
+        // The kinds' names are ASCII.
+        text += (text.empty() ? "" : ", ") + std::string(kind.first.begin(), kind.first.end()) + " " +
+                std::to_string(kind.second);
+    }
+    return text;
+}
+
+// What one of the platform's own filter graphs, made and let go, leaves behind in this process
+// (under Wine an event of its filter mapper; on Windows nothing).
+std::map<std::wstring, int> PlatformGraphLeftovers() {
+    auto makeGraph = [] {
+        IUnknown* graph = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                       reinterpret_cast<void**>(&graph)))) {
+            graph->Release();
+        }
+    };
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    // The first graph of a process loads what stays for good.
+    makeGraph();
+    const std::map<std::wstring, int> before = HandleTally(GetCurrentProcessId());
+    const int graphs = 4;
+    for (int i = 0; i < graphs; ++i) makeGraph();
+    std::map<std::wstring, int> perGraph = HandleTally(GetCurrentProcessId());
+    CoUninitialize();
+    for (auto& kind : perGraph) {
+        const auto found = before.find(kind.first);
+        const int grown = kind.second - (found == before.end() ? 0 : found->second);
+        kind.second = grown > 0 ? (grown + graphs - 1) / graphs : 0;
+    }
+    return perGraph;
+}
 
 // Waits (up to the bound) until `done` holds, sending the window WM_NULL meanwhile.
 AnsweredWait WaitAnswering(HWND window, DWORD boundMs, const std::function<bool()>& done) {
@@ -317,6 +381,85 @@ protected:
         EXPECT_LT(Received(song), 0) << "the song the engine held reached the player";
     }
 
+    // The songs the player keeps in its store.
+    int StoredCount() {
+        WIN32_FIND_DATAW found = {};
+        HANDLE search = FindFirstFileW((player_->Folder() + L".standin\\data*.dat").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return 0;
+        int count = 0;
+        do {
+            ++count;
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return count;
+    }
+
+    // The program's handles once they no longer change: what a run left behind for good, not
+    // what its last threads are still letting go of.
+    std::map<std::wstring, int> SettledHandles() {
+        auto total = [](const std::map<std::wstring, int>& tally) {
+            int sum = 0;
+            for (const auto& kind : tally) sum += kind.second;
+            return sum;
+        };
+        std::map<std::wstring, int> tally = HandleTally(quillbay_.Id());
+        int same = 0;
+        const DWORD start = GetTickCount();
+        while (same < 4 && GetTickCount() - start < 60000) {
+            Sleep(500);
+            std::map<std::wstring, int> now = HandleTally(quillbay_.Id());
+            same = total(now) == total(tally) ? same + 1 : 0;
+            tally.swap(now);
+        }
+        return tally;
+    }
+
+    // One run of a song that the engine analyses; a cancelled one is cancelled while the engine
+    // holds the song's first buffer, and the engine lets go of it after the cancel.
+    void AnalysedRun(bool cancelled) {
+        const int stored = StoredCount();
+        ResetEvent(engineHeld_.Get());
+        if (cancelled) ResetEvent(engineRelease_.Get());
+        const std::wstring song = NextSong();
+        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(engineHeld_.Get(), kWaitMs)) << "the engine was given no buffer";
+        if (cancelled) {
+            ASSERT_TRUE(PostClick(GetDlgItem(frame_, kCancelButton)));
+            const AnsweredWait cancel = WaitAnswering(frame_, kCancelCatchMs, [&] { return !Busy(); });
+            SetEvent(engineRelease_.Get());
+            ASSERT_TRUE(cancel.done) << "the run did not end at the Cancel";
+            return;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return StoredCount() > stored && !Busy(); }, kWaitMs))
+            << "the analysed song did not reach the player";
+    }
+
+    void AnalysedRuns() {
+        // Buffers pass unless a run holds them.
+        SetEvent(engineRelease_.Get());
+        ASSERT_NO_FATAL_FAILURE(AnalysedRun(false));
+        std::map<std::wstring, int> afterOne = SettledHandles();
+        ASSERT_GT(afterOne[L"Thread"], 0) << "the program's handles cannot be listed";
+        for (int run = 2; run <= kAnalysedRuns; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            ASSERT_NO_FATAL_FAILURE(AnalysedRun(run % 2 == 0));
+        }
+        std::map<std::wstring, int> afterAll = SettledHandles();
+        // Each run builds one filter graph: what the platform's own graphs leave is not the program's.
+        const std::map<std::wstring, int> perGraph = PlatformGraphLeftovers();
+        int grown = 0;
+        for (const auto& kind : afterAll) {
+            if (kind.first == kFilterRegistrationKeys) continue;
+            const auto platform = perGraph.find(kind.first);
+            const int allowed = afterOne[kind.first] + (platform == perGraph.end() ? 0 : platform->second) * (kAnalysedRuns - 1);
+            if (kind.second > allowed) grown += kind.second - allowed;
+        }
+        const std::string account = "after one run: " + TallyText(afterOne) + "\nafter " + std::to_string(kAnalysedRuns) +
+                                    ": " + TallyText(afterAll) + "\nleft by each of the platform's graphs: " + TallyText(perGraph);
+        EXPECT_LE(grown, kHandleSlack) << account;
+        std::cout << account << std::endl;
+    }
+
     void Dialog(UINT command) {
         PostMessageW(frame_, WM_COMMAND, command, 0);
         HWND dialog = nullptr;
@@ -531,6 +674,7 @@ protected:
             case Act::kCloseHeldWrite: return CloseHeldWrite();
             case Act::kCancelHeldDelete: return CancelHeldDelete();
             case Act::kCancelStall: return CancelStall();
+            case Act::kAnalysedRuns: return AnalysedRuns();
             case Act::kCloseHeldDelete: return CloseHeldDelete();
             case Act::kCloseDuringDialog: return CloseDuringDialog(step.command);
             case Act::kCloseDuringScriptDelete: return CloseDuringScriptDelete();
@@ -579,6 +723,7 @@ const Flow kFlows[] = {
     {"CancelOfAHeldDelete", {kDrop, {Act::kCancelHeldDelete}, kDrop}, L"delete", kHeldDeleteMs},
     {"CancelWhileTheEngineHoldsABuffer", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=push"},
     {"CancelWhileTheEngineInitializes", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=initialize"},
+    {"AnalysedRunsKeepNoHandles", {{Act::kAnalysedRuns}}, nullptr, 0, L"holdAt=push"},
     {"CloseDuringAHeldDelete", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldLongMs},
     {"CloseUnderTheDeleteDialog", {kDrop, {Act::kCloseDuringDialog, kDeleteMusicCommand}}},
     {"CloseUnderTheScriptsDeleteDialog", {kDrop, {Act::kCloseDuringScriptDelete}}},

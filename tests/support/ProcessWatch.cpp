@@ -10,6 +10,46 @@
 namespace {
 
 using QueryInformationProcessFn = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+using QuerySystemInformationFn = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+using QueryObjectFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+
+// SystemHandleInformation: every open handle of every process.
+constexpr ULONG kSystemHandleInformation = 16;
+constexpr ULONG kObjectNameInformation = 1;
+constexpr ULONG kObjectTypeInformation = 2;
+constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+constexpr LONG kKeyDeleted = static_cast<LONG>(0xC000017C);
+
+struct SystemHandleEntry {
+    ULONG processId;
+    UCHAR objectType;
+    UCHAR flags;
+    USHORT handle;
+    PVOID object;
+    ACCESS_MASK access;
+};
+
+struct SystemHandleList {
+    ULONG count;
+    SystemHandleEntry entries[1];
+};
+
+template <class Fn>
+Fn NtFunction(const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+// A name or type of a handle of this process (both answers begin with the text); empty when it
+// cannot be asked, "(deleted)" for a key deleted since it was opened.
+std::wstring ObjectText(HANDLE handle, ULONG what, QueryObjectFn queryObject) {
+    ULONG_PTR buffer[1024] = {};
+    ULONG length = 0;
+    const LONG status = queryObject(handle, what, buffer, sizeof(buffer), &length);
+    if (status == kKeyDeleted) return L"(deleted)";
+    if (status != 0) return std::wstring();
+    const auto* text = reinterpret_cast<const UNICODE_STRING*>(buffer);
+    return std::wstring(text->Buffer, text->Length / sizeof(wchar_t));
+}
 
 bool ReadFrom(HANDLE process, const void* address, void* into, size_t size) {
     SIZE_T read = 0;
@@ -97,4 +137,39 @@ std::wstring ArgumentsOf(const std::wstring& commandLine) {
     }
     while (at < commandLine.size() && commandLine[at] == L' ') ++at;
     return commandLine.substr(at);
+}
+
+std::vector<HandleEntry> ProcessHandles(DWORD processId) {
+    std::vector<HandleEntry> entries;
+    const auto querySystem = NtFunction<QuerySystemInformationFn>("NtQuerySystemInformation");
+    const auto queryObject = NtFunction<QueryObjectFn>("NtQueryObject");
+    if (querySystem == nullptr || queryObject == nullptr) return entries;
+    std::vector<ULONG_PTR> list(1 << 16);
+    LONG status = 0;
+    for (;;) {
+        ULONG needed = 0;
+        status = querySystem(kSystemHandleInformation, list.data(), static_cast<ULONG>(list.size() * sizeof(ULONG_PTR)),
+                             &needed);
+        if (status != kInfoLengthMismatch || list.size() >= (1u << 24)) break;
+        list.resize(list.size() * 2);
+    }
+    if (status != 0) return entries;
+    CScopedHandle process(OpenProcess(PROCESS_DUP_HANDLE, FALSE, processId));
+    const auto* handles = reinterpret_cast<const SystemHandleList*>(list.data());
+    for (ULONG i = 0; i < handles->count; ++i) {
+        const SystemHandleEntry& listed = handles->entries[i];
+        if (listed.processId != processId) continue;
+        HandleEntry entry;
+        HANDLE copy = nullptr;
+        if (process.IsValid() && DuplicateHandle(process.Get(), reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(listed.handle)),
+                                                 GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+            entry.kind = ObjectText(copy, kObjectTypeInformation, queryObject);
+            // Only keys are named: asking a pipe's name can block.
+            if (entry.kind == L"Key") entry.name = ObjectText(copy, kObjectNameInformation, queryObject);
+            CloseHandle(copy);
+        }
+        if (entry.kind.empty()) entry.kind = L"?";
+        entries.push_back(entry);
+    }
+    return entries;
 }

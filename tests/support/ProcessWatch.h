@@ -1,6 +1,7 @@
 #pragma once
 // Programs that another program started: found by their file name, with the command line each
-// was given, so a test sees what the real programs start without a stand-in launcher.
+// was given, so a test sees what the real programs start without a stand-in launcher; and the
+// handles a program holds, so a test sees what it keeps open over many runs.
 
 #include <windows.h>
 
@@ -27,6 +28,17 @@ std::wstring ProcessImagePath(DWORD processId);
 // Whether another process's command line can be read here. Under i386 emulation (qemu-user) Wine
 // cannot read another process's memory, where the command line is kept.
 bool OtherCommandLinesReadable();
+
+// One open handle of a process: its kind ("Event", "Key", "Thread", ...; "?" when it cannot be
+// asked) and, for a registry key, its path ("(deleted)" for a key deleted since it was opened).
+struct HandleEntry {
+    std::wstring kind;
+    std::wstring name;
+};
+
+// The open handles of the process, as the system lists every process's handles; empty when the
+// list cannot be had. (Under Wine, GetProcessHandleCount answers 0.)
+std::vector<HandleEntry> ProcessHandles(DWORD processId);
 
 // The command line without the program: what follows the (possibly quoted) first word, blanks
 // after it dropped.

@@ -9,7 +9,9 @@
 #include <dbt.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -379,6 +381,72 @@ TEST_P(MainFrameSyncPagePicturesTest, SyncPage) {
 
 // The second language (index 1) is Japanese: its picture is taken where a Japanese font is linked.
 INSTANTIATE_TEST_SUITE_P(Languages, MainFrameSyncPagePicturesTest, ::testing::Values(LANGID(0x0409), LANGID(0x0411)));
+
+// The window on a system whose locale is Japanese (run as mainframe_tests_japanese_locale, in a
+// prefix of its own): the language module's texts come in Japanese without any thread language
+// of the test's.
+class MainFrameJapaneseLocaleTest : public MainFrameTest {
+protected:
+    void SetUp() override {
+        languageModule_ = LoadLibraryW((GetModuleFolder() + L"Resources\\QuillbayResource.dll").c_str());
+        ASSERT_NE(nullptr, languageModule_);
+        MainFrameTest::SetUp();
+    }
+    void TearDown() override {
+        MainFrameTest::TearDown();
+        if (languageModule_) FreeLibrary(languageModule_);
+    }
+};
+
+bool SamePixels(const CImageEx& left, const CImageEx& right) {
+    if (left.GetWidth() != right.GetWidth() || left.GetHeight() != right.GetHeight()) return false;
+    for (int y = 0; y < left.GetHeight(); ++y) {
+        if (memcmp(left.GetPixelAddress(0, y), right.GetPixelAddress(0, y), static_cast<size_t>(left.GetWidth()) * 4) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The letters beyond ASCII of a drawn text that look just like a letter no font has (the box of a
+// missing letter): each is drawn once more in its place, with the same image fields.
+std::wstring BoxedLetters(const CTextImageEx& shown) {
+    // Unassigned in Unicode: no font draws it.
+    constexpr wchar_t kNoFontsLetter = 0x0378;
+    std::wstring boxed;
+    const std::wstring text = shown.Text();
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] < 0x80 || IS_SURROGATE_PAIR(text[at], at + 1 < text.size() ? text[at + 1] : 0)) continue;
+        CTextImageEx missing;
+        missing.Create(shown.GetWidth(), shown.GetHeight(), 32);
+        missing.bold = shown.bold;
+        missing.faceName = shown.faceName;
+        missing.textColour = shown.textColour;
+        missing.format = shown.format;
+        missing.fontHeight = shown.fontHeight;
+        std::wstring replaced = text;
+        replaced[at] = kNoFontsLetter;
+        missing.SetText(replaced);
+        if (SamePixels(shown, missing)) boxed += text[at];
+    }
+    return boxed;
+}
+
+TEST_F(MainFrameJapaneseLocaleTest, StatusLineDrawsItsJapaneseLetters) {
+    ASSERT_EQ(932u, GetACP()) << "the system's locale is not Japanese";
+    ShowPlayer();
+    const CTextImageEx* lines[] = {&Frame().StatusImage(), &Frame().FreeSpaceImage()};
+    for (const CTextImageEx* line : lines) {
+        SCOPED_TRACE(line == lines[0] ? "status" : "free space");
+        const std::wstring text = line->Text();
+        // The module's Japanese texts: the idle state, and the free space after its size.
+        ASSERT_NE(text.end(), std::find_if(text.begin(), text.end(), [](wchar_t letter) { return letter >= 0x3000; }));
+        EXPECT_EQ(L"", BoxedLetters(*line)) << "letters drawn as boxes";
+    }
+    Photograph(L"mainframe_Japanese_locale");
+    SendMessageW(hwnd_, WM_COMMAND, CMainFrame::kIdExpand, 0);
+    Photograph(L"mainframe_Japanese_locale_expanded");
+}
 
 TEST_F(MainFrameTest, ProgressLineCountsSongsNotTheBytesOfTheSongInWork) {
     ShowPlayer();
