@@ -116,8 +116,11 @@ bool CMTPDeviceController::OpenAndTest(IPortableDeviceManager* manager, const st
         hr = CoCreateInstance(CLSID_PortableDeviceValues, nullptr, CLSCTX_INPROC_SERVER, IID_IPortableDeviceValues,
                               reinterpret_cast<void**>(clientInfo.Receive()));
     }
+    // The object is this thread's alone until it becomes the connection: its calls need not wait
+    // for the connection's, which a player may hold for as long as it holds a write.
+    CCriticalSection probeLock;
     if (SUCCEEDED(hr)) {
-        CScopedLock lock(deviceLock_);
+        CScopedLock lock(probeLock);
         hr = device->Open(id.c_str(), clientInfo.Get());
     }
     if (FAILED(hr)) return false;
@@ -125,7 +128,7 @@ bool CMTPDeviceController::OpenAndTest(IPortableDeviceManager* manager, const st
     PlayerProbe found;
     bool isPlayer = false;
     {
-        CWpdContentAccess access(device.Get(), deviceLock_);
+        CWpdContentAccess access(device.Get(), probeLock);
         std::wstring protocol;
         if (access.ReadString(WPD_DEVICE_OBJECT_ID, WPD_DEVICE_PROTOCOL, &protocol) &&
             protocol.find(L"MTP") != std::wstring::npos) {
@@ -147,7 +150,7 @@ bool CMTPDeviceController::OpenAndTest(IPortableDeviceManager* manager, const st
     if (isPlayer && leaveOpen && opened) {
         *opened = std::move(device);
     } else {
-        CScopedLock lock(deviceLock_);
+        CScopedLock lock(probeLock);
         device->Close();
     }
     return isPlayer;
@@ -159,8 +162,18 @@ std::vector<std::wstring> CMTPDeviceController::ListPlayers(IPortableDeviceManag
     if (FAILED(manager->GetDevices(nullptr, &count)) || count == 0) return players;
     std::vector<LPWSTR> ids(count, nullptr);
     if (FAILED(manager->GetDevices(ids.data(), &count))) count = 0;
+    // The player in use, open and not marked changed, was tested when it was opened and is not
+    // opened again: a player does one call at a time, so a write it holds would hold this search
+    // (and the window that runs a device check) for as long.
+    std::wstring inUse;
+    {
+        CScopedLock lock(stateLock_);
+        if (device_.Get() && !modified_) inUse = deviceId_;
+    }
     for (DWORD i = 0; i < count && i < ids.size(); ++i) {
-        if (ids[i] && OpenAndTest(manager, ids[i], false, nullptr, nullptr)) players.push_back(ids[i]);
+        if (ids[i] && ((!inUse.empty() && inUse == ids[i]) || OpenAndTest(manager, ids[i], false, nullptr, nullptr))) {
+            players.push_back(ids[i]);
+        }
     }
     for (LPWSTR id : ids) CoTaskMemFree(id);
     return players;

@@ -144,6 +144,10 @@ unsigned __stdcall CTransferManager::WriteThreadProc(void* transferManager) {
         CDeviceControllerBase* controller = self->active_;
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         controller->ResetCancel();
+        // The rebuild empties the player's car-audio folder; its mirror here empties with it, or
+        // the export would take the lists an earlier refresh left in the mirror for lists the
+        // player still holds, and never write the empty mood-class lists to the player again.
+        self->CleanCarAudioWorkFiles();
         controller->RebuildMoodCache(tree);
         controller->Abort();
         CoUninitialize();

@@ -3,6 +3,7 @@
 #include "library/util/ScopedWin.h"
 #include "platform/wpd/PortableDevice.h"
 #include "standins/wpd/CStandinValues.h"
+#include "standins/wpd/CallStall.h"
 #include "tests/firmware/SimulatedMtpPlayers.h"
 
 #include <algorithm>
@@ -41,6 +42,22 @@ public:
     ~CLock() { LeaveCriticalSection(&section_); }
     CLock(const CLock&) = delete;
     CLock& operator=(const CLock&) = delete;
+
+private:
+    CRITICAL_SECTION& section_;
+};
+
+// A call to one player under the stand-in's lock: as a call to a real player's driver, it first
+// waits while another call holds that player.
+class CPlayerCall {
+public:
+    CPlayerCall(CRITICAL_SECTION& section, const std::wstring& device) : section_(section) {
+        CCallStall::Instance().WaitForPlayer(device);
+        EnterCriticalSection(&section_);
+    }
+    ~CPlayerCall() { LeaveCriticalSection(&section_); }
+    CPlayerCall(const CPlayerCall&) = delete;
+    CPlayerCall& operator=(const CPlayerCall&) = delete;
 
 private:
     CRITICAL_SECTION& section_;
@@ -347,7 +364,7 @@ ULONGLONG CSimulatedPlayers::FreeBytes(const SimDevice& device) {
 
 HRESULT CSimulatedPlayers::Children(const std::wstring& deviceId, const std::wstring& parent,
                                     std::vector<std::wstring>* ids) {
-    CLock lock(lock_);
+    CPlayerCall lock(lock_, deviceId);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
     SimObject* object = Object(*device, parent);
@@ -358,7 +375,7 @@ HRESULT CSimulatedPlayers::Children(const std::wstring& deviceId, const std::wst
 
 HRESULT CSimulatedPlayers::GetValues(const std::wstring& deviceId, const std::wstring& objectId,
                                      IPortableDeviceKeyCollection* keys, IPortableDeviceValues** values) {
-    CLock lock(lock_);
+    CPlayerCall lock(lock_, deviceId);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
     SimObject* object = Object(*device, objectId);
@@ -411,7 +428,7 @@ HRESULT CSimulatedPlayers::ApplyValues(const std::wstring& deviceId, const std::
                                        IPortableDeviceValues* values, IPortableDeviceValues** results) {
     HRESULT failure = S_OK;
     if (TakeFault(Fault::Rename, &failure)) return failure;
-    CLock lock(lock_);
+    CPlayerCall lock(lock_, deviceId);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
     SimObject* object = Object(*device, objectId);
@@ -443,7 +460,7 @@ bool CSimulatedPlayers::CanHoldChildren(SimDevice& device, const std::wstring& p
 }
 
 HRESULT CSimulatedPlayers::CheckParent(const std::wstring& deviceId, const std::wstring& parentId) {
-    CLock lock(lock_);
+    CPlayerCall lock(lock_, deviceId);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
     return CanHoldChildren(*device, parentId) ? S_OK : E_INVALIDARG;
@@ -458,7 +475,7 @@ HRESULT CSimulatedPlayers::CreateObject(const std::wstring& deviceId, IPortableD
 
 HRESULT CSimulatedPlayers::MakeObject(const std::wstring& deviceId, IPortableDeviceValues* values,
                                       const std::wstring& dataFile, ULONGLONG dataSize, std::wstring* objectId) {
-    CLock lock(lock_);
+    CPlayerCall lock(lock_, deviceId);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
     std::wstring parentId = StringValue(values, WPD_OBJECT_PARENT_ID);
@@ -516,7 +533,7 @@ HRESULT CSimulatedPlayers::Delete(const std::wstring& deviceId, const std::wstri
 }
 
 HRESULT CSimulatedPlayers::DeleteObject(const std::wstring& deviceId, const std::wstring& objectId, bool recursive) {
-    CLock lock(lock_);
+    CPlayerCall lock(lock_, deviceId);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
     SimObject* object = Object(*device, objectId);
@@ -536,7 +553,7 @@ HRESULT CSimulatedPlayers::DeleteObject(const std::wstring& deviceId, const std:
 
 HRESULT CSimulatedPlayers::ObjectIdOf(const std::wstring& deviceId, const std::wstring& persistentId,
                                       std::wstring* objectId) {
-    CLock lock(lock_);
+    CPlayerCall lock(lock_, deviceId);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
     objectId->clear();
@@ -551,7 +568,7 @@ HRESULT CSimulatedPlayers::ObjectIdOf(const std::wstring& deviceId, const std::w
 }
 
 HRESULT CSimulatedPlayers::DataFile(const std::wstring& deviceId, const std::wstring& objectId, std::wstring* path) {
-    CLock lock(lock_);
+    CPlayerCall lock(lock_, deviceId);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
     SimObject* object = Object(*device, objectId);
@@ -562,7 +579,7 @@ HRESULT CSimulatedPlayers::DataFile(const std::wstring& deviceId, const std::wst
 }
 
 HRESULT CSimulatedPlayers::FreeSpace(const std::wstring& deviceId, ULONGLONG* bytes) {
-    CLock lock(lock_);
+    CPlayerCall lock(lock_, deviceId);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
     *bytes = FreeBytes(*device);
@@ -570,7 +587,7 @@ HRESULT CSimulatedPlayers::FreeSpace(const std::wstring& deviceId, ULONGLONG* by
 }
 
 HRESULT CSimulatedPlayers::NewDataFile(const std::wstring& deviceId, std::wstring* path) {
-    CLock lock(lock_);
+    CPlayerCall lock(lock_, deviceId);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
     // Files of earlier sessions (or of another process on the same folder) keep their names.

@@ -27,7 +27,7 @@ HRESULT CStandinContent::EnumObjects(DWORD, LPCWSTR parentId, IPortableDeviceVal
                                      IEnumPortableDeviceObjectIDs** enumerator) {
     if (!parentId || !enumerator) return E_POINTER;
     *enumerator = nullptr;
-    CCallStall::Instance().Pass(CCallStall::kList);
+    const CCallStall::CPass pass(CCallStall::kList, device_);
     std::vector<std::wstring> ids;
     HRESULT hr = CSimulatedPlayers::Instance().Children(device_, parentId, &ids);
     if (FAILED(hr)) return hr;
@@ -74,7 +74,7 @@ HRESULT CStandinContent::CreateObjectWithPropertiesAndData(IPortableDeviceValues
 HRESULT CStandinContent::Delete(DWORD options, IPortableDevicePropVariantCollection* objectIds,
                                 IPortableDevicePropVariantCollection** results) {
     if (!objectIds) return E_POINTER;
-    CCallStall::Instance().Pass(CCallStall::kDelete);
+    const CCallStall::CPass pass(CCallStall::kDelete, device_);
     CScopedComPtr<IPortableDevicePropVariantCollection> outcome;
     if (results) {
         *results = nullptr;

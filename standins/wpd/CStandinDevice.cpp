@@ -2,6 +2,7 @@
 
 #include "standins/wpd/CSimulatedPlayers.h"
 #include "standins/wpd/CStandinContent.h"
+#include "standins/wpd/CallStall.h"
 
 #include <new>
 
@@ -29,6 +30,7 @@ HRESULT CStandinDevice::QueryInterface(REFIID iid, void** result) {
 HRESULT CStandinDevice::Open(LPCWSTR deviceId, IPortableDeviceValues*) {
     if (!deviceId) return E_POINTER;
     if (!device_.empty()) return E_WPD_DEVICE_ALREADY_OPENED;
+    CCallStall::Instance().WaitForPlayer(deviceId);
     HRESULT failure = S_OK;
     if (CSimulatedPlayers::Instance().TakeFault(Fault::Open, &failure)) return failure;
     if (!CSimulatedPlayers::Instance().IsAttached(deviceId)) return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
@@ -41,6 +43,7 @@ HRESULT CStandinDevice::Open(LPCWSTR deviceId, IPortableDeviceValues*) {
 HRESULT CStandinDevice::SendCommand(DWORD, IPortableDeviceValues* parameters, IPortableDeviceValues** results) {
     if (results) *results = nullptr;
     if (device_.empty()) return E_WPD_DEVICE_NOT_OPEN;
+    CCallStall::Instance().WaitForPlayer(device_);
     return vendor_.Execute(device_, parameters, results);
 }
 

@@ -90,7 +90,7 @@ HRESULT CStandinUploadStream::Write(const void* buffer, ULONG size, ULONG* writt
     if (written) *written = 0;
     if (!buffer && size) return STG_E_INVALIDPOINTER;
     if (data_ == INVALID_HANDLE_VALUE) return kClosed;
-    CCallStall::Instance().Pass(CCallStall::kWrite);
+    const CCallStall::CPass pass(CCallStall::kWrite, device_);
     if (!CSimulatedPlayers::Instance().PullIfArmed(device_)) return WriteBlock(buffer, size, written);
     WriteBlock(buffer, size, written);
     if (written) *written = 0;

@@ -51,7 +51,8 @@ void AttachMakerExtension(HKEY key, const std::wstring& id) {
 
 // A player described with a "StallCall" ("write" or "delete") holds the "StallNth" (default 1) call of
 // that kind for "StallMs" milliseconds, counted from the first time the process lists the player;
-// each hold, as it begins, sets the event named by "StallEvent". The stand-in's holds are the
+// each hold, as it begins, sets the event named by "StallEvent"; with "StallHoldsPlayer" 1 the
+// held call holds the player, whose other calls wait for it. The stand-in's holds are the
 // process's, so the first described player that asks for one sets it.
 void ArmStall(HKEY key) {
     static volatile LONG armed = 0;
@@ -65,6 +66,10 @@ void ArmStall(HKEY key) {
     RegGetValueW(key, nullptr, L"StallNth", RRF_RT_REG_DWORD, nullptr, &nth, &bytes);
     bytes = sizeof(milliseconds);
     RegGetValueW(key, nullptr, L"StallMs", RRF_RT_REG_DWORD, nullptr, &milliseconds, &bytes);
+    DWORD holdsPlayer = 0;
+    bytes = sizeof(holdsPlayer);
+    RegGetValueW(key, nullptr, L"StallHoldsPlayer", RRF_RT_REG_DWORD, nullptr, &holdsPlayer, &bytes);
+    CCallStall::Instance().SetHoldsPlayer(holdsPlayer != 0);
     const std::wstring eventName = ReadText(key, L"StallEvent", L"");
     if (!eventName.empty()) CCallStall::Instance().SignalHoldsTo(eventName);
     CCallStall::Instance().Arm(kind, static_cast<LONG>(nth), milliseconds);

@@ -4,7 +4,8 @@
 // with the content it has. One subkey per
 // player under HKLM\Software\Quillbay\Standins\WpdPlayers, with the REG_SZ values DeviceId,
 // FriendlyName, Manufacturer, Description, Protocol, Folder and StorageName and the REG_DWORD
-// CapacityMiB; a player may also hold one write or delete (StallCall, StallNth, StallMs, StallEvent).
+// CapacityMiB; a player may also hold one write or delete (StallCall, StallNth, StallMs, StallEvent,
+// StallHoldsPlayer).
 
 namespace standin {
 

@@ -171,6 +171,10 @@ extern "C" void WINAPI WpdStandinStall(int call, LONG nthCall, DWORD millisecond
     CCallStall::Instance().Arm(static_cast<CCallStall::Call>(call), nthCall, milliseconds);
 }
 
+extern "C" void WINAPI WpdStandinStallHoldsPlayer(BOOL holdsPlayer) {
+    CCallStall::Instance().SetHoldsPlayer(holdsPlayer != FALSE);
+}
+
 extern "C" LONG WINAPI WpdStandinHeldCalls() { return CCallStall::Instance().HeldCount(); }
 
 extern "C" void WINAPI WpdStandinArmFault(int fault, LONG nthCall, HRESULT failure) {

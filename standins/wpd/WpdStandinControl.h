@@ -47,6 +47,10 @@ enum WpdStandinStalledCall : int {
     kWpdStallList = 3,    // IPortableDeviceContent::EnumObjects, the listing of one folder
 };
 using WpdStandinStallFn = void(WINAPI*)(int call, LONG nthCall, DWORD milliseconds);
+// With holdsPlayer set, a held call holds its player as a real driver does: every other call to that
+// player (opening it, listing, reading or changing objects, vendor operations) waits until the held
+// call has returned. Off by default and after a reset: the player's other calls then go on.
+using WpdStandinStallHoldsPlayerFn = void(WINAPI*)(BOOL holdsPlayer);
 using WpdStandinHeldCallsFn = LONG(WINAPI*)();
 
 #define WPD_STANDIN_MODULE L"wpdstandin.dll"

@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <uuids.h>
+#include <dbt.h>
 
 #include <cstring>
 #include <functional>
@@ -70,6 +71,8 @@ const int kHandleSlack = 6;
 // and the keys there that it deletes and writes anew while it still holds them), a platform fault
 // that no program can close: these keys are counted apart, under this name.
 const wchar_t kFilterRegistrationKeys[] = L"Key (filter registrations)";
+// ... and within this while it looks for players (the check itself takes a fraction of it).
+const DWORD kDeviceCheckAnswerMs = 1000;
 
 enum class Act {
     kDrop,           // a song dropped onto the idle window is taken and reaches the player
@@ -88,6 +91,8 @@ enum class Act {
     kCloseHeldDelete,   // the window closed during a delete the player holds
     kCloseDuringDialog,        // the window closed while a dialog its command opened shows
     kCloseDuringScriptDelete,  // the window closed while the delete dialog a script opened shows
+    kDeviceChangeHeldWrite,    // a device notification during a song's write the player holds
+    kClose,                    // the window closed: the program ends in time, without a fault
 };
 
 struct Step {
@@ -105,6 +110,8 @@ struct Flow {
     // With a script the program analyses songs with the simulated engine, which holds the call the
     // script names until the flow ends (kCancelStall); without one the analysis is off.
     const wchar_t* engineScript = nullptr;
+    // The held call holds the player: its other calls wait for it, as a real driver's do.
+    bool heldHoldsPlayer = false;
 };
 
 // How a window's thread fared while the test waited for something it does.
@@ -162,13 +169,14 @@ std::map<std::wstring, int> PlatformGraphLeftovers() {
     return perGraph;
 }
 
-// Waits (up to the bound) until `done` holds, sending the window WM_NULL meanwhile.
-AnsweredWait WaitAnswering(HWND window, DWORD boundMs, const std::function<bool()>& done) {
+// Waits (up to the bound) until `done` holds, sending the window WM_NULL meanwhile; a round trip
+// that takes longer than answerMs counts as unanswered.
+AnsweredWait WaitAnswering(HWND window, DWORD boundMs, const std::function<bool()>& done, DWORD answerMs = kAnswerMs) {
     AnsweredWait wait;
     const DWORD start = GetTickCount();
     for (;;) {
         DWORD_PTR ignored = 0;
-        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerMs, &ignored)) ++wait.unanswered;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, answerMs, &ignored)) ++wait.unanswered;
         wait.tookMs = GetTickCount() - start;
         if (done()) {
             wait.done = true;
@@ -260,7 +268,7 @@ protected:
             const std::wstring name = L"QuillbayTestHeld." + flow + L"." + std::to_wstring(GetCurrentProcessId());
             held_.Reset(CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
             ASSERT_TRUE(held_.IsValid());
-            player_->HoldFirst(GetParam().held, GetParam().heldMs, name);
+            player_->HoldFirst(GetParam().held, GetParam().heldMs, name, GetParam().heldHoldsPlayer);
         }
         sources_ = TempFolder((L"DropFlowSongs" + flow).c_str());
         UseEngine(flow, GetParam().engineScript);
@@ -589,6 +597,29 @@ protected:
         CloseExpectingCleanExit();
     }
 
+    // The window learns of a device change while the player holds a song's write, and with it every
+    // other call: it answers every round trip within a second while it looks for players, until the
+    // player lets go. The write then goes on (the player stayed), the song lands and the run ends
+    // without a failure.
+    void DeviceChangeHeldWrite() {
+        const std::wstring song = NextSong();
+        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
+        WaitHeld();
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(PostMessageW(frame_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
+        const AnsweredWait check =
+            WaitAnswering(frame_, kWaitMs, [&] { return Received(song) >= 0; }, kDeviceCheckAnswerMs);
+        EXPECT_TRUE(check.done) << "the held song did not reach the player";
+        EXPECT_EQ(0, check.unanswered) << "the window did not answer within " << kDeviceCheckAnswerMs
+                                       << " ms while the player held the write";
+        EXPECT_GT(check.tookMs, kHeldWriteMs / 2) << "the player let go of the write too early to show a wait";
+        ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the run did not end";
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(frame_, kErrorButton))) << "the held song is reported as failed";
+        RECT area = {};
+        GetWindowRect(frame_, &area);
+        EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_device_change_during_held_write")));
+    }
+
     void CloseHeldWrite() {
         const std::wstring song = NextSong();
         ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
@@ -678,6 +709,8 @@ protected:
             case Act::kCloseHeldDelete: return CloseHeldDelete();
             case Act::kCloseDuringDialog: return CloseDuringDialog(step.command);
             case Act::kCloseDuringScriptDelete: return CloseDuringScriptDelete();
+            case Act::kDeviceChangeHeldWrite: return DeviceChangeHeldWrite();
+            case Act::kClose: return CloseExpectingCleanExit();
         }
     }
 
@@ -720,6 +753,8 @@ const Flow kFlows[] = {
     {"ScriptCancelDuringALargeWrite", {{Act::kDropLarge}, {Act::kScriptEnds, 0, L"cancel"}, kDrop}},
     {"CancelDuringAHeldWrite", {{Act::kCancelHeldWrite}, kDrop}, L"write", kHeldWriteMs},
     {"CloseDuringAHeldWrite", {{Act::kCloseHeldWrite}}, L"write", kHeldLongMs},
+    {"DeviceChangeDuringAHeldWrite", {{Act::kDeviceChangeHeldWrite}, kDrop, {Act::kClose}}, L"write", kHeldWriteMs,
+     nullptr, true},
     {"CancelOfAHeldDelete", {kDrop, {Act::kCancelHeldDelete}, kDrop}, L"delete", kHeldDeleteMs},
     {"CancelWhileTheEngineHoldsABuffer", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=push"},
     {"CancelWhileTheEngineInitializes", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=initialize"},

@@ -139,9 +139,11 @@ void CSimulatedPlayer::Connect(const std::wstring& serial) {
     if (capacityMiB_ != 0) SetDword(HKEY_LOCAL_MACHINE, key.c_str(), L"CapacityMiB", capacityMiB_);
 }
 
-void CSimulatedPlayer::HoldFirst(const wchar_t* call, DWORD milliseconds, const std::wstring& heldEvent) {
+void CSimulatedPlayer::HoldFirst(const wchar_t* call, DWORD milliseconds, const std::wstring& heldEvent,
+                                 bool holdsPlayer) {
     const std::wstring key = PlayerKey();
     SetText(HKEY_LOCAL_MACHINE, key, L"StallCall", call);
     SetDword(HKEY_LOCAL_MACHINE, key.c_str(), L"StallMs", milliseconds);
     SetText(HKEY_LOCAL_MACHINE, key, L"StallEvent", heldEvent);
+    SetDword(HKEY_LOCAL_MACHINE, key.c_str(), L"StallHoldsPlayer", holdsPlayer ? 1 : 0);
 }

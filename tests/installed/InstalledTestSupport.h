@@ -40,8 +40,9 @@ public:
     // a player the program has never seen.
     void Connect(const std::wstring& serial = L"installed-player");
     // The player, once a program lists it, holds its first write ("write") or delete ("delete")
-    // for the time given, setting the named event as the hold begins.
-    void HoldFirst(const wchar_t* call, DWORD milliseconds, const std::wstring& heldEvent);
+    // for the time given, setting the named event as the hold begins. With holdsPlayer the player's
+    // other calls wait for the held one, as a real driver's do.
+    void HoldFirst(const wchar_t* call, DWORD milliseconds, const std::wstring& heldEvent, bool holdsPlayer = false);
     // The storage folder, with a trailing backslash; what the player received lies in ".standin".
     const std::wstring& Folder() const { return folder_; }
 

@@ -64,13 +64,16 @@ TEST_F(MtpControllerTest, OnlyMtpDevicesWithTheExactCapabilityNameArePlayers) {
     EXPECT_EQ(L"player", controller_.GetDeviceId());
 }
 
+// The player in use, tested when it was opened, is not opened again by a search (a player does one
+// call at a time, and may be busy with a write): any open would fail here. Once marked changed, it
+// is tested again and reopened.
 TEST_F(MtpControllerTest, SetModifiedReopensTheConnectionOnTheNextSearch) {
     AttachPlayer(L"dev1");
     ASSERT_EQ(1, controller_.FindDevice());
-    // One player: the search opens it once to test it; a reopen would be the second open.
-    standin_.ArmFault(kWpdFaultOpen, 2);
+    standin_.ArmFault(kWpdFaultOpen, 1);
     EXPECT_EQ(4, controller_.FindDevice());
     EXPECT_NE(0u, controller_.GetTotalSpace());
+    // The test opens it first; a reopen would be the second open.
     standin_.ArmFault(kWpdFaultOpen, 2);
     controller_.SetModified();
     EXPECT_EQ(4, controller_.FindDevice());

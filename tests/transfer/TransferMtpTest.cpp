@@ -255,6 +255,52 @@ TEST_F(TransferMtpTest, ACancelLeavesAHeldWriteBehindAndThePreviousSongKeepsItsN
     EXPECT_EQ("after", Data(ObjectAt(L"SONGS\\after.mp3")));
 }
 
+// The player holds a write for 10 s and, as a real driver does, every other call to it meanwhile.
+// A device check then (the window's, on a device notification) comes back at once with its thread
+// answering, whether nothing changed or another player came: it opens neither the player in use
+// nor waits for the write to probe the other. The write goes on once the player lets go, the song
+// lands whole and the next write goes through.
+TEST_F(TransferMtpTest, ADeviceCheckDoesNotWaitForAWriteThePlayerHolds) {
+    AttachPlayer(L"dev1");
+    bool hasFile = false;
+    ASSERT_EQ(1, manager_->CheckDevice(&hasFile));
+    ASSERT_EQ(S_OK, manager_->Start());
+    const struct {
+        const char* name;
+        const wchar_t* arriving;
+        int state;
+    } kCases[] = {
+        {"nothing changed", nullptr, CTransferManager::kStateKept},
+        {"another player came", L"dev2", CTransferManager::kStateKeptOthersPresent},
+    };
+    int songs = 0;
+    for (const auto& check : kCases) {
+        SCOPED_TRACE(check.name);
+        const std::wstring name = L"held" + std::to_wstring(++songs) + L".mp3";
+        const std::string bytes(600 << 10, static_cast<char>('a' + songs));
+        const LONG held = standin_.HeldCalls();
+        standin_.StallHoldsPlayer(true);
+        standin_.Stall(kWpdStallWrite, 1, 10000);
+        manager_->PostContent(Make(CTNContent::kSong, 0, name, bytes).release());
+        ASSERT_TRUE(WaitHeld(held));
+        if (check.arriving != nullptr) AttachPlayer(check.arriving);
+
+        CProbedWindow window;
+        int state = -1;
+        const ProbedRun run = RunProbed(window.Handle(), kCancelCatchMs, [&] { state = manager_->CheckDevice(&hasFile); });
+        EXPECT_LT(run.tookMs, kCancelCatchMs) << "the device check waited for the held write";
+        EXPECT_EQ(0, run.unanswered);
+        EXPECT_EQ(check.state, state);
+        EXPECT_EQ(CTransferManager::kMtpController, manager_->GetActiveControllerType());
+
+        ASSERT_TRUE(WaitUntilIdle(*manager_));
+        EXPECT_EQ(bytes, Data(ObjectAt(L"SONGS\\" + name)));
+        EXPECT_TRUE(manager_->GetFailedList().empty());
+    }
+    Push(Make(CTNContent::kSong, 0, L"after.mp3", "after"));
+    EXPECT_EQ("after", Data(ObjectAt(L"SONGS\\after.mp3")));
+}
+
 // The player holds the delete of the last selected song for 8 s: the dialog's cancel comes back
 // at once with its thread answering, and the delete thread, left behind, reports no progress for
 // the delete the cancel gave up on; it still hands the dialog the tree as the player holds it once

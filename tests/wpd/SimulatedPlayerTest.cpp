@@ -22,6 +22,31 @@ std::wstring TakeString(LPWSTR text) {
     return value;
 }
 
+// A listing of a player's storages on a thread of its own, which the player holds; the event is
+// set once the listing has returned.
+struct HeldListing {
+    const wchar_t* device;
+    HANDLE returned;
+};
+
+DWORD WINAPI ListStorages(void* param) {
+    auto* listing = static_cast<HeldListing*>(param);
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    {
+        CScopedComPtr<IPortableDevice> device;
+        CScopedComPtr<IPortableDeviceContent> content;
+        CScopedComPtr<IEnumPortableDeviceObjectIDs> objects;
+        if (SUCCEEDED(CoCreateInstance(CLSID_PortableDevice, nullptr, CLSCTX_INPROC_SERVER, IID_IPortableDevice,
+                                       reinterpret_cast<void**>(device.Receive()))) &&
+            SUCCEEDED(device->Open(listing->device, nullptr)) && SUCCEEDED(device->Content(content.Receive()))) {
+            content->EnumObjects(0, WPD_DEVICE_OBJECT_ID, nullptr, objects.Receive());
+        }
+    }
+    SetEvent(listing->returned);
+    CoUninitialize();
+    return 0;
+}
+
 class SimulatedPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -686,4 +711,42 @@ TEST_F(SimulatedPlayerTest, PlayersDescribedInTheRegistryAttachWithTheManager) {
     EXPECT_STREQ(L"demo", name);
     auto content = OpenContent(L"\\\\?\\usb#demo-player");
     EXPECT_FALSE(Children(content.Get(), L"DEVICE").empty());
+}
+
+// A held call holds only itself unless holds are to hold the player: then every other call to that
+// player waits until the held one has returned, as a real driver's calls do, while another player
+// goes on answering.
+TEST_F(SimulatedPlayerTest, AHeldCallHoldsItsPlayerOnlyWhenAskedTo) {
+    const DWORD kHoldMs = 5000;
+    CScratchFolder other;
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player", folder_.Path()));
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev2", L"Other player", other.Path()));
+    for (const bool holdsPlayer : {false, true}) {
+        SCOPED_TRACE(holdsPlayer ? "holds hold the player" : "holds hold the call");
+        standin_.StallHoldsPlayer(holdsPlayer);
+        standin_.Stall(kWpdStallList, 1, kHoldMs);
+        const LONG held = standin_.HeldCalls();
+        CScopedHandle returned(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        HeldListing listing{L"dev1", returned.Get()};
+        CScopedHandle thread(CreateThread(nullptr, 0, &ListStorages, &listing, 0, nullptr));
+        ASSERT_TRUE(thread.IsValid());
+        for (int i = 0; i < 3000 && standin_.HeldCalls() == held; ++i) Sleep(10);
+        ASSERT_GT(standin_.HeldCalls(), held) << "the listing was never held";
+
+        CScopedComPtr<IPortableDevice> otherDevice = Create<IPortableDevice>(CLSID_PortableDevice, IID_IPortableDevice);
+        ASSERT_EQ(S_OK, otherDevice->Open(L"dev2", nullptr));
+        CScopedComPtr<IPortableDeviceContent> otherContent;
+        ASSERT_EQ(S_OK, otherDevice->Content(otherContent.Receive()));
+        EXPECT_FALSE(Storage(otherContent.Get()).empty());
+        EXPECT_NE(WAIT_OBJECT_0, WaitForSingleObject(returned.Get(), 0)) << "another player waited for the hold";
+
+        CScopedComPtr<IPortableDevice> device = Create<IPortableDevice>(CLSID_PortableDevice, IID_IPortableDevice);
+        ASSERT_EQ(S_OK, device->Open(L"dev1", nullptr));
+        CScopedComPtr<IPortableDeviceContent> content;
+        ASSERT_EQ(S_OK, device->Content(content.Receive()));
+        EXPECT_FALSE(Storage(content.Get()).empty());
+        EXPECT_EQ(holdsPlayer, WaitForSingleObject(returned.Get(), 0) == WAIT_OBJECT_0)
+            << "the held player's other calls returned " << (holdsPlayer ? "before" : "after") << " the held one";
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.Get(), 60000));
+    }
 }

@@ -55,7 +55,9 @@ HRESULT CWpdStandin::Install() {
     operations_ = Resolve<WpdStandinOperationsFn>(module_, "WpdStandinOperations");
     stall_ = Resolve<WpdStandinStallFn>(module_, "WpdStandinStall");
     heldCalls_ = Resolve<WpdStandinHeldCallsFn>(module_, "WpdStandinHeldCalls");
-    if (!attach_ || !detach_ || !reset_ || !armFault_ || !setVendor_ || !operations_ || !stall_ || !heldCalls_) {
+    stallHoldsPlayer_ = Resolve<WpdStandinStallHoldsPlayerFn>(module_, "WpdStandinStallHoldsPlayer");
+    if (!attach_ || !detach_ || !reset_ || !armFault_ || !setVendor_ || !operations_ || !stall_ || !heldCalls_ ||
+        !stallHoldsPlayer_) {
         return E_NOINTERFACE;
     }
     reset_();
@@ -109,6 +111,8 @@ void CWpdStandin::ArmFault(WpdStandinFault fault, LONG nthCall, HRESULT failure)
 void CWpdStandin::Stall(WpdStandinStalledCall call, LONG nthCall, DWORD milliseconds) {
     stall_(call, nthCall, milliseconds);
 }
+
+void CWpdStandin::StallHoldsPlayer(bool holdsPlayer) { stallHoldsPlayer_(holdsPlayer ? TRUE : FALSE); }
 
 LONG CWpdStandin::HeldCalls() { return heldCalls_(); }
 

@@ -42,6 +42,8 @@ public:
     void ArmFault(WpdStandinFault fault, LONG nthCall, HRESULT failure = E_FAIL);
     // The Nth call of the kind from now is held for the time before it does its work.
     void Stall(WpdStandinStalledCall call, LONG nthCall, DWORD milliseconds);
+    // Whether a held call holds its player, so that the player's other calls wait for it.
+    void StallHoldsPlayer(bool holdsPlayer);
     // How many calls have begun to be held since the module was loaded.
     LONG HeldCalls();
     void Reset();
@@ -56,5 +58,6 @@ private:
     WpdStandinSetVendorFn setVendor_ = nullptr;
     WpdStandinOperationsFn operations_ = nullptr;
     WpdStandinStallFn stall_ = nullptr;
+    WpdStandinStallHoldsPlayerFn stallHoldsPlayer_ = nullptr;
     WpdStandinHeldCallsFn heldCalls_ = nullptr;
 };

@@ -440,6 +440,75 @@ TEST_F(SetupRefreshTest, RegisterRefreshAndDeregisterAPlayer) {
     }
 }
 
+// Every refresh empties the player's car-audio folder and writes its channel files anew. A second
+// refresh in one run of the wizard, straight after the first or after a refresh cancelled at its
+// first song, leaves the same channel files on the player as the first: the empty mood-class lists
+// included, which are written only where the mirror of that folder holds none.
+class SetupSecondRefreshTest : public SetupRefreshTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // A refresh that the manager stops as its first song has been copied; returns once the stop
+    // has ended.
+    void CancelledRefresh() {
+        screens_.ResetCounts();
+        bool cancelled = false;
+        screens_.onWritten = [&](ISetupFrame&) {
+            if (cancelled) return;
+            cancelled = true;
+            manager_->StopRefresh();
+        };
+        manager_->SetSongsPresent(manager_->PlayerHoldsSongs());
+        frame_->ShowScreen(SetupScreen::kRefreshProcessing);
+        ASSERT_TRUE(manager_->StartRefreshThread());
+        ASSERT_TRUE(PumpUntil([&] { return cancelled && !manager_->IsStopping(); }));
+        screens_.onWritten = nullptr;
+    }
+};
+
+TEST_P(SetupSecondRefreshTest, LeavesTheChannelFilesOfTheFirst) {
+    Register();
+    RunRefresh();
+    const std::map<std::wstring, std::string> first = ChannelFilesOnPlayer();
+    // What the refresh is about: mood-class lists that no song entered, written empty.
+    int emptyLists = 0;
+    for (const auto& [file, bytes] : first) {
+        if (file.rfind(L"HVC\\", 0) == 0 && ListEntries(bytes).empty()) ++emptyLists;
+    }
+    ASSERT_GT(emptyLists, 0) << "no empty mood-class list to keep";
+
+    if (GetParam()) {
+        ASSERT_NO_FATAL_FAILURE(CancelledRefresh());
+    }
+    RunRefresh();
+    EXPECT_EQ(kSongs, screens_.written);
+    const std::map<std::wstring, std::string> second = ChannelFilesOnPlayer();
+
+    std::wstring firstNames, secondNames;
+    for (const auto& [file, bytes] : first) firstNames += file + L" ";
+    for (const auto& [file, bytes] : second) secondNames += file + L" ";
+    EXPECT_EQ(std::string(firstNames.begin(), firstNames.end()), std::string(secondNames.begin(), secondNames.end()));
+    // The same songs in each list (the refresh takes them in an order of its own), and each mood
+    // table ranks every song once.
+    for (const auto& [file, bytes] : first) {
+        SCOPED_TRACE(std::string(file.begin(), file.end()));
+        const auto found = second.find(file);
+        if (found == second.end()) continue;
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, L".ZEP") == 0) {
+            std::vector<std::wstring> before = ListEntries(bytes);
+            std::vector<std::wstring> after = ListEntries(found->second);
+            std::sort(before.begin(), before.end());
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(before, after);
+        } else {
+            EXPECT_EQ(MoodTableCount(bytes), MoodTableCount(found->second));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refresh, SetupSecondRefreshTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AfterACancelledRefresh" : "StraightAfterTheFirst");
+                         });
+
 // Songs that already carry mood data the engine does not take: the CD lookup answers each with its
 // data block, which joins the payload the song carries, as in Quillbay (the engine's merge puts
 // the new block first). Without the merge the lookup's block is dropped and the song goes back
