@@ -88,6 +88,8 @@ enum class Act {
     kFillPlayer,     // six songs (and a file the player cannot play) dropped onto a player that
                      // takes three: the run stops on the full player, and once its message is
                      // closed the window has ended the run and offers its report
+    kLongNames,      // songs with names of 200 and 255 characters dropped: the one whose place on
+                     // the player is too long is reported as not added, not as a type
 };
 
 struct Step {
@@ -456,6 +458,24 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(settings); }, kWaitMs)) << "the settings did not close";
     }
 
+    void LongNames() {
+        // 200 characters fit the player's paths; 255 do not, though the PC and the player's
+        // folders take such a name.
+        const std::wstring fits = SongNamed(std::wstring(196, L'f') + L".mp3");
+        const std::wstring tooLong = SongNamed(std::wstring(251, L'l') + L".mp3");
+        ASSERT_EQ(0u, DropOnWindow({fits, tooLong})) << "the window refused the songs";
+        ASSERT_TRUE(WaitUntil([&] { return Received(fits) >= 0; }, kWaitMs)) << "the song of 200 characters did not land";
+        ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the run did not end";
+        const std::wstring report = ReadReport(L"installed_drop_flow_long_names_report");
+        const size_t notAdded = report.find(InstalledText(kTexts, 179));
+        EXPECT_NE(std::wstring::npos, notAdded) << "the report names no song that could not be added";
+        const size_t listed = report.find(tooLong.substr(sources_.size()));
+        EXPECT_NE(std::wstring::npos, listed) << "the report does not name the song of 255 characters";
+        EXPECT_LT(notAdded, listed) << "the song of 255 characters is listed under another heading";
+        EXPECT_EQ(std::wstring::npos, report.find(InstalledText(kTexts, 180))) << "a song is blamed on its type";
+        EXPECT_LT(Received(tooLong), 0) << "the song of 255 characters reached the player";
+    }
+
     void ScriptEnds(const wchar_t* actions, int ends) {
         ChooseEmptySyncFolder();
         const std::wstring result = sources_ + L"ends.txt";
@@ -640,6 +660,7 @@ protected:
             case Act::kCloseDuringDialog: return CloseDuringDialog(step.command);
             case Act::kCloseDuringScriptDelete: return CloseDuringScriptDelete();
             case Act::kFillPlayer: return FillPlayer();
+            case Act::kLongNames: return LongNames();
         }
     }
 
@@ -691,6 +712,7 @@ const Flow kFlows[] = {
     {"CloseUnderTheSyncSelection", {{Act::kCloseDuringDialog, kMusicPresetCommand}}},
     {"CloseUnderTheSettings", {{Act::kCloseDuringDialog, kSettingsCommand}}},
     {"FullPlayer", {{Act::kFillPlayer}, kDrop}, nullptr, 0, nullptr, kSmallPlayerMiB},
+    {"LongNames", {{Act::kLongNames}, kDrop}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),
