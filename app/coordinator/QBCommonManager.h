@@ -238,6 +238,8 @@ private:
     // Ends the run once everything accepted has finished. itemFinished: called because an item
     // finished, whose count a run that has ended already took (a run is ended only once).
     void CheckEndOfTransfer(bool itemFinished);
+    // The window back to idle at a run's end, offering the run's report when one was composed.
+    void ShowRunEnded(bool reported);
     void OpenRun(RunOpening opening, const RunRequest& request);
     // Empties every queue, ends every stage's item in work and zeroes the counters.
     void StopStages();
@@ -283,9 +285,9 @@ private:
     CCriticalSection lock_;
     // Held while the end of a run is decided and claimed: the stages' threads check at once.
     CCriticalSection endCheckLock_;
-    // The last run was ended by its own end (the end check, or NotifyEnd for a run that announced
-    // nothing) and no run has opened since: a run ends once, so neither a cancel nor a further check
-    // of that empty run tells automation of its end again.
+    // The last run has ended (by the end check, by NotifyEnd for a run that announced nothing, or
+    // by a cancel) and no run has opened since: a further end check or NotifyEnd of that run tells
+    // automation of no second end. A cancel tells of its end in every case.
     std::atomic<bool> runEnded_{false};
     bool lookupTimerStarted_ = false;
 

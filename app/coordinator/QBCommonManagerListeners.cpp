@@ -52,13 +52,17 @@ void CQBCommonManager::CheckEndOfTransfer(bool itemFinished) {
     if (!endedAlready) PostEvent(IAutomationEvents::kEnd);
     if (frame_ != nullptr) {
         ResetEvent(frame_->RunEvent());
-        frame_->UpdateProgress(0);
-        frame_->ResetProgress(reported);
-        frame_->RefreshStatusText(transfer_.GetFreeSpace());
-        frame_->RefreshProgressChild();
-        frame_->SetDoneCount(0);
-        frame_->SetAcceptedCount(0);
+        ShowRunEnded(reported);
     }
+}
+
+void CQBCommonManager::ShowRunEnded(bool reported) {
+    frame_->UpdateProgress(0);
+    frame_->ResetProgress(reported);
+    frame_->RefreshStatusText(transfer_.GetFreeSpace());
+    frame_->RefreshProgressChild();
+    frame_->SetDoneCount(0);
+    frame_->SetAcceptedCount(0);
 }
 
 void CQBCommonManager::OpenRun(RunOpening opening, const RunRequest& request) {
@@ -214,8 +218,10 @@ void CQBCommonManager::OnDiskFull() {
     if (frame_ != nullptr) SetEvent(frame_->StopEvent());
     const bool reported = CancelRun(true);
     if (frame_ != nullptr) {
-        frame_->ResetProgress(reported);
-        frame_->RefreshStatusText(transfer_.GetFreeSpace());
+        // As after a Cancel: every stage has stopped, so the stop has done its work and the
+        // window, which left its controls alone while it was pending, ends the run.
+        ResetEvent(frame_->StopEvent());
+        ShowRunEnded(reported);
     }
     SetFrameBusy(0);
     ShowWarning(174);
@@ -256,12 +262,7 @@ void CQBCommonManager::OnCancel(int32_t endReport) {
         // Every stage has stopped: the stop has done its work, and the window, which left its
         // controls alone while the stop was pending, goes back to idle.
         ResetEvent(frame_->StopEvent());
-        frame_->UpdateProgress(0);
-        frame_->ResetProgress(reported);
-        frame_->RefreshStatusText(transfer_.GetFreeSpace());
-        frame_->RefreshProgressChild();
-        frame_->SetDoneCount(0);
-        frame_->SetAcceptedCount(0);
+        ShowRunEnded(reported);
     }
 }
 

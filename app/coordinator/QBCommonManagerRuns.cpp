@@ -45,8 +45,10 @@ bool CQBCommonManager::CancelRun(bool endReport) {
         StopStages();
     }
     const bool reported = endReport ? OnRunFinished() : false;
-    // A run that has ended already has nothing left to cancel.
-    if (!runEnded_.exchange(false)) PostEvent(IAutomationEvents::kEnd);
+    // A script that cancels waits for the end, also when the run had ended already; the run has
+    // ended now, so a late end check or NotifyEnd of it tells of no second end.
+    runEnded_ = true;
+    PostEvent(IAutomationEvents::kEnd);
     if (frame_ != nullptr) {
         ResetEvent(frame_->RunEvent());
         frame_->UpdateProgress(0);

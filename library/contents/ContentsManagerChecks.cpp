@@ -111,9 +111,11 @@ void CContentsManager::ProcessPathRequest(Request request) {
     } else if (request.parameter >= 0 && size_t(request.parameter) <= request.value.size()) {
         content->relativePath = SafeRelativePath(request.value.substr(size_t(request.parameter)));
     }
-    // A prefix past the path, or nothing left after it, names no file on the player.
+    // A prefix past the path, or nothing left after it, names no file on the player. A path too
+    // long for the player's file system is no fault of the file's type: it is not added.
     if (!CDestinationName::IsSafeRelativePath(content->relativePath)) {
-        RefuseContent(content, kListA, request.value);
+        const bool tooLong = content->relativePath.size() > CDestinationName::kMaxPathLength;
+        RefuseContent(content, tooLong ? kListB : kListA, request.value);
         return;
     }
     const int kind = request.kind;

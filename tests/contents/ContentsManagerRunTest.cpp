@@ -176,9 +176,12 @@ TEST(ContentsManagerHostile, ReservedCharactersAndLongPaths) {
             EXPECT_EQ(std::wstring::npos, arrival.relativePath.find_first_of(L"<>|?*\""));
             EXPECT_NE(deep + L"\\deep.mp3", arrival.sourcePath);
         }
-        // Found below the dropped folder, but no player's path can hold it: refused, not lost.
+        // Found below the dropped folder, but no player's path can hold it: not added, and not
+        // blamed on its type.
+        const std::vector<std::wstring> notAdded = fixture.manager.GetReportListB();
+        EXPECT_NE(notAdded.end(), std::find(notAdded.begin(), notAdded.end(), deep + L"\\deep.mp3"));
         const std::vector<std::wstring> refused = fixture.manager.GetReportListA();
-        EXPECT_NE(refused.end(), std::find(refused.begin(), refused.end(), deep + L"\\deep.mp3"));
+        EXPECT_EQ(refused.end(), std::find(refused.begin(), refused.end(), deep + L"\\deep.mp3"));
     }
     RemoveTree(root);
 }

@@ -138,6 +138,55 @@ TEST(ContentsProcess, HostileNamesStayInsideTheKindsFolder) {
     EXPECT_EQ(std::vector<std::wstring>{L"C:\\m\\"}, fixture.manager.GetReportListA());
 }
 
+// A destination longer than the player's paths take is refused as a song that could not be added
+// (list B), not as a type the player cannot play (list A); one at the limit goes on. A sync file
+// refused so still joins its sync list.
+TEST(ContentsProcess, ADestinationTooLongIsNotAddedAndNotBlamedOnItsType) {
+    const size_t limit = CDestinationName::kMaxPathLength;
+    const std::wstring folder = L"C:\\m\\";
+    // The longest file name a folder takes, and names that bring the path just past and to the limit.
+    const std::wstring longest = std::wstring(CDestinationName::kMaxComponentLength - 4, L'x') + L".mp3";
+    const std::wstring pastLimit = L"a\\" + std::wstring(limit - 2 - 4 + 1, L'y') + L".mp3";
+    const std::wstring atLimit = L"a\\" + std::wstring(limit - 2 - 4, L'z') + L".mp3";
+    const std::wstring longTag(200, L'T');
+    struct Case {
+        const char* what;
+        int32_t kind;
+        std::wstring relative;
+        bool arrives;
+        int syncList;  // -1 none
+    };
+    const Case cases[] = {
+        {"a dropped song of 255 characters", 1, longest, false, -1},
+        {"a song one past the limit", 1, pastLimit, false, -1},
+        {"a song at the limit", 1, atLimit, true, -1},
+        {"a song of the maker's applications placed by long tags", 9, L"s.mp3", false, -1},
+        {"a sync scan's song of 255 characters", 10, longest, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckFixture fixture;
+        fixture.manager.SetListener(&fixture.listener);
+        fixture.manager.SetFileTypeMasks(kMp3Bit, kMp3Bit);
+        fixture.probe.tagArtist = longTag;
+        fixture.probe.tagAlbum = longTag;
+        const std::wstring path = folder + c.relative;
+        Post(fixture, {{c.kind, path}}, int32_t(folder.size()));
+        ASSERT_TRUE(fixture.WaitAccounted());
+        EXPECT_TRUE(fixture.manager.GetReportListA().empty());
+        EXPECT_EQ(c.arrives ? std::vector<std::wstring>{} : std::vector<std::wstring>{path},
+                  fixture.manager.GetReportListB());
+        ASSERT_EQ(c.arrives ? 1u : 0u, fixture.sink.Count());
+        if (c.arrives) {
+            EXPECT_EQ(c.relative, fixture.sink.Arrivals()[0].relativePath);
+        }
+        EXPECT_EQ(c.arrives ? 0 : 1, fixture.coordinator.itemsDone.load());
+        std::vector<std::pair<int32_t, std::wstring>> expectedSync;
+        if (c.syncList >= 0) expectedSync.emplace_back(c.syncList, path);
+        EXPECT_EQ(expectedSync, fixture.listener.syncFiles);
+    }
+}
+
 class FeedProcess : public testing::Test {
 protected:
     void SetUp() override {

@@ -13,6 +13,7 @@
 #include <uuids.h>
 #include <dbt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -43,6 +44,16 @@ const UINT kMusicPresetCommand = 122;
 const int kCancelButton = 102;
 // Takes the cancel button's place when a run leaves a report of songs that failed.
 const int kErrorButton = 118;
+const int kSettingsButton = 101;
+const int kDeleteMusicButton = 110;
+// The log dialog's text of the run's report.
+const int kLogText = 1012;
+// A message box's text.
+const int kMessageBoxText = 0xFFFF;
+const wchar_t kTexts[] = L"Resources\\QuillbayResource.dll";
+// The size of each song dropped onto a full player, and a player that takes three of them.
+const uint64_t kFillingSongBytes = 257ull << 10;
+const DWORD kSmallPlayerMiB = 1;
 // Long enough to keep its run going while the drop tool starts a second time.
 const uint64_t kLargeSongBytes = 400ull << 20;
 // The delete dialog's controls.
@@ -73,6 +84,8 @@ const int kHandleSlack = 6;
 const wchar_t kFilterRegistrationKeys[] = L"Key (filter registrations)";
 // ... and within this while it looks for players (the check itself takes a fraction of it).
 const DWORD kDeviceCheckAnswerMs = 1000;
+// A run that has ended shows it at once; a window still busy after this stays so (a hang catcher).
+const DWORD kIdleCatchMs = 30000;
 
 enum class Act {
     kDrop,           // a song dropped onto the idle window is taken and reaches the player
@@ -80,7 +93,7 @@ enum class Act {
     kDropLarge,      // a large song dropped onto the window starts a long run, left running
     kDialog,         // a command of the window opens a dialog, which is cancelled
     kSyncNow,        // the window's sync-now runs a sync that finds nothing new
-    kScriptEnds,     // a script client's actions, each run ending once, are told of one end in all
+    kScriptEnds,     // a script client's actions: each run ends once, and each cancel tells of an end
     kCancelHeldWrite,   // the window's Cancel during a song's write the player holds
     kCloseHeldWrite,    // the window closed during a song's write the player holds
     kCancelHeldDelete,  // the delete dialog's Cancel during a delete the player holds
@@ -93,12 +106,18 @@ enum class Act {
     kCloseDuringScriptDelete,  // the window closed while the delete dialog a script opened shows
     kDeviceChangeHeldWrite,    // a device notification during a song's write the player holds
     kClose,                    // the window closed: the program ends in time, without a fault
+    kFillPlayer,     // six songs (and a file the player cannot play) dropped onto a player that
+                     // takes three: the run stops on the full player, and once its message is
+                     // closed the window has ended the run and offers its report
+    kLongNames,      // songs with names of 200 and 255 characters dropped: the one whose place on
+                     // the player is too long is reported as not added, not as a type
 };
 
 struct Step {
     Act act;
     UINT command = 0;              // kDialog, kCloseDuringDialog
     const wchar_t* script = L"";   // kScriptEnds: the client's actions (end_count_client.js)
+    int ends = 1;                  // kScriptEnds: the run ends the client is told of
 };
 
 struct Flow {
@@ -112,6 +131,7 @@ struct Flow {
     const wchar_t* engineScript = nullptr;
     // The held call holds the player: its other calls wait for it, as a real driver's do.
     bool heldHoldsPlayer = false;
+    DWORD playerMiB = 2048;
 };
 
 // How a window's thread fared while the test waited for something it does.
@@ -262,7 +282,7 @@ protected:
         // The program names the player it found; a name left by an earlier flow must not count.
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"CurrentDevId");
         const std::wstring flow(GetParam().name, GetParam().name + strlen(GetParam().name));
-        player_ = std::make_unique<CSimulatedPlayer>(false, (L"DropFlowPlayer" + flow).c_str(), 2048);
+        player_ = std::make_unique<CSimulatedPlayer>(false, (L"DropFlowPlayer" + flow).c_str(), GetParam().playerMiB);
         player_->Connect();
         if (GetParam().held != nullptr) {
             const std::wstring name = L"QuillbayTestHeld." + flow + L"." + std::to_wstring(GetCurrentProcessId());
@@ -328,16 +348,19 @@ protected:
         return song;
     }
 
-    // Drags the song onto the window with the drop tool; its exit code (0 taken, 1 refused).
-    DWORD DropOnWindow(const std::wstring& song) {
+    // Drags the songs onto the window with the drop tool; its exit code (0 taken, 1 refused).
+    DWORD DropOnWindow(const std::vector<std::wstring>& songs) {
         CTestProcess drop;
-        const std::wstring window = std::to_wstring(reinterpret_cast<UINT_PTR>(frame_));
-        if (!drop.Start(BesideThisProgram(L"QbDropFiles.exe"), L"--window " + window + L" --give-up 20 \"" + song + L"\"")) {
+        std::wstring arguments = L"--window " + std::to_wstring(reinterpret_cast<UINT_PTR>(frame_)) + L" --give-up 20";
+        for (const std::wstring& song : songs) arguments += L" \"" + song + L"\"";
+        if (!drop.Start(BesideThisProgram(L"QbDropFiles.exe"), arguments)) {
             return 99;
         }
         DWORD exitCode = 99;
         return drop.Wait(kWaitMs, &exitCode) ? exitCode : 98;
     }
+
+    DWORD DropOnWindow(const std::wstring& song) { return DropOnWindow(std::vector<std::wstring>{song}); }
 
     void Drop() {
         const std::wstring song = NextSong();
@@ -502,7 +525,109 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the sync did not end";
     }
 
-    void ScriptEnds(const wchar_t* actions) {
+    // A copy of a test song under the name given, grown with silence to `size` bytes where that is
+    // larger; the name at its end keeps each copy's bytes its own.
+    std::wstring SongNamed(const std::wstring& name, uint64_t size = 0) {
+        const std::wstring song = sources_ + name;
+        EXPECT_TRUE(CopyFileW(TestData(L"decode/tone-id3-lame.mp3").c_str(), song.c_str(), FALSE))
+            << "no copy of the song named with " << name.size() << " characters";
+        CScopedHandle file(CreateFileW(song.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        const std::string mark(name.begin(), name.end());
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(std::max(size, FileSize(song) + mark.size()) - mark.size());
+        DWORD written = 0;
+        EXPECT_TRUE(file.IsValid() && SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN) &&
+                    WriteFile(file.Get(), mark.data(), static_cast<DWORD>(mark.size()), &written, nullptr) &&
+                    SetEndOfFile(file.Get()));
+        return song;
+    }
+
+    // Opens the run's report with the window's Error button and closes it again; its text.
+    std::wstring ReadReport(const std::wstring& screenshot) {
+        const HWND error = GetDlgItem(frame_, kErrorButton);
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(error) != FALSE; }, kIdleCatchMs))
+            << "the window offers no report of the run";
+        if (!IsWindowVisible(error) || !PostClick(error)) return std::wstring();
+        HWND dialog = nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return (dialog = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+            << "the Error button opened no report";
+        if (dialog == nullptr) return std::wstring();
+        // An edit control of another process gives its text only when asked by message.
+        const HWND text = GetDlgItem(dialog, kLogText);
+        DWORD_PTR length = 0;
+        EXPECT_TRUE(SendMessageTimeoutW(text, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kAnswerMs, &length));
+        std::wstring report(length + 1, L'\0');
+        DWORD_PTR copied = 0;
+        EXPECT_TRUE(SendMessageTimeoutW(text, WM_GETTEXT, report.size(), reinterpret_cast<LPARAM>(&report[0]),
+                                        SMTO_NORMAL, kAnswerMs, &copied));
+        report.resize(std::min<size_t>(copied, length));
+        CWindowCapture picture;
+        if (picture.Capture(dialog)) picture.SavePng(ScreenshotPath(screenshot));
+        PostClick(GetDlgItem(dialog, IDOK));
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kWaitMs)) << "the report did not close";
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(error); }, kWaitMs))
+            << "the Error button still shows after the report was read";
+        return report;
+    }
+
+    void FillPlayer() {
+        // A file the player cannot play comes first: the run has a report to offer when it stops.
+        const std::wstring notes = sources_ + L"notes.txt";
+        ASSERT_TRUE(WriteFileText(notes, "liner notes\r\n"));
+        std::vector<std::wstring> songs = {notes};
+        for (int i = 1; i <= 6; ++i) {
+            songs.push_back(SongNamed(L"filling" + std::to_wstring(i) + L".mp3", kFillingSongBytes));
+        }
+        ASSERT_EQ(0u, DropOnWindow(songs)) << "the window refused the songs";
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (box = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+            << "the program did not say that the player is full";
+        // The player's full while songs still come: the run is stopped (not ended by its last song).
+        ASSERT_EQ(InstalledText(kTexts, 174), WindowText(GetDlgItem(box, kMessageBoxText)));
+        CWindowCapture message;
+        if (message.Capture(box)) message.SavePng(ScreenshotPath(L"installed_drop_flow_full_player_message"));
+        ASSERT_TRUE(PostClick(GetDlgItem(box, IDOK)));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, kWaitMs)) << "the message did not close";
+
+        // The run has ended: the window is idle, and its settings and delete buttons work again.
+        EXPECT_TRUE(WaitUntil([&] { return !Busy(); }, kIdleCatchMs))
+            << "the window still shows the run " << kIdleCatchMs << " ms after the message was closed";
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(frame_, kSettingsButton))) << "Settings is disabled";
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(frame_, kDeleteMusicButton))) << "the delete button is disabled";
+        RECT area = {};
+        GetWindowRect(frame_, &area);
+        EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_full_player_ended")));
+        ASSERT_FALSE(HasFailure());
+        const std::wstring report = ReadReport(L"installed_drop_flow_full_player_report");
+        EXPECT_NE(std::wstring::npos, report.find(InstalledText(kTexts, 180) + L"\r\n" + notes))
+            << "the report does not name the file the player cannot play";
+        PostClick(GetDlgItem(frame_, kSettingsButton));
+        HWND settings = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (settings = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+            << "Settings did not open";
+        PostMessageW(settings, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(settings); }, kWaitMs)) << "the settings did not close";
+    }
+
+    void LongNames() {
+        // 200 characters fit the player's paths; 255 do not, though the PC and the player's
+        // folders take such a name.
+        const std::wstring fits = SongNamed(std::wstring(196, L'f') + L".mp3");
+        const std::wstring tooLong = SongNamed(std::wstring(251, L'l') + L".mp3");
+        ASSERT_EQ(0u, DropOnWindow({fits, tooLong})) << "the window refused the songs";
+        ASSERT_TRUE(WaitUntil([&] { return Received(fits) >= 0; }, kWaitMs)) << "the song of 200 characters did not land";
+        ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the run did not end";
+        const std::wstring report = ReadReport(L"installed_drop_flow_long_names_report");
+        const size_t notAdded = report.find(InstalledText(kTexts, 179));
+        EXPECT_NE(std::wstring::npos, notAdded) << "the report names no song that could not be added";
+        const size_t listed = report.find(tooLong.substr(sources_.size()));
+        EXPECT_NE(std::wstring::npos, listed) << "the report does not name the song of 255 characters";
+        EXPECT_LT(notAdded, listed) << "the song of 255 characters is listed under another heading";
+        EXPECT_EQ(std::wstring::npos, report.find(InstalledText(kTexts, 180))) << "a song is blamed on its type";
+        EXPECT_LT(Received(tooLong), 0) << "the song of 255 characters reached the player";
+    }
+
+    void ScriptEnds(const wchar_t* actions, int ends) {
         ChooseEmptySyncFolder();
         const std::wstring result = sources_ + L"ends.txt";
         DeleteFileW(result.c_str());
@@ -513,7 +638,7 @@ protected:
         ASSERT_TRUE(client.Wait(kWaitMs * 3)) << "the script client did not end";
         std::string said = ReadFileText(result);
         while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
-        EXPECT_EQ("ended 1", said) << "the script's " << std::string(actions, actions + wcslen(actions));
+        EXPECT_EQ("ended " + std::to_string(ends), said) << "the script's " << std::string(actions, actions + wcslen(actions));
         ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the window stayed busy";
     }
 
@@ -700,7 +825,7 @@ protected:
             case Act::kDropLarge: DropLarge(); return;
             case Act::kDialog: return Dialog(step.command);
             case Act::kSyncNow: return SyncNow();
-            case Act::kScriptEnds: return ScriptEnds(step.script);
+            case Act::kScriptEnds: return ScriptEnds(step.script, step.ends);
             case Act::kCancelHeldWrite: return CancelHeldWrite();
             case Act::kCloseHeldWrite: return CloseHeldWrite();
             case Act::kCancelHeldDelete: return CancelHeldDelete();
@@ -711,6 +836,8 @@ protected:
             case Act::kCloseDuringScriptDelete: return CloseDuringScriptDelete();
             case Act::kDeviceChangeHeldWrite: return DeviceChangeHeldWrite();
             case Act::kClose: return CloseExpectingCleanExit();
+            case Act::kFillPlayer: return FillPlayer();
+            case Act::kLongNames: return LongNames();
         }
     }
 
@@ -748,8 +875,8 @@ const Flow kFlows[] = {
     {"SyncWithNothingNew", {kDrop, {Act::kSyncNow}, kDrop}},
     {"DropDuringATransfer", {{Act::kDropDuringRun}}},
     {"ScriptSyncWithNothingNew", {{Act::kScriptEnds, 0, L"sync"}, kDrop}},
-    {"ScriptSyncWithNothingNewThenCancel", {{Act::kScriptEnds, 0, L"sync cancel"}, kDrop}},
-    {"ScriptCancelOfARunWithNothingLeft", {{Act::kScriptEnds, 0, L"send cancel"}, kDrop}},
+    {"ScriptSyncWithNothingNewThenCancel", {{Act::kScriptEnds, 0, L"sync cancel", 2}, kDrop}},
+    {"ScriptCancelOfARunWithNothingLeft", {{Act::kScriptEnds, 0, L"send cancel", 2}, kDrop}},
     {"ScriptCancelDuringALargeWrite", {{Act::kDropLarge}, {Act::kScriptEnds, 0, L"cancel"}, kDrop}},
     {"CancelDuringAHeldWrite", {{Act::kCancelHeldWrite}, kDrop}, L"write", kHeldWriteMs},
     {"CloseDuringAHeldWrite", {{Act::kCloseHeldWrite}}, L"write", kHeldLongMs},
@@ -764,6 +891,8 @@ const Flow kFlows[] = {
     {"CloseUnderTheScriptsDeleteDialog", {kDrop, {Act::kCloseDuringScriptDelete}}},
     {"CloseUnderTheSyncSelection", {{Act::kCloseDuringDialog, kMusicPresetCommand}}},
     {"CloseUnderTheSettings", {{Act::kCloseDuringDialog, kSettingsCommand}}},
+    {"FullPlayer", {{Act::kFillPlayer}, kDrop}, nullptr, 0, nullptr, false, kSmallPlayerMiB},
+    {"LongNames", {{Act::kLongNames}, kDrop}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),

@@ -54,18 +54,24 @@ TEST_F(CoordinatorFrameTest, AnalysisQuestionNeedsAutomaticModeAndAnnouncingPlay
     EXPECT_TRUE(frame_.Messages().empty());
 }
 
-TEST_F(CoordinatorFrameTest, DiskFullCancelsWarnsBetweenBusyFlagsAndClearsTheFlag) {
+// A full player ends the run as a Cancel does: the window goes idle (its stop event cleared, so
+// that it switches its controls back) before the warning, which shows between the busy flags.
+TEST_F(CoordinatorFrameTest, DiskFullEndsTheRunOnTheWindowWarnsBetweenBusyFlagsAndClearsTheFlag) {
     coordinator_->SetResourceModule(GetModuleHandleW(nullptr));
     ASSERT_EQ(S_OK, coordinator_->Initialize());
     coordinator_->OnDiskFull();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(frame_.StopEvent(), 0));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(frame_.StopEvent(), 0)) << "the window's stop is left pending";
     const std::vector<CRecordingFrame::Message> messages = frame_.Messages();
     ASSERT_EQ(1u, messages.size());
     EXPECT_EQ(static_cast<UINT>(WM_USER + 4), messages[0].message);
     EXPECT_EQ(174u, messages[0].wParam);
     EXPECT_EQ(static_cast<LPARAM>(0x50030), messages[0].lParam);
     const std::vector<std::wstring> calls = frame_.Calls();
-    const auto busyOff = std::find(calls.begin(), calls.end(), L"busy 0");
+    const auto idle = std::find(calls.begin(), calls.end(), L"progress 0");
+    ASSERT_NE(calls.end(), idle) << "the window never went idle";
+    const auto reset = std::find(idle, calls.end(), L"reset progress");
+    EXPECT_NE(calls.end(), reset) << "the window's progress was not reset after it went idle";
+    const auto busyOff = std::find(idle, calls.end(), L"busy 0");
     ASSERT_NE(calls.end(), busyOff);
     EXPECT_NE(calls.end(), std::find(busyOff, calls.end(), L"busy 1"));
     EXPECT_EQ(1, events_.Count(IAutomationEvents::kEnd));
@@ -91,35 +97,46 @@ TEST_F(CoordinatorFrameTest, ShutdownSignalsTheStopEventAndTheRunStartIsPostedUn
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(frame_.StopEvent(), 0));
 }
 
-// A run ends once for automation. A sync scan that found nothing tells of the end (NotifyEnd, the
-// window still busy), turns the window idle and runs the end check; an iTunes enumeration that
-// brought nothing runs the end check alone; a cancel after the run's end finds nothing left to end.
-TEST_F(CoordinatorFrameTest, EveryRunEndsOnce) {
+// A run ends once for automation, and a script that cancels is told of an end every time. A sync
+// scan that found nothing tells of the end (NotifyEnd, the window still busy), turns the window
+// idle and runs the end check; an iTunes enumeration that brought nothing runs the end check alone;
+// a cancel tells of its end also after the run's own end, and neither a late end check nor a late
+// NotifyEnd of a cancelled run tells of another.
+TEST_F(CoordinatorFrameTest, EveryRunEndsOnceAndEveryCancelTellsOfItsEnd) {
     ASSERT_EQ(S_OK, coordinator_->Initialize());
+    enum Step { kNotifyEnd, kEndCheck, kCancel };
     struct Case {
         const char* what;
-        bool notifiedEnd;
-        bool endCheck;
-        bool cancelled;
+        std::vector<Step> steps;
+        int ends;
     };
     const Case cases[] = {
-        {"empty sync scan", true, true, false},
-        {"empty enumeration", false, true, false},
-        {"empty sync scan, then a cancel", true, true, true},
-        {"a run cancelled", false, false, true},
-        {"empty enumeration, then a cancel", false, true, true},
+        {"empty sync scan", {kNotifyEnd, kEndCheck}, 1},
+        {"empty enumeration", {kEndCheck}, 1},
+        {"empty sync scan, then a cancel", {kNotifyEnd, kEndCheck, kCancel}, 2},
+        {"a run cancelled", {kCancel}, 1},
+        {"empty enumeration, then a cancel", {kEndCheck, kCancel}, 2},
+        {"a run cancelled twice", {kCancel, kCancel}, 2},
+        {"a run cancelled, then its late end check and NotifyEnd", {kCancel, kEndCheck, kNotifyEnd}, 1},
     };
     int32_t result = 0;
     int ends = 0;
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         coordinator_->Transfer(CBstrHolder(L"").Get(), 2, 0, &result);
-        frame_.state = 1;
-        if (test.notifiedEnd) coordinator_->NotifyEnd();
-        frame_.state = 0;
-        if (test.endCheck) coordinator_->CheckTransferFinished();
-        if (test.cancelled) coordinator_->CancelRun(true);
-        EXPECT_EQ(++ends, events_.Count(IAutomationEvents::kEnd));
+        for (Step step : test.steps) {
+            switch (step) {
+                case kNotifyEnd:
+                    frame_.state = 1;
+                    coordinator_->NotifyEnd();
+                    frame_.state = 0;
+                    break;
+                case kEndCheck: coordinator_->CheckTransferFinished(); break;
+                case kCancel: coordinator_->CancelTransfer(&result); break;
+            }
+        }
+        ends += test.ends;
+        EXPECT_EQ(ends, events_.Count(IAutomationEvents::kEnd));
     }
 }
 

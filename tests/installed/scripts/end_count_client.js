@@ -1,6 +1,6 @@
 // A script client of the running Quillbay.exe that counts the run ends it is told of. It does its
-// actions in order, waiting after "sync" (a sync) and "send" (a transfer of the song) for the end
-// of that run; "cancel" cancels. Then it listens a while longer for more ends, and writes
+// actions in order, "sync" (a sync), "send" (a transfer of the song) and "cancel", waiting after
+// each for the end it brings. Then it listens a while longer for more ends, and writes
 // "ended <count>" or "FAILED: <reason>" into the result file.
 //   cscript end_count_client.js <result file> <song> sync|send|cancel...
 var app = null;
@@ -36,7 +36,6 @@ try {
             app.Transfer(song, 1, song.lastIndexOf("\\") + 1);
         } else if (action === "cancel") {
             app.CancelTransfer();
-            continue;
         } else {
             throw new Error("unknown action " + action);
         }
