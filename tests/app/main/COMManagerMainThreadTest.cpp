@@ -296,7 +296,7 @@ TEST_F(AutomationEventThreadTest, AStopGivesUpOnACallbackThatDoesNotReturn) {
     EXPECT_EQ(0u, code);
     EXPECT_LT(run.took, 5000u) << "the stop waited for the callback";
     EXPECT_TRUE(run.leftBehind);
-    EXPECT_TRUE(IsWorkLeftBehind());
+    EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
     CloseHandle(helper);
     // Once the call returns, the thread left behind ends by itself and the next start runs anew.
     StopWhilePumping();
