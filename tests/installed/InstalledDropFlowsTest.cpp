@@ -49,6 +49,9 @@ const DWORD kHeldWriteMs = 12000;
 // Held well beyond the exit's bound, so that an exit that waited for the player could not pass.
 const DWORD kHeldLongMs = 30000;
 const DWORD kHeldDeleteMs = 8000;
+// Let go about as the program ends after a close: the delete returns while the exit frees what it
+// may free, and the process ends.
+const DWORD kHeldThroughTheExitMs = 5000;
 // Hang catchers with room: a cancel is due within 2 s and an exit within 5 s. With no window
 // manager on the test display, Wine waits 2 s for each top-level window it hides, so an exit that
 // closes a dialog first spends about 4 s there alone.
@@ -72,6 +75,8 @@ enum class Act {
     kCloseHeldDelete,   // the window closed during a delete the player holds
     kCloseDuringDialog,        // the window closed while a dialog its command opened shows
     kCloseDuringScriptDelete,  // the window closed while the delete dialog a script opened shows
+    kCancelITunesHold,  // the window's Cancel while iTunes stops answering in a dropped song's walk
+    kCloseITunesHold,   // the window closed while iTunes stops answering in a dropped song's walk
 };
 
 struct Step {
@@ -89,6 +94,9 @@ struct Flow {
     // With a script the program analyses songs with the simulated engine, which holds the call the
     // script names until the flow ends (kCancelStall); without one the analysis is off.
     const wchar_t* engineScript = nullptr;
+    // The iTunes stand-in serves a selection whose first track holds the call that asks for its
+    // kind until the flow lets go (kCancelITunesHold, kCloseITunesHold).
+    bool iTunesHold = false;
 };
 
 // How a window's thread fared while the test waited for something it does.
@@ -200,6 +208,7 @@ protected:
         }
         sources_ = TempFolder((L"DropFlowSongs" + flow).c_str());
         UseEngine(flow, GetParam().engineScript);
+        if (GetParam().iTunesHold) ASSERT_NO_FATAL_FAILURE(UseHoldingITunes(flow));
 
         ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
         frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
@@ -212,6 +221,63 @@ protected:
         if (frame_ != nullptr && IsWindow(frame_)) PostMessageW(frame_, WM_CLOSE, 0, 0);
         EXPECT_TRUE(quillbay_.Wait(kWaitMs)) << "Quillbay did not end";
         if (engineRelease_.IsValid()) SetEvent(engineRelease_.Get());
+        // The stand-in server ends once its held call has returned.
+        if (iTunesRelease_.IsValid()) SetEvent(iTunesRelease_.Get());
+    }
+
+    // The iTunes library of the stand-in (registered by the runner): its current selection begins
+    // with a track that holds the server until the flow lets go, then holds the song dropped.
+    void UseHoldingITunes(const std::wstring& flow) {
+        const std::wstring hold = L"QbDropFlowITunesHold" + flow;
+        iTunesRelease_.Reset(CreateEventW(nullptr, TRUE, FALSE, hold.c_str()));
+        iTunesHeld_.Reset(CreateEventW(nullptr, TRUE, FALSE, (hold + L".held").c_str()));
+        ASSERT_TRUE(iTunesRelease_.IsValid() && iTunesHeld_.IsValid());
+        iTunesSong_ = NextSong();
+        const std::string song(iTunesSong_.begin(), iTunesSong_.end());
+        const std::string name(hold.begin(), hold.end());
+        const std::wstring library = sources_ + L"itunes-library.txt";
+        ASSERT_TRUE(WriteFileText(library, "version\t7\t1\nselection\nhold\t" + name + "\t" + name + ".held\nfile\t" + song +
+                                               "\tHeld\tTones\tTones\t0\n"));
+        SetText(HKEY_LOCAL_MACHINE, L"Software\\Quillbay\\Standins\\iTunes", L"Library", library);
+    }
+
+    // Drags the song of the iTunes library onto the window as iTunes does (its file list with
+    // iTunes' own format), and waits until the server holds the walk that looks for it.
+    void DropFromStalledITunes() {
+        CTestProcess drop;
+        const std::wstring window = std::to_wstring(reinterpret_cast<UINT_PTR>(frame_));
+        ASSERT_TRUE(drop.Start(BesideThisProgram(L"QbDropFiles.exe"),
+                               L"--window " + window + L" --give-up 20 --offer iTunesObjectList \"" + iTunesSong_ + L"\""));
+        DWORD exitCode = 99;
+        ASSERT_TRUE(drop.Wait(kWaitMs, &exitCode));
+        ASSERT_EQ(0u, exitCode) << "the window refused the drop from iTunes";
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(iTunesHeld_.Get(), kWaitMs)) << "iTunes never held the walk";
+        ASSERT_TRUE(WaitUntil([&] { return Busy(); }, kWaitMs)) << "the window shows no run while iTunes holds the walk";
+    }
+
+    // The Cancel comes back within its bound while iTunes holds the walk for good; once iTunes
+    // answers at last, nothing of the cancelled drop reaches the player.
+    void CancelITunesHold() {
+        ASSERT_NO_FATAL_FAILURE(DropFromStalledITunes());
+        ASSERT_TRUE(PostClick(GetDlgItem(frame_, kCancelButton)));
+        const AnsweredWait cancel = WaitAnswering(frame_, kCancelCatchMs, [&] { return !Busy(); });
+        RecordProperty("CancelMs", static_cast<int>(cancel.tookMs));
+        EXPECT_TRUE(cancel.done) << "the window was still busy " << cancel.tookMs << " ms after its Cancel";
+        EXPECT_EQ(0, cancel.unanswered) << "the window's thread stopped answering during the cancel";
+        RECT area = {};
+        GetWindowRect(frame_, &area);
+        EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_itunes_hold_cancelled")));
+        SetEvent(iTunesRelease_.Get());
+        Sleep(3000);
+        EXPECT_LT(Received(iTunesSong_), 0) << "the song of the cancelled iTunes drop reached the player";
+        EXPECT_FALSE(Busy()) << "the window shows a run again after iTunes answered";
+    }
+
+    void CloseITunesHold() {
+        ASSERT_NO_FATAL_FAILURE(DropFromStalledITunes());
+        const DWORD closedAt = GetTickCount();
+        ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
+        RecordProperty("ExitMs", static_cast<int>(GetTickCount() - closedAt));
     }
 
     // The analysis setting and the simulated engine's script, which the program reads from its
@@ -534,6 +600,8 @@ protected:
             case Act::kCloseHeldDelete: return CloseHeldDelete();
             case Act::kCloseDuringDialog: return CloseDuringDialog(step.command);
             case Act::kCloseDuringScriptDelete: return CloseDuringScriptDelete();
+            case Act::kCancelITunesHold: return CancelITunesHold();
+            case Act::kCloseITunesHold: return CloseITunesHold();
         }
     }
 
@@ -546,6 +614,9 @@ protected:
     CScopedHandle held_;
     CScopedHandle engineRelease_;
     CScopedHandle engineHeld_;
+    CScopedHandle iTunesRelease_;
+    CScopedHandle iTunesHeld_;
+    std::wstring iTunesSong_;
 };
 
 TEST_P(InstalledDropFlowsTest, Flow) {
@@ -580,10 +651,13 @@ const Flow kFlows[] = {
     {"CancelWhileTheEngineHoldsABuffer", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=push"},
     {"CancelWhileTheEngineInitializes", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=initialize"},
     {"CloseDuringAHeldDelete", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldLongMs},
+    {"CloseDuringADeleteHeldThroughTheExit", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldThroughTheExitMs},
     {"CloseUnderTheDeleteDialog", {kDrop, {Act::kCloseDuringDialog, kDeleteMusicCommand}}},
     {"CloseUnderTheScriptsDeleteDialog", {kDrop, {Act::kCloseDuringScriptDelete}}},
     {"CloseUnderTheSyncSelection", {{Act::kCloseDuringDialog, kMusicPresetCommand}}},
     {"CloseUnderTheSettings", {{Act::kCloseDuringDialog, kSettingsCommand}}},
+    {"CancelWhileITunesHoldsItsWalk", {{Act::kCancelITunesHold}, kDrop}, nullptr, 0, nullptr, true},
+    {"CloseWhileITunesHoldsItsWalk", {{Act::kCloseITunesHold}}, nullptr, 0, nullptr, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),
