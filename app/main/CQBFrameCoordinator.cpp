@@ -17,7 +17,9 @@ CQBFrameCoordinator::CQBFrameCoordinator(const MainFrameCoordinatorArgs& args, c
 CQBFrameCoordinator::~CQBFrameCoordinator() {
     // The program ends right after the window, and work a stop left behind (a write the player
     // holds, a call into a stalled component) may still return into the coordinator: whether it
-    // can go is the exit's question.
+    // can go is the exit's question. The window's object goes before it is asked: the coordinator
+    // (its destructor's shut-down included) no longer reaches it.
+    coordinator_->SetMainFrame(nullptr);
     if (retired_ != nullptr) *retired_ = std::move(coordinator_);
 }
 
