@@ -14,10 +14,11 @@
 //                                  notes its process id (value "ServerProcess") and sets the named
 //                                  event, so that a test can end it in the middle of a walk
 //   hold <release event> <held event>
-//                                  a track whose first call waits until the release event is set
-//                                  (made when no one has made it yet; two minutes at most), setting
-//                                  the held event (when it exists) as the hold begins: a server
-//                                  that stops answering, and answers late
+//                                  a track whose kind, when asked, is answered only once the release
+//                                  event is set (made when no one has made it yet; two minutes at
+//                                  most), and then as a failure; the held event (when it exists) is
+//                                  set as the hold begins: a server that stops answering, then
+//                                  answers late
 //   delay <milliseconds>           every track taken from a collection takes this long
 //   log <path>                     the ways into the library are noted there, one line per call
 // Every track is in the library playlist (playlist 0, "Library") as well.
