@@ -49,9 +49,11 @@ const DWORD kHeldWriteMs = 12000;
 // Held well beyond the exit's bound, so that an exit that waited for the player could not pass.
 const DWORD kHeldLongMs = 30000;
 const DWORD kHeldDeleteMs = 8000;
-// Let go about as the program ends after a close: the delete returns while the exit frees what it
-// may free, and the process ends.
-const DWORD kHeldThroughTheExitMs = 5000;
+// Let go while the program's exit, after a close, removes the car-audio work files it left (the
+// flow leaves many there, so that this takes seconds): the delete returns after the exit has
+// decided what it frees, before the process ends.
+const DWORD kHeldThroughTheExitMs = 6500;
+const int kLeftWorkFiles = 6000;
 // Hang catchers with room: a cancel is due within 2 s and an exit within 5 s. With no window
 // manager on the test display, Wine waits 2 s for each top-level window it hides, so an exit that
 // closes a dialog first spends about 4 s there alone.
@@ -97,6 +99,8 @@ struct Flow {
     // The iTunes stand-in serves a selection whose first track holds the call that asks for its
     // kind until the flow lets go (kCancelITunesHold, kCloseITunesHold).
     bool iTunesHold = false;
+    // Car-audio work files the program finds left at its exit, which removes them.
+    int leftWorkFiles = 0;
 };
 
 // How a window's thread fared while the test waited for something it does.
@@ -215,6 +219,21 @@ protected:
         ASSERT_NE(nullptr, frame_) << "Quillbay shows no window";
         ASSERT_TRUE(WaitUntil([] { return !ReadSettingText(L"CurrentDevId").empty(); }, kWaitMs))
             << "Quillbay did not find the simulated player";
+        ASSERT_NO_FATAL_FAILURE(LeaveWorkFiles(GetParam().leftWorkFiles));
+    }
+
+    // Files of the kind the program's car-audio work leaves in the per-user data folder, in
+    // folders of 100.
+    static void LeaveWorkFiles(int count) {
+        wchar_t appData[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
+        const std::wstring work = std::wstring(appData) + L"\\Tavrel Corporation\\Quillbay\\Tavrel_Automotive\\";
+        CreateDirectoryW(work.c_str(), nullptr);
+        for (int i = 0; i < count; ++i) {
+            const std::wstring folder = work + L"HV" + std::to_wstring(i / 100) + L"\\";
+            if (i % 100 == 0) ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+            ASSERT_TRUE(WriteFileText(folder + L"MOOD" + std::to_wstring(i) + L".dat", "mood"));
+        }
     }
 
     void TearDown() override {
@@ -552,6 +571,7 @@ protected:
         DWORD exitCode = 1;
         const bool ended = quillbay_.Wait(kExitCatchMs, &exitCode);
         ASSERT_TRUE(ended) << "Quillbay still runs " << GetTickCount() - closedAt << " ms after it was closed";
+        RecordProperty("ExitMs", static_cast<int>(GetTickCount() - closedAt));
         frame_ = nullptr;
         EXPECT_EQ(0u, exitCode) << "the program ended with 0x" << std::hex << exitCode;
     }
@@ -651,7 +671,8 @@ const Flow kFlows[] = {
     {"CancelWhileTheEngineHoldsABuffer", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=push"},
     {"CancelWhileTheEngineInitializes", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=initialize"},
     {"CloseDuringAHeldDelete", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldLongMs},
-    {"CloseDuringADeleteHeldThroughTheExit", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldThroughTheExitMs},
+    {"CloseDuringADeleteHeldThroughTheExit", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldThroughTheExitMs,
+     nullptr, false, kLeftWorkFiles},
     {"CloseUnderTheDeleteDialog", {kDrop, {Act::kCloseDuringDialog, kDeleteMusicCommand}}},
     {"CloseUnderTheScriptsDeleteDialog", {kDrop, {Act::kCloseDuringScriptDelete}}},
     {"CloseUnderTheSyncSelection", {{Act::kCloseDuringDialog, kMusicPresetCommand}}},
