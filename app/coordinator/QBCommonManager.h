@@ -88,9 +88,8 @@ public:
     HRESULT Initialize();
     // Safe to call more than once.
     void Shutdown();
-    // True after Shutdown while a player still holds a call that the exit left behind: this
-    // object must then not be deleted (the write returns into it), only left to the process's end.
-    bool IsWorkLeftBehind() { return transfer_.IsWorkLeftBehind(); }
+    // After Shutdown, while work a stop left behind has not returned (CLeftBehindWork), this object
+    // must not be deleted, only left to the process's end.
     // Which stage did what, for tests of the start and stop order.
     const std::vector<std::wstring>& LifecycleLog() const { return lifecycleLog_; }
 

@@ -4,14 +4,17 @@
 
 #include <process.h>
 
+#include <algorithm>
+
 #include "app/coordinator/AutomationEventText.h"
 #include "app/coordinator/QBCommonManagerInternal.h"
-#include "library/util/UiThreadWait.h"
+#include "library/util/LeftBehindWork.h"
 #include "library/util/ModuleFolder.h"
 #include "library/util/ScopedCom.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"
 #include "library/util/UIModeFile.h"
+#include "library/util/UiThreadWait.h"
 
 using namespace coordinator;
 
@@ -48,6 +51,15 @@ void WriteAnalysisMode(int32_t mode) {
 constexpr DWORD kSheetCloseRetryMs = 200;
 // How long an automation call, on the window's thread, gives a dialog's previous thread to end.
 constexpr DWORD kDialogThreadEndWaitMs = 1000;
+// How long closing the dialogs waits for their threads, all together: a thread that a stalled
+// player's call keeps longer (a delete dialog's thread stopping its tree or delete thread) is left
+// behind.
+constexpr DWORD kDialogThreadsEndWaitMs = 5000;
+
+DWORD TimeLeft(DWORD start, DWORD boundMs) {
+    const DWORD spent = GetTickCount() - start;
+    return spent >= boundMs ? 0 : boundMs - spent;
+}
 
 BOOL CALLBACK CloseShownWindow(HWND window, LPARAM) {
     if (IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
@@ -304,18 +316,23 @@ void CQBCommonManager::CloseOpenDialogs() {
         deleteThread = deleteDialogThread_;
         syncThread = syncThread_;
     }
-    // The dialogs' threads may be sending to this thread while they close: answer while waiting.
-    if (HWND dialog = deleteDialog_) {
-        ::PostMessageW(dialog, closeDeleteMessage, 0, 0);
-        if (deleteThread != nullptr) WaitPumpingSentMessages(deleteThread);
+    // Both close at once. Their threads may be sending to this thread while they close: answer
+    // while waiting.
+    const HWND deleteDialog = deleteDialog_;
+    const HWND syncDialog = syncDialog_;
+    if (deleteDialog != nullptr) ::PostMessageW(deleteDialog, closeDeleteMessage, 0, 0);
+    if (syncDialog != nullptr) ::PostMessageW(syncDialog, WM_CLOSE, 0, 0);
+    const DWORD start = GetTickCount();
+    if (deleteDialog != nullptr && deleteThread != nullptr) {
+        WaitPumpingSentMessages(deleteThread, TimeLeft(start, kDialogThreadsEndWaitMs));
     }
-    if (HWND dialog = syncDialog_) {
-        ::PostMessageW(dialog, WM_CLOSE, 0, 0);
-        if (syncThread != nullptr) WaitPumpingSentMessages(syncThread);
+    if (syncDialog != nullptr && syncThread != nullptr) {
+        WaitPumpingSentMessages(syncThread, TimeLeft(start, kDialogThreadsEndWaitMs));
     }
 }
 
 void CQBCommonManager::WaitDialogThreads() {
+    const DWORD start = GetTickCount();
     CloseOpenDialogs();
     HANDLE* handles[] = {&deleteDialogThread_, &settingsThread_, &syncThread_, &logThread_};
     for (HANDLE* handle : handles) {
@@ -330,12 +347,15 @@ void CQBCommonManager::WaitDialogThreads() {
             // Nobody may ever close a sheet or log automation opened: it is closed here, again
             // until its thread ends, since it may not have been shown yet.
             const unsigned threadId = handle == &settingsThread_ ? settingsThreadId_ : logThreadId_;
-            while (!WaitPumpingSentMessages(thread, kSheetCloseRetryMs)) {
+            while (!WaitPumpingSentMessages(thread, std::min(kSheetCloseRetryMs, TimeLeft(start, kDialogThreadsEndWaitMs))) &&
+                   TimeLeft(start, kDialogThreadsEndWaitMs) > 0) {
                 EnumThreadWindows(threadId, &CloseShownWindow, 0);
             }
         } else {
-            WaitPumpingSentMessages(thread);
+            WaitPumpingSentMessages(thread, TimeLeft(start, kDialogThreadsEndWaitMs));
         }
+        // A thread still running works for the coordinator: the exit keeps it.
+        if (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0) CLeftBehindWork::Join(thread);
         CloseHandle(thread);
     }
 }

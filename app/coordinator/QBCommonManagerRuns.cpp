@@ -5,9 +5,17 @@
 
 #include "app/coordinator/QBCommonManagerInternal.h"
 #include "app/coordinator/RunReport.h"
+#include "library/util/LeftBehindWork.h"
 #include "library/util/UiThreadWait.h"
 
 using namespace coordinator;
+
+namespace {
+
+// Every stage's reset honours a time-out of its own; this only catches one that does not.
+constexpr DWORD kStopStagesWaitMs = 10000;
+
+}  // namespace
 
 
 unsigned __stdcall CQBCommonManager::CancelThreadEntry(void* self) {
@@ -39,7 +47,7 @@ bool CQBCommonManager::CancelRun(bool endReport) {
     // be this one: the stages are stopped from a helper thread while this one answers them.
     HANDLE helper = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CancelThreadEntry, this, 0, nullptr));
     if (helper != nullptr) {
-        WaitPumpingSentMessages(helper);
+        if (!WaitPumpingSentMessages(helper, kStopStagesWaitMs)) CLeftBehindWork::Join(helper);
         CloseHandle(helper);
     } else {
         StopStages();

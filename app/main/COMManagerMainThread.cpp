@@ -90,7 +90,7 @@ void CCOMManager::CMainThread::Stop() {
         const DWORD waited = GetTickCount() - start;
         if ((callingOut_ && waited >= kCallbackWaitMs) || waited >= kStopLimitMs) {
             leftBehind_ = true;
-            NoteWorkLeftBehind();
+            CLeftBehindWork::Join(Thread());
             break;
         }
     }

@@ -46,6 +46,7 @@ std::unique_ptr<IMainFrameCoordinator> CQBApp::CreateCoordinator(const MainFrame
     parts.dialogs = m_dialogs.get();
     parts.syncLists = &m_syncLists;
     parts.syncFolders = &m_syncFolders;
+    parts.retired = &m_retiredCoordinator;
     return std::make_unique<CQBFrameCoordinator>(args, parts);
 }
 
@@ -207,12 +208,18 @@ int CQBApp::ExitInstance() {
     m_pHiddenMainFrame = nullptr;
     if (m_mainFrame && MainWnd() == m_mainFrame.get()) SetMainWnd(nullptr);
     m_mainFrame.reset();
-    // A thread left inside a stalled call keeps the coordinator, which reports to the dialogs and
-    // reads the language module: both stay until the process ends below.
-    const bool workLeftBehind = IsWorkLeftBehind();
+    // Before the record is asked: a script's callback this stop gives up on joins it.
+    CCOMManager::MainThread().Stop();
+    // Asked once. A thread left inside a stalled call (a script's callback, the analysis engine,
+    // the iTunes server, a player's write or delete) may still return into the coordinator, which
+    // reports to the dialogs and reads the language module: all three stay, and the process ends
+    // below before anything is destroyed.
+    const bool workLeftBehind = CLeftBehindWork::IsAnyLeft();
     if (workLeftBehind) {
+        m_retiredCoordinator.release();
         m_dialogs.release();
     } else {
+        m_retiredCoordinator.reset();
         m_dialogs.reset();
     }
     if (m_hInstanceMutex) {
@@ -235,9 +242,6 @@ int CQBApp::ExitInstance() {
     m_profileName.clear();
     if (m_transcodeEventCreated) CloseTranscodeSingleModeEvent();
     m_transcodeEventCreated = false;
-    CCOMManager::MainThread().Stop();
-    // A thread still inside a call that never returned (a script's callback, the analysis engine)
-    // may yet touch the program's objects: the process ends before they are destroyed.
-    if (IsWorkLeftBehind()) EndProcessAfterExit();
+    if (workLeftBehind) EndProcessAfterExit();
     return CUiApp::ExitInstance();
 }

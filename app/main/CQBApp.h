@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/coordinator/QBCommonManager.h"
 #include "app/dialogs/QBCoordinatorDialogs.h"
 #include "app/dialogs/QBSyncFileLists.h"
 #include "app/dialogs/QBSyncFolders.h"
@@ -56,6 +57,8 @@ private:
     CQBSyncFileLists m_syncLists;
     CQBSyncFolders m_syncFolders;
     std::unique_ptr<CMainFrame> m_mainFrame;
+    // The coordinator, shut down, from the window's end until the exit decides whether it may go.
+    std::unique_ptr<CQBCommonManager> m_retiredCoordinator;
     // Started by automation: the hidden main window, which is not the loop's main window.
     CMainFrame* m_pHiddenMainFrame = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "app/main/FileVersion.h"
 
 CQBFrameCoordinator::CQBFrameCoordinator(const MainFrameCoordinatorArgs& args, const Parts& parts)
-    : coordinator_(std::make_unique<CQBCommonManager>()) {
+    : coordinator_(std::make_unique<CQBCommonManager>()), retired_(parts.retired) {
     coordinator_->SetMainFrame(args.frame);
     coordinator_->SetResourceModule(args.resourceModule);
     coordinator_->SetAutomationEvents(parts.events);
@@ -15,9 +15,12 @@ CQBFrameCoordinator::CQBFrameCoordinator(const MainFrameCoordinatorArgs& args, c
 }
 
 CQBFrameCoordinator::~CQBFrameCoordinator() {
-    // The program ends right after the window: a write stalled in the player is not waited for,
-    // and what it returns into is left to the process's end rather than freed under it.
-    if (coordinator_->IsWorkLeftBehind()) coordinator_.release();
+    // The program ends right after the window, and work a stop left behind (a write the player
+    // holds, a call into a stalled component) may still return into the coordinator: whether it
+    // can go is the exit's question. The window's object goes before it is asked: the coordinator
+    // (its destructor's shut-down included) no longer reaches it.
+    coordinator_->SetMainFrame(nullptr);
+    if (retired_ != nullptr) *retired_ = std::move(coordinator_);
 }
 
 void CQBFrameCoordinator::MarkActiveDeviceModified() {

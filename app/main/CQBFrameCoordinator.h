@@ -21,6 +21,9 @@ public:
         ISyncFileLists* syncLists = nullptr;
         // Null: sync runs scan no folders.
         ISyncFolderSource* syncFolders = nullptr;
+        // Where the coordinator goes, shut down, when the window ends: the program's exit decides
+        // whether it may be destroyed. Null: it is destroyed with this object.
+        std::unique_ptr<CQBCommonManager>* retired = nullptr;
     };
 
     CQBFrameCoordinator(const MainFrameCoordinatorArgs& args, const Parts& parts);
@@ -40,4 +43,5 @@ public:
 
 private:
     std::unique_ptr<CQBCommonManager> coordinator_;
+    std::unique_ptr<CQBCommonManager>* retired_;
 };

@@ -398,7 +398,7 @@ void CAnalysisSong::Abandon(const std::wstring& workingCopy) {
     SetEvent(bufferFree_.Get());
     SetEvent(ended_.Get());
     HANDLE thread = StartTearDown(workingCopy);
-    if (thread) CloseHandle(thread);
     // The program's exit does not wait for that thread either.
-    NoteWorkLeftBehind();
+    CLeftBehindWork::Join(thread);
+    if (thread) CloseHandle(thread);
 }

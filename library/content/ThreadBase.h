@@ -30,6 +30,8 @@ public:
     HRESULT Stop(DWORD timeoutMs = INFINITE);
 
     bool IsRunning() const { return thread_ != nullptr; }
+    // The worker's thread, signalled once it has ended; null while none runs.
+    HANDLE Thread() const { return thread_; }
     // Messages posted and not yet taken by the worker.
     size_t PendingMessageCount();
 

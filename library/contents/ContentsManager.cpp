@@ -3,8 +3,18 @@
 #include <objbase.h>
 #include <process.h>
 
-#include "library/util/UiThreadWait.h"
+#include "library/contents/DetachedITunesClient.h"
 #include "library/util/DataFolders.h"
+#include "library/util/LeftBehindWork.h"
+#include "library/util/UiThreadWait.h"
+
+namespace {
+
+// How long a stop waits for each worker: the request worker gives a stalled iTunes call up well
+// within it.
+constexpr DWORD kJoinTimeoutMs = 3000;
+
+}  // namespace
 
 void CContentsManager::CReportList::Append(const std::wstring& entry) {
     CScopedLock lock(lock_);
@@ -59,9 +69,10 @@ void CContentsManager::StopWorker(Worker& worker) {
     }
     if (worker.wake) SetEvent(worker.wake);
     if (worker.thread) {
-        // The worker uses this object's events and locks to its last step, so it is waited for
-        // to the end: its walk is cancelled already, and its messages to this thread answered.
-        WaitPumpingSentMessages(worker.thread);
+        // Its walk is cancelled already (an iTunes call it waits in is given up within a moment),
+        // and its messages to this thread are answered meanwhile. One that does not end within
+        // the join time-out is left behind, and the program's exit keeps what it may reach.
+        if (!WaitPumpingSentMessages(worker.thread, kJoinTimeoutMs)) CLeftBehindWork::Join(worker.thread);
         CloseHandle(worker.thread);
         worker.thread = nullptr;
     }
@@ -202,10 +213,18 @@ void CContentsManager::DeleteQueuedItems() {
 
 bool CContentsManager::EnsureClient() {
     if (client_) return true;
-    if (!clientFactory_) return false;
-    client_ = clientFactory_(GetUserDataFolder());
+    client_ = CDetachedITunesClient::Create(clientFactory_, GetUserDataFolder());
     clientForCancel_.store(client_.get());
     return client_ != nullptr;
+}
+
+bool CContentsManager::ConnectForRequest() {
+    if (!EnsureClient()) return false;
+    // A cancel from before this request is forgotten; one that came while the request was being
+    // taken (before the client existed, perhaps) still holds.
+    client_->ClearCancel();
+    if (requestCancelled_) client_->Cancel();
+    return client_->Connect();
 }
 
 void CContentsManager::OnITunesItem(CTNContent* content) {
@@ -276,7 +295,7 @@ void CContentsManager::AddTransferRequest(int32_t kind, const std::wstring& valu
 
 int32_t CContentsManager::CountSelectionTracks(std::wstring* name, bool mayCarryPrefix) {
     CScopedLock lock(clientLock_);
-    if (!EnsureClient() || !client_->Connect()) return 0;
+    if (!ConnectForRequest()) return 0;
     int32_t tracks = client_->CountTracks(*name);
     // A name taken from iTunes' own list block may start with two characters that are not the name's.
     if (tracks == 0 && mayCarryPrefix && name->size() > 2) {
@@ -306,7 +325,7 @@ void CContentsManager::CountBatchPodcasts() {
     {
         CScopedLock lock(clientLock_);
         if (!EnsureClient()) return;
-        if (client_->Connect()) {
+        if (ConnectForRequest()) {
             podcasts = client_->CountPodcasts();
             counted = true;
             client_->Release();
@@ -419,8 +438,7 @@ void CContentsManager::Dispatch(const Request& request) {
 
 void CContentsManager::DispatchITunes(const Request& request) {
     CScopedLock lock(clientLock_);
-    const bool connected = EnsureClient() && client_->Connect();
-    if (!connected) {
+    if (!ConnectForRequest()) {
         // The items announced for the request leave the run here.
         switch (request.kind) {
         case 3:
@@ -451,10 +469,6 @@ void CContentsManager::DispatchITunes(const Request& request) {
         }
         return;
     }
-    // A cancel from before this request is forgotten; one that came while the request was being
-    // taken (before the client existed, perhaps) still holds.
-    client_->ClearCancel();
-    if (requestCancelled_) client_->Cancel();
     int32_t handedOn = 0;
     switch (request.kind) {
     case 4: {
@@ -552,8 +566,9 @@ void CContentsManager::Reset() {
     if (IITunesLibraryClient* client = clientForCancel_.load()) client->Cancel();
     ClearPending();
     DeleteQueuedItems();
-    // Workers may be inside SendMessageW to this (UI) thread: keep answering while waiting.
-    if (requestWorker_.thread) WaitPumpingSentMessages(requestWorker_.idle);
-    if (itemWorker_.thread) WaitPumpingSentMessages(itemWorker_.idle);
+    // Workers may be inside SendMessageW to this (UI) thread: keep answering while waiting. An iTunes
+    // call the request worker waits in is given up within a moment of the cancel above.
+    if (requestWorker_.thread) WaitPumpingSentMessages(requestWorker_.idle, kJoinTimeoutMs);
+    if (itemWorker_.thread) WaitPumpingSentMessages(itemWorker_.idle, kJoinTimeoutMs);
     CRunnableTNContentHandler::Reset();
 }

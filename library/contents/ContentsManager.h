@@ -232,6 +232,8 @@ private:
     void ClearPending();
     void DeleteQueuedItems();
     bool EnsureClient();
+    // Makes the client when needed and connects it for the request being taken.
+    bool ConnectForRequest();
     // Counts the records handed on during one client call (the item sink); with endsWithMarker the
     // call's empty kind-11 record is its end marker, which asks for the end-of-run check only when
     // the request announced no item.

@@ -230,7 +230,7 @@ void CContentsManager::HandleFileDrop(const Drop& drop, DropRequests* out) {
         if (source == kDragSourceITunes && drop.podcastMarker && IsPcastFile(file.path.c_str())) {
             {
                 CScopedLock lock(clientLock_);
-                if (EnsureClient() && client_->Connect()) {
+                if (ConnectForRequest()) {
                     out->podcasts = client_->CountPodcasts();
                     out->announced += out->podcasts;
                     client_->Release();

@@ -5,6 +5,7 @@
 #include "library/capability/DevCapability.h"
 #include "library/transfer/CarAudioMoodStep.h"
 #include "library/util/DataFolders.h"
+#include "library/util/LeftBehindWork.h"
 
 CTransferManager::CTransferManager() {
     mtp_ = &ownMtp_;
@@ -38,7 +39,7 @@ void CTransferManager::InitializeMembers() {
 
 CTransferManager::~CTransferManager() {
     if (refreshThread_ != nullptr || writeThread_ != nullptr) {
-        active_->AbortTreeOperation();
+        AbortTreeOperations();
         active_->Cancel();
     }
     // The threads use this object to their end.
@@ -48,7 +49,7 @@ CTransferManager::~CTransferManager() {
     CRunnableTNContentHandler::Stop();
     Stop();
     StopTreeOrDeleteThread();
-    // The owner deletes this object only once nothing is left behind (IsWorkLeftBehind): here
+    // The owner deletes this object only once nothing is left behind (CLeftBehindWork): here
     // a thread left behind has ended or is about to.
     AnyThreadLeftBehind(INFINITE);
     mtp_->SetListener(nullptr);
@@ -93,6 +94,8 @@ void CTransferManager::Reset() {
 
 void CTransferManager::CutOffRun() {
     Cancel();
+    // The write in work is given up at its first cut-off; EndWrite takes it out of the record.
+    if (writeInProgress_ && writeCutOffCount_ == cutOffCount_) CLeftBehindWork::Join();
     ++cutOffCount_;
     resumeWritesAfterWrite_ = false;
 }
@@ -107,10 +110,6 @@ void CTransferManager::StopWrites() {
 bool CTransferManager::IsWriteLeftBehind() {
     CScopedLock lock(playerLock_);
     return writeInProgress_ && writeCutOffCount_ != cutOffCount_;
-}
-
-bool CTransferManager::IsWorkLeftBehind() {
-    return IsWriteLeftBehind() || AnyThreadLeftBehind(0);
 }
 
 void CTransferManager::OnThreadStart() {

@@ -154,9 +154,6 @@ public:
     // True while a write that a cancel or an exit left behind is still in the player's call: the
     // object must then outlive the call (it only touches this object and its content on return).
     bool IsWriteLeftBehind();
-    // The same, or a device, tree or delete thread that a stop gave up waiting for is still in the
-    // player's call.
-    bool IsWorkLeftBehind();
     std::wstring GetVolumeInfo();
     std::wstring GetMusicFolder() const { return folders_[kSoundFolder]; }
     std::wstring GetVideoFolder() const { return folders_[kVideoFolder]; }
@@ -318,6 +315,12 @@ private:
     void WaitForStep();
     void StopDeviceThread();
     void StopTreeOrDeleteThread();
+    // The active controller's tree operations, each known by the number Begin gives: a thread
+    // ends only its own, so that a delete thread left behind that ends its tree leaves a later
+    // dialog's tree running. The controller's flag stays set while any is live; Abort ends all.
+    LONG BeginTreeOperation();
+    void EndTreeOperation(LONG operation);
+    void AbortTreeOperations();
     // Waits for the thread at most the stop time-out; a thread still running is left behind. True
     // when it has ended.
     bool WaitOrLeaveBehind(HANDLE thread, DWORD threadId);
@@ -369,6 +372,11 @@ private:
     // Raised as each tree or delete thread starts: a delete thread left behind that sees it moved
     // on hands over no tree, as a later dialog asked for its own.
     volatile LONG treeOrDeleteRuns_ = 0;
+    CCriticalSection treeOperationLock_;
+    std::vector<LONG> treeOperations_;
+    LONG lastTreeOperation_ = 0;
+    // The operation StartFolderTreeThread began for its tree thread.
+    volatile LONG treeThreadOperation_ = 0;
     struct LeftBehindThread {
         HANDLE handle;
         DWORD id;

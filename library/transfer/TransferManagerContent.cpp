@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "library/capability/DevCapability.h"
+#include "library/util/LeftBehindWork.h"
 
 namespace {
 // The Windows Media format and rights errors.
@@ -174,6 +175,7 @@ bool CTransferManager::BeginWrite(const CTNContent* content, WriteTarget* target
 HRESULT CTransferManager::EndWrite(const WriteTarget& target, HRESULT hr, bool* retry) {
     CScopedLock lock(playerLock_);
     writeInProgress_ = false;
+    if (target.cutOffCount != cutOffCount_) CLeftBehindWork::Leave();
     *retry = false;
     // Asked for by a Reset that came while this write was in work, and not taken back by a later
     // stop.

@@ -4,6 +4,8 @@
 #include <objbase.h>
 #include <process.h>
 
+#include <algorithm>
+
 #include "library/capability/DevCapability.h"
 #include "library/device/QBTreeNode.h"
 #include "library/mood/MoodChannelExport.h"
@@ -117,7 +119,7 @@ void CTransferManager::StopDeviceThread() {
     PostThreadMessageW(deviceThreadId_, WM_QUIT, 0, 0);
     // The exit does not wait for a player that holds the enumeration's call: the thread is left
     // behind, and this object, its controllers and its step event stay until it has ended.
-    if (!WaitOrLeaveBehind(deviceThread_, deviceThreadId_)) NoteWorkLeftBehind();
+    WaitOrLeaveBehind(deviceThread_, deviceThreadId_);
     deviceThread_ = nullptr;
     deviceThreadId_ = 0;
 }
@@ -130,14 +132,38 @@ bool CTransferManager::WaitOrLeaveBehind(HANDLE thread, DWORD threadId) {
     if (ended) {
         CloseHandle(thread);
     } else {
+        CLeftBehindWork::Join(thread);
         leftBehindThreads_.push_back({thread, threadId});
     }
     return ended;
 }
 
+LONG CTransferManager::BeginTreeOperation() {
+    CScopedLock lock(treeOperationLock_);
+    const LONG operation = ++lastTreeOperation_;
+    treeOperations_.push_back(operation);
+    active_->BeginTreeOperation();
+    return operation;
+}
+
+void CTransferManager::EndTreeOperation(LONG operation) {
+    CScopedLock lock(treeOperationLock_);
+    auto live = std::find(treeOperations_.begin(), treeOperations_.end(), operation);
+    // Aborted since it began: whatever runs now is another's.
+    if (live == treeOperations_.end()) return;
+    treeOperations_.erase(live);
+    if (treeOperations_.empty()) active_->EndTreeOperation();
+}
+
+void CTransferManager::AbortTreeOperations() {
+    CScopedLock lock(treeOperationLock_);
+    treeOperations_.clear();
+    active_->AbortTreeOperation();
+}
+
 void CTransferManager::StopTreeOrDeleteThread() {
     if (treeOrDeleteThread_ == nullptr) return;
-    active_->AbortTreeOperation();
+    AbortTreeOperations();
     // A player that holds the thread's call does not hold the window: the thread is left behind
     // and ends on its own (a tree thread hands over nothing more; a delete thread still hands over
     // the player's new tree).
@@ -168,7 +194,7 @@ void CTransferManager::StartFolderTreeThread(int folderIndex) {
     AbortEnumeration();
     StopTreeOrDeleteThread();
     treeFolderIndex_ = folderIndex;
-    active_->BeginTreeOperation();
+    treeThreadOperation_ = BeginTreeOperation();
     InterlockedIncrement(&treeOrDeleteRuns_);
     treeOrDeleteThread_ = StartThread(&CTransferManager::TreeThreadEntry, &treeOrDeleteThreadId_);
 }
@@ -208,11 +234,12 @@ unsigned __stdcall CTransferManager::DeleteThreadEntry(void* self) {
 
 void CTransferManager::RunTreeThread() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const LONG operation = treeThreadOperation_;
     if (activeType_ != kNoController) {
         int count = 0;
         reportedTree_ = nullptr;
         CQBTreeNode* root = active_->BuildFolderTree(treeFolderIndex_, &count, true);
-        active_->EndTreeOperation();
+        EndTreeOperation(operation);
         // A tree the listener did not receive (aborted, or no listener) is still ours.
         if (root != nullptr && (root != reportedTree_ || listener_ == nullptr)) delete root;
     }
@@ -237,10 +264,10 @@ void CTransferManager::RunDeleteThread() {
             CoUninitialize();
             return;
         }
-        active_->BeginTreeOperation();
+        const LONG operation = BeginTreeOperation();
         int count = 0;
         CQBTreeNode* root = active_->BuildFolderTree(treeFolderIndex_, &count, false);
-        active_->EndTreeOperation();
+        EndTreeOperation(operation);
         // Even a thread that a stop left behind hands the dialog, which waits in its deleting state,
         // the tree as the player now holds it.
         if (listener_ != nullptr) {

@@ -34,6 +34,6 @@ bool CDetachedCall::Wait(DWORD timeoutMs, const std::function<bool()>& wanted) {
         if (WaitForSingleObject(finished_.Get(), kWantedPollMs) == WAIT_OBJECT_0) return true;
         if (!wanted() || GetTickCount() - start >= timeoutMs) break;
     }
-    NoteWorkLeftBehind();
+    CLeftBehindWork::Join(finished_.Get());
     return false;
 }

@@ -84,13 +84,19 @@ void CStandinLibrary::Parse(const std::string& text) {
         } else if (tag == L"log" && fields.size() >= 2) {
             logPath = fields[1];
         } else if ((tag == L"file" && fields.size() >= 6) || (tag == L"url" && fields.size() >= 2) ||
-                   (tag == L"broken" && fields.size() >= 2) || (tag == L"stall" && fields.size() >= 2)) {
+                   (tag == L"broken" && fields.size() >= 2) || (tag == L"stall" && fields.size() >= 2) ||
+                   (tag == L"hold" && fields.size() >= 3)) {
             StandinTrack track;
             track.isFile = tag == L"file" || tag == L"broken";
             track.nameFails = tag == L"broken";
             track.stalls = tag == L"stall";
             track.renumbered = renumbered;
             if (track.stalls) stallEvent = fields[1];
+            track.holds = tag == L"hold";
+            if (track.holds) {
+                holdReleaseEvent = fields[1];
+                holdHeldEvent = fields[2];
+            }
             track.name = tag == L"file" ? fields[2] : fields[1];
             if (tag == L"broken") track.location = fields[1];
             if (tag == L"file") {
@@ -104,6 +110,21 @@ void CStandinLibrary::Parse(const std::string& text) {
             playlists[0].tracks.push_back(tracks.size() - 1);
             if (current != 0) playlists[current].tracks.push_back(tracks.size() - 1);
         }
+    }
+}
+
+void CStandinLibrary::Hold() const {
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, holdReleaseEvent.c_str());
+    HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, holdHeldEvent.c_str());
+    if (held) {
+        SetEvent(held);
+        CloseHandle(held);
+    }
+    if (release) {
+        WaitForSingleObject(release, kStallLimitMs);
+        CloseHandle(release);
+    } else {
+        Sleep(kStallLimitMs);
     }
 }
 

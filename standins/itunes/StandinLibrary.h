@@ -13,6 +13,12 @@
 //   stall <event name>             a track whose first call stalls: the server withdraws its class,
 //                                  notes its process id (value "ServerProcess") and sets the named
 //                                  event, so that a test can end it in the middle of a walk
+//   hold <release event> <held event>
+//                                  a track whose kind, when asked, is answered only once the release
+//                                  event is set (made when no one has made it yet; two minutes at
+//                                  most), and then as a failure; the held event (when it exists) is
+//                                  set as the hold begins: a server that stops answering, then
+//                                  answers late
 //   delay <milliseconds>           every track taken from a collection takes this long
 //   log <path>                     the ways into the library are noted there, one line per call
 // Every track is in the library playlist (playlist 0, "Library") as well.
@@ -25,6 +31,7 @@ struct StandinTrack {
     bool isFile = false;
     bool nameFails = false;
     bool stalls = false;
+    bool holds = false;
     bool renumbered = false;
     bool isPodcast = false;
     long artworkFormat = -1;  // -1: no picture
@@ -52,6 +59,8 @@ public:
     std::vector<size_t> Search(size_t playlist, const std::wstring& text, long field) const;
     // A stalling track's call: makes the server ready to be ended, then waits for that.
     void Stall() const;
+    // A holding track's call: waits for the release event.
+    void Hold() const;
 
     long majorVersion = 7;
     long minorVersion = 1;
@@ -59,6 +68,8 @@ public:
     size_t selection = 0;  // the playlist that is the current selection; 0 for none
     unsigned long itemDelayMs = 0;
     std::wstring stallEvent;
+    std::wstring holdReleaseEvent;
+    std::wstring holdHeldEvent;
     std::wstring logPath;
     std::vector<StandinTrack> tracks;
     std::vector<StandinPlaylist> playlists{StandinPlaylist{L"Library", {}}};

@@ -156,6 +156,10 @@ HRESULT STDMETHODCALLTYPE CStandinObject::get_Kind(LONG* kind) {
         library_->Stall();
         return E_FAIL;
     }
+    if (track->holds) {
+        library_->Hold();
+        return E_FAIL;
+    }
     *kind = track->isFile ? kFileTrack : kUrlTrack;
     return S_OK;
 }

@@ -5,6 +5,7 @@
 
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
+#include "library/util/LeftBehindWork.h"
 #include "tests/contents/ContentsTestSupport.h"
 
 #include <shlobj.h>
@@ -32,7 +33,10 @@ TEST(ContentsManagerReset, ResetDuringBlockedEnumerationReturnsOnceBothWorkersAr
     EXPECT_TRUE(WaitFor([&] { return fixture.sink.Count() == 1; }));
 }
 
-TEST(ContentsManagerShutdown, DestroyedMidEnumerationItWaitsForItsWorkerBeforeItsEventsGo) {
+// The iTunes call runs on a thread of its own: the manager, destroyed while the call is stuck,
+// gives it up instead of waiting for it, and the call, returning later, reaches nothing of the
+// manager's (its client goes with it).
+TEST(ContentsManagerShutdown, DestroyedMidEnumerationItGivesUpTheStuckCall) {
     HANDLE left = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ASSERT_NE(nullptr, left);
     CScriptedCoordinator coordinator;
@@ -58,8 +62,12 @@ TEST(ContentsManagerShutdown, DestroyedMidEnumerationItWaitsForItsWorkerBeforeIt
     manager->HandleDrop(&data);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, 10000));
     // Destroyed without a stop first.
+    const DWORD start = GetTickCount();
     manager.reset();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(left, 0)) << "the worker was still in its call";
+    EXPECT_LT(GetTickCount() - start, 3000u) << "the destruction waited for the stuck call";
+    EXPECT_NE(WAIT_OBJECT_0, WaitForSingleObject(left, 0)) << "the destruction waited for the stuck call";
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(left, 30000)) << "the call never returned";
+    EXPECT_TRUE(WaitFor([] { return !CLeftBehindWork::IsAnyLeft(); }, 30000));
     CloseHandle(left);
 }
 

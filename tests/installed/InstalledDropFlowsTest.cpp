@@ -54,6 +54,8 @@ const wchar_t kTexts[] = L"Resources\\QuillbayResource.dll";
 // The size of each song dropped onto a full player, and a player that takes three of them.
 const uint64_t kFillingSongBytes = 257ull << 10;
 const DWORD kSmallPlayerMiB = 1;
+// The simulated player of every other flow.
+const DWORD kDefaultPlayerMiB = 2048;
 // Long enough to keep its run going while the drop tool starts a second time.
 const uint64_t kLargeSongBytes = 400ull << 20;
 // The delete dialog's controls.
@@ -66,6 +68,11 @@ const DWORD kHeldWriteMs = 12000;
 // Held well beyond the exit's bound, so that an exit that waited for the player could not pass.
 const DWORD kHeldLongMs = 30000;
 const DWORD kHeldDeleteMs = 8000;
+// Let go while the program's exit, after a close, removes the car-audio work files it left (the
+// flow leaves many there, so that this takes seconds): the delete returns after the exit has
+// decided what it frees, before the process ends.
+const DWORD kHeldThroughTheExitMs = 6500;
+const int kLeftWorkFiles = 6000;
 // Hang catchers with room: a cancel is due within 2 s and an exit within 5 s. With no window
 // manager on the test display, Wine waits 2 s for each top-level window it hides, so an exit that
 // closes a dialog first spends about 4 s there alone.
@@ -111,6 +118,8 @@ enum class Act {
                      // closed the window has ended the run and offers its report
     kLongNames,      // songs with names of 200 and 255 characters dropped: the one whose place on
                      // the player is too long is reported as not added, not as a type
+    kCancelITunesHold,  // the window's Cancel while iTunes stops answering in a dropped song's walk
+    kCloseITunesHold,   // the window closed while iTunes stops answering in a dropped song's walk
 };
 
 struct Step {
@@ -131,7 +140,12 @@ struct Flow {
     const wchar_t* engineScript = nullptr;
     // The held call holds the player: its other calls wait for it, as a real driver's do.
     bool heldHoldsPlayer = false;
-    DWORD playerMiB = 2048;
+    DWORD playerMiB = kDefaultPlayerMiB;
+    // The iTunes stand-in serves a selection whose first track holds the call that asks for its
+    // kind until the flow lets go (kCancelITunesHold, kCloseITunesHold).
+    bool iTunesHold = false;
+    // Car-audio work files the program finds left at its exit, which removes them.
+    int leftWorkFiles = 0;
 };
 
 // How a window's thread fared while the test waited for something it does.
@@ -292,18 +306,91 @@ protected:
         }
         sources_ = TempFolder((L"DropFlowSongs" + flow).c_str());
         UseEngine(flow, GetParam().engineScript);
+        if (GetParam().iTunesHold) ASSERT_NO_FATAL_FAILURE(UseHoldingITunes(flow));
 
         ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
         frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
         ASSERT_NE(nullptr, frame_) << "Quillbay shows no window";
         ASSERT_TRUE(WaitUntil([] { return !ReadSettingText(L"CurrentDevId").empty(); }, kWaitMs))
             << "Quillbay did not find the simulated player";
+        ASSERT_NO_FATAL_FAILURE(LeaveWorkFiles(GetParam().leftWorkFiles));
+    }
+
+    // Files of the kind the program's car-audio work leaves in the per-user data folder, in
+    // folders of 100.
+    static void LeaveWorkFiles(int count) {
+        wchar_t appData[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
+        const std::wstring work = std::wstring(appData) + L"\\Tavrel Corporation\\Quillbay\\Tavrel_Automotive\\";
+        CreateDirectoryW(work.c_str(), nullptr);
+        for (int i = 0; i < count; ++i) {
+            const std::wstring folder = work + L"HV" + std::to_wstring(i / 100) + L"\\";
+            if (i % 100 == 0) ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+            ASSERT_TRUE(WriteFileText(folder + L"MOOD" + std::to_wstring(i) + L".dat", "mood"));
+        }
     }
 
     void TearDown() override {
         if (frame_ != nullptr && IsWindow(frame_)) PostMessageW(frame_, WM_CLOSE, 0, 0);
         EXPECT_TRUE(quillbay_.Wait(kWaitMs)) << "Quillbay did not end";
         if (engineRelease_.IsValid()) SetEvent(engineRelease_.Get());
+        // The stand-in server ends once its held call has returned.
+        if (iTunesRelease_.IsValid()) SetEvent(iTunesRelease_.Get());
+    }
+
+    // The iTunes library of the stand-in (registered by the runner): its current selection begins
+    // with a track that holds the server until the flow lets go, then holds the song dropped.
+    void UseHoldingITunes(const std::wstring& flow) {
+        const std::wstring hold = L"QbDropFlowITunesHold" + flow;
+        iTunesRelease_.Reset(CreateEventW(nullptr, TRUE, FALSE, hold.c_str()));
+        iTunesHeld_.Reset(CreateEventW(nullptr, TRUE, FALSE, (hold + L".held").c_str()));
+        ASSERT_TRUE(iTunesRelease_.IsValid() && iTunesHeld_.IsValid());
+        iTunesSong_ = NextSong();
+        const std::string song(iTunesSong_.begin(), iTunesSong_.end());
+        const std::string name(hold.begin(), hold.end());
+        const std::wstring library = sources_ + L"itunes-library.txt";
+        ASSERT_TRUE(WriteFileText(library, "version\t7\t1\nselection\nhold\t" + name + "\t" + name + ".held\nfile\t" + song +
+                                               "\tHeld\tTones\tTones\t0\n"));
+        SetText(HKEY_LOCAL_MACHINE, L"Software\\Quillbay\\Standins\\iTunes", L"Library", library);
+    }
+
+    // Drags the song of the iTunes library onto the window as iTunes does (its file list with
+    // iTunes' own format), and waits until the server holds the walk that looks for it.
+    void DropFromStalledITunes() {
+        CTestProcess drop;
+        const std::wstring window = std::to_wstring(reinterpret_cast<UINT_PTR>(frame_));
+        ASSERT_TRUE(drop.Start(BesideThisProgram(L"QbDropFiles.exe"),
+                               L"--window " + window + L" --give-up 20 --offer iTunesObjectList \"" + iTunesSong_ + L"\""));
+        DWORD exitCode = 99;
+        ASSERT_TRUE(drop.Wait(kWaitMs, &exitCode));
+        ASSERT_EQ(0u, exitCode) << "the window refused the drop from iTunes";
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(iTunesHeld_.Get(), kWaitMs)) << "iTunes never held the walk";
+        ASSERT_TRUE(WaitUntil([&] { return Busy(); }, kWaitMs)) << "the window shows no run while iTunes holds the walk";
+    }
+
+    // The Cancel comes back within its bound while iTunes holds the walk for good; once iTunes
+    // answers at last, nothing of the cancelled drop reaches the player.
+    void CancelITunesHold() {
+        ASSERT_NO_FATAL_FAILURE(DropFromStalledITunes());
+        ASSERT_TRUE(PostClick(GetDlgItem(frame_, kCancelButton)));
+        const AnsweredWait cancel = WaitAnswering(frame_, kCancelCatchMs, [&] { return !Busy(); });
+        RecordProperty("CancelMs", static_cast<int>(cancel.tookMs));
+        EXPECT_TRUE(cancel.done) << "the window was still busy " << cancel.tookMs << " ms after its Cancel";
+        EXPECT_EQ(0, cancel.unanswered) << "the window's thread stopped answering during the cancel";
+        RECT area = {};
+        GetWindowRect(frame_, &area);
+        EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_itunes_hold_cancelled")));
+        SetEvent(iTunesRelease_.Get());
+        Sleep(3000);
+        EXPECT_LT(Received(iTunesSong_), 0) << "the song of the cancelled iTunes drop reached the player";
+        EXPECT_FALSE(Busy()) << "the window shows a run again after iTunes answered";
+    }
+
+    void CloseITunesHold() {
+        ASSERT_NO_FATAL_FAILURE(DropFromStalledITunes());
+        const DWORD closedAt = GetTickCount();
+        ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
+        RecordProperty("ExitMs", static_cast<int>(GetTickCount() - closedAt));
     }
 
     // The analysis setting and the simulated engine's script, which the program reads from its
@@ -785,6 +872,7 @@ protected:
         DWORD exitCode = 1;
         const bool ended = quillbay_.Wait(kExitCatchMs, &exitCode);
         ASSERT_TRUE(ended) << "Quillbay still runs " << GetTickCount() - closedAt << " ms after it was closed";
+        RecordProperty("ExitMs", static_cast<int>(GetTickCount() - closedAt));
         frame_ = nullptr;
         EXPECT_EQ(0u, exitCode) << "the program ended with 0x" << std::hex << exitCode;
     }
@@ -838,6 +926,8 @@ protected:
             case Act::kClose: return CloseExpectingCleanExit();
             case Act::kFillPlayer: return FillPlayer();
             case Act::kLongNames: return LongNames();
+            case Act::kCancelITunesHold: return CancelITunesHold();
+            case Act::kCloseITunesHold: return CloseITunesHold();
         }
     }
 
@@ -850,6 +940,9 @@ protected:
     CScopedHandle held_;
     CScopedHandle engineRelease_;
     CScopedHandle engineHeld_;
+    CScopedHandle iTunesRelease_;
+    CScopedHandle iTunesHeld_;
+    std::wstring iTunesSong_;
 };
 
 TEST_P(InstalledDropFlowsTest, Flow) {
@@ -887,12 +980,17 @@ const Flow kFlows[] = {
     {"CancelWhileTheEngineInitializes", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=initialize"},
     {"AnalysedRunsKeepNoHandles", {{Act::kAnalysedRuns}}, nullptr, 0, L"holdAt=push"},
     {"CloseDuringAHeldDelete", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldLongMs},
+    {"CloseDuringADeleteHeldThroughTheExit", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldThroughTheExitMs,
+     nullptr, false, kDefaultPlayerMiB, false, kLeftWorkFiles},
     {"CloseUnderTheDeleteDialog", {kDrop, {Act::kCloseDuringDialog, kDeleteMusicCommand}}},
     {"CloseUnderTheScriptsDeleteDialog", {kDrop, {Act::kCloseDuringScriptDelete}}},
     {"CloseUnderTheSyncSelection", {{Act::kCloseDuringDialog, kMusicPresetCommand}}},
     {"CloseUnderTheSettings", {{Act::kCloseDuringDialog, kSettingsCommand}}},
     {"FullPlayer", {{Act::kFillPlayer}, kDrop}, nullptr, 0, nullptr, false, kSmallPlayerMiB},
     {"LongNames", {{Act::kLongNames}, kDrop}},
+    {"CancelWhileITunesHoldsItsWalk", {{Act::kCancelITunesHold}, kDrop}, nullptr, 0, nullptr, false, kDefaultPlayerMiB,
+     true},
+    {"CloseWhileITunesHoldsItsWalk", {{Act::kCloseITunesHold}}, nullptr, 0, nullptr, false, kDefaultPlayerMiB, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),

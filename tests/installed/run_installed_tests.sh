@@ -4,7 +4,7 @@
 # Run key, the UI mode file and player presets, which the shared prefix's tests must not see): a
 # setup's registrations of the installed tree first (scripts/register-installed.sh), then the
 # stand-ins from the build's bin/ (the simulated MTP player, the update components, the analysis
-# engine), which are never part of the installed tree.
+# engine, the iTunes server), which are never part of the installed tree.
 set -euo pipefail
 loader=$1 shared=$2 tree=$3 bin=$4 arch=$5 exe=$6
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -25,5 +25,7 @@ for standin in wpdstandin.dll QbStandinFennic.dll QbStandinAnalysis.dll; do
   "$loader" regsvr32 /s "$(win "$bin/$standin")" </dev/null >/dev/null 2>&1 ||
     { echo "registering $standin failed" >&2; exit 1; }
 done
+"$loader" "$bin/QbStandinITunes.exe" -RegServer </dev/null >/dev/null 2>&1 ||
+  { echo "registering the iTunes stand-in failed" >&2; exit 1; }
 QB_INSTALLED_TREE=$(win "$tree") QB_INSTALLED_TEST_SCRIPTS=$(win "$root/tests/installed/scripts") QB_TEST_SOURCES=$(win "$root/tests") \
   "$loader" "$exe" </dev/null

@@ -2,6 +2,8 @@
 // announced item gone down the chain or reported done, whatever the library holds or does.
 #include "library/contents/FeedListFile.h"
 #include "library/itunes/SushiController.h"
+#include "library/util/LeftBehindWork.h"
+#include "library/util/ScopedWin.h"
 #include "library/util/TextConversion.h"
 #include "tests/contents/ContentsTestSupport.h"
 #include "tests/itunes/ITunesStandinServer.h"
@@ -381,6 +383,45 @@ TEST_F(ITunesContentsRunTest, AnITunesDropDuringAStalledReadLeavesTheWindowThrea
 
 TEST_F(ITunesContentsRunTest, AScriptsSelectionDuringAStalledReadLeavesTheWindowThreadAnswering) {
     HandOverBesideAStalledRead([&] { fixture_.manager.AddTransferRequest(7, L"Elsewhere", 0); });
+}
+
+}  // namespace
+
+namespace {
+
+// The server stops answering in the middle of a named selection's read, and answers only when the
+// test lets it (a stand-in that never did would hold the cancel for good): the cancel comes back
+// within a moment, the selection is reported as not read, the call left behind joins the
+// program's record until it returns, its late records go nowhere, and the next request reads again.
+TEST_F(ITunesContentsRunTest, ACancelDoesNotWaitForAServerThatStopsAnswering) {
+    const std::wstring suffix = std::to_wstring(GetCurrentProcessId());
+    const std::wstring releaseName = L"QbITunesHoldRelease." + suffix;
+    const std::wstring heldName = L"QbITunesHeld." + suffix;
+    CScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str()));
+    CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, heldName.c_str()));
+    ASSERT_TRUE(release.IsValid() && held.IsValid());
+    ASSERT_TRUE(server_->UseLibrary(std::string(kLibrary) + "playlist\tHeld\n" +
+                                    "file\tC:\\Music\\h1.mp3\tH 1\tArtist H\tAlbum H\t0\n"
+                                    "hold\t" + Utf8(releaseName) + "\t" + Utf8(heldName) + "\n" +
+                                    "file\tC:\\Music\\h2.mp3\tH 2\tArtist H\tAlbum H\t0\n"));
+    fixture_.manager.AddTransferRequest(7, L"Held", 0);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held.Get(), kRunLimitMs)) << "the server never held the read";
+
+    const DWORD start = GetTickCount();
+    fixture_.manager.Cancel();
+    fixture_.manager.Reset();
+    const DWORD tookMs = GetTickCount() - start;
+    RecordProperty("CancelMs", static_cast<int>(tookMs));
+    // The hold lasts until the test lets go: a cancel that waited for the server never comes back
+    // within this (the bound is 2 s; room is left for a loaded, emulated machine).
+    EXPECT_LT(tookMs, 3000u) << "the cancel waited for the server";
+    EXPECT_EQ(std::vector<std::wstring>{L"Held"}, fixture_.manager.GetReportListD());
+    EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
+
+    SetEvent(release.Get());
+    ASSERT_TRUE(WaitFor([] { return !CLeftBehindWork::IsAnyLeft(); }, kRunLimitMs)) << "the held call never returned";
+    WaitForEarlierRecords();
+    EXPECT_EQ(std::vector<std::wstring>{L"C:\\Music\\four.mp3"}, ArrivedPaths());
 }
 
 }  // namespace

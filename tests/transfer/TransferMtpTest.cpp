@@ -47,8 +47,8 @@ protected:
     }
     // Waits (a minute at most) until nothing the player held is left behind.
     bool WaitNothingLeftBehind() {
-        for (int i = 0; i < 6000 && manager_->IsWorkLeftBehind(); ++i) Sleep(10);
-        return !manager_->IsWorkLeftBehind();
+        for (int i = 0; i < 6000 && CLeftBehindWork::IsAnyLeft(); ++i) Sleep(10);
+        return !CLeftBehindWork::IsAnyLeft();
     }
 
     CScratchRegistry registry_;
@@ -335,7 +335,7 @@ TEST_F(TransferMtpTest, ACancelledDeleteDoesNotWaitForADeleteThePlayerHolds) {
         const ProbedRun cancel = RunProbed(window.Handle(), kCancelCatchMs, [this] { manager_->StopDeleteThread(); });
         EXPECT_LT(cancel.tookMs, kCancelCatchMs);
         EXPECT_EQ(0, cancel.unanswered);
-        EXPECT_TRUE(manager_->IsWorkLeftBehind());
+        EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
         if (reopened) {
             manager_->StartFolderTreeThread(0);
             ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events_.treeReported, 60000));
@@ -353,6 +353,44 @@ TEST_F(TransferMtpTest, ACancelledDeleteDoesNotWaitForADeleteThePlayerHolds) {
             EXPECT_NE(nullptr, events_.deleteTree);
         }
     }
+}
+
+// A delete thread left behind whose held delete returns before a dialog opened since starts its
+// tree gets to build the player's tree itself, and the reopened dialog's tree thread waits for the
+// player meanwhile. The earlier thread, ending its tree, ends only its own: the reopened dialog
+// still gets the tree of the songs that stay.
+TEST_F(TransferMtpTest, AReopenedDeleteDialogKeepsItsTreeWhileAnEarlierDeleteThreadEnds) {
+    AttachPlayer(L"dev1");
+    bool hasFile = false;
+    ASSERT_EQ(1, manager_->CheckDevice(&hasFile));
+    ASSERT_EQ(S_OK, manager_->Start());
+    for (const wchar_t* name : {L"kept1.mp3", L"kept2.mp3", L"gone.mp3"}) {
+        Push(Make(CTNContent::kSong, 0, name, "song"));
+    }
+    std::unique_ptr<CQBTreeNode> gone = CQBTreeNode::NewFile({ObjectAt(L"SONGS\\gone.mp3")}, {L"gone.mp3"}, 1);
+    ASSERT_FALSE(gone->GetPath().empty());
+
+    // The delete is held past the dialog's close, then the listing of the tree its thread builds.
+    LONG held = standin_.HeldCalls();
+    standin_.Stall(kWpdStallDelete, 1, 2000);
+    manager_->StartDeleteThread({gone.get()});
+    ASSERT_TRUE(WaitHeld(held));
+    held = standin_.HeldCalls();
+    standin_.Stall(kWpdStallList, 1, 3000);
+    manager_->StopDeleteThread();
+    ASSERT_TRUE(CLeftBehindWork::IsAnyLeft());
+    ASSERT_TRUE(WaitHeld(held)) << "the thread left behind did not go on to its tree";
+
+    ResetEvent(events_.treeReported);
+    manager_->StartFolderTreeThread(0);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events_.deleteFinished, 60000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events_.treeReported, 30000))
+        << "the reopened dialog's tree was ended by the earlier delete thread";
+    ASSERT_FALSE(events_.trees.empty());
+    ASSERT_NE(nullptr, events_.trees.back());
+    EXPECT_EQ(2u, events_.trees.back()->GetChildCount());
+    EXPECT_EQ(0, events_.treeStatuses.back());
+    ASSERT_TRUE(WaitNothingLeftBehind());
 }
 
 // The player holds the listing the enumeration begins with for 8 s: the exit's shutdown and stop
@@ -376,8 +414,7 @@ TEST_F(TransferMtpTest, TheExitDoesNotWaitForAnEnumerationThePlayerHolds) {
     });
     EXPECT_LT(exit.tookMs, kCancelCatchMs);
     EXPECT_EQ(0, exit.unanswered);
-    EXPECT_TRUE(manager_->IsWorkLeftBehind());
-    EXPECT_TRUE(::IsWorkLeftBehind());
+    EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
 
     ASSERT_TRUE(WaitNothingLeftBehind());
     EXPECT_TRUE(events_.contents.empty());

@@ -6,6 +6,7 @@
 #include "tests/mtp/MtpTestSupport.h"
 #include "tests/util/WindowProbe.h"
 
+#include "library/util/LeftBehindWork.h"
 #include "library/util/Settings.h"
 
 namespace {
@@ -28,7 +29,7 @@ protected:
     void TearDown() override {
         if (driver_) {
             // The write left behind returns into the coordinator: it goes only after that.
-            EXPECT_TRUE(PumpUntil([this] { return !driver_->coordinator->IsWorkLeftBehind(); }, kWaitMs));
+            EXPECT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
             driver_->coordinator->Shutdown();
             driver_->coordinator->SetMainFrame(nullptr);
         }
@@ -89,11 +90,11 @@ TEST_F(CoordinatorStallTest, CancelDoesNotWaitForAWriteThePlayerHolds) {
     EXPECT_GT(cancel.answered, 0);
     EXPECT_EQ(0, cancel.unanswered) << "the window's thread did not answer; longest round trip " << cancel.longestMs;
     EXPECT_FALSE(driver_->coordinator->IsBusy());
-    EXPECT_TRUE(driver_->coordinator->IsWorkLeftBehind());
+    EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
 
     // When the player lets go, the write left behind stops there: no song of the cancelled run
     // is on the player, and the next run writes again.
-    ASSERT_TRUE(PumpUntil([this] { return !driver_->coordinator->IsWorkLeftBehind(); }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
     EXPECT_TRUE(PumpUntil([this] { return driver_->coordinator->TransferStage().IsIdle(); }, kWaitMs));
     EXPECT_TRUE(Landed(paths).empty()) << testing::PrintToString(Landed(paths));
     const int ends = driver_->events.Count(IAutomationEvents::kEnd);
@@ -112,9 +113,9 @@ TEST_F(CoordinatorStallTest, ExitDoesNotWaitForAWriteThePlayerHolds) {
     const ProbedRun quit = RunProbed(frame_.Window(), kCancelCatchMs, [this] { driver_->coordinator->Shutdown(); });
     EXPECT_LT(quit.tookMs, kExitCatchMs);
     EXPECT_EQ(0, quit.unanswered) << "the window's thread did not answer; longest round trip " << quit.longestMs;
-    EXPECT_TRUE(driver_->coordinator->IsWorkLeftBehind());
+    EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
 
-    ASSERT_TRUE(PumpUntil([this] { return !driver_->coordinator->IsWorkLeftBehind(); }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
     EXPECT_TRUE(Landed(paths).empty()) << testing::PrintToString(Landed(paths));
 }
 
@@ -124,9 +125,9 @@ TEST_F(CoordinatorStallTest, AWriteLeftBehindAtTheExitNeverReachesTheWindowAgain
     Connect();
     RunIntoStall(3000);
     driver_->coordinator->Shutdown();
-    ASSERT_TRUE(driver_->coordinator->IsWorkLeftBehind());
+    ASSERT_TRUE(CLeftBehindWork::IsAnyLeft());
     const long touched = frame_.Touches();
 
-    ASSERT_TRUE(PumpUntil([this] { return !driver_->coordinator->IsWorkLeftBehind(); }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
     EXPECT_EQ(touched, frame_.Touches()) << testing::PrintToString(frame_.Calls());
 }

@@ -266,6 +266,8 @@ struct HangingStop {
     StopDuringCall call;
     DWORD took;
     bool leftBehind;
+    // Whether the program's record of work left behind held the thread while its call hung.
+    bool recorded;
 };
 
 DWORD WINAPI StopWhileTheCallHangs(void* context) {
@@ -275,6 +277,7 @@ DWORD WINAPI StopWhileTheCallHangs(void* context) {
     CCOMManager::MainThread().Stop();
     run->took = GetTickCount() - start;
     run->leftBehind = CCOMManager::MainThread().IsLeftBehind();
+    run->recorded = CLeftBehindWork::IsAnyLeft();
     SetEvent(run->call.release);
     return 0;
 }
@@ -283,7 +286,7 @@ TEST_F(AutomationEventThreadTest, AStopGivesUpOnACallbackThatDoesNotReturn) {
     ITavrelQuillbayApp* app = NewApp();
     Connect(app);
     auto listener = NewListener();
-    HangingStop run = {{listener.Get(), CreateEventW(nullptr, TRUE, FALSE, nullptr)}, 0, false};
+    HangingStop run = {{listener.Get(), CreateEventW(nullptr, TRUE, FALSE, nullptr)}, 0, false, false};
     listener->SetOnCall([&] { WaitForSingleObject(run.call.release, 120000); });
     app->put_listenerStart(listener.Get());
     HANDLE helper = CreateThread(nullptr, 0, &StopWhileTheCallHangs, &run, 0, nullptr);
@@ -296,12 +299,14 @@ TEST_F(AutomationEventThreadTest, AStopGivesUpOnACallbackThatDoesNotReturn) {
     EXPECT_EQ(0u, code);
     EXPECT_LT(run.took, 5000u) << "the stop waited for the callback";
     EXPECT_TRUE(run.leftBehind);
-    EXPECT_TRUE(IsWorkLeftBehind());
+    EXPECT_TRUE(run.recorded);
     CloseHandle(helper);
-    // Once the call returns, the thread left behind ends by itself and the next start runs anew.
+    // Once the call returns, the thread left behind ends by itself (and leaves the record) and the
+    // next start runs anew.
     StopWhilePumping();
     EXPECT_FALSE(Events().IsRunning());
     EXPECT_FALSE(Events().IsLeftBehind());
+    EXPECT_FALSE(CLeftBehindWork::IsAnyLeft());
     CloseHandle(run.call.release);
 }
 
