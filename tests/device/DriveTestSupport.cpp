@@ -79,6 +79,12 @@ std::wstring LocalScratchFolder() {
     return folder;
 }
 
+std::wstring EmptyScratchFolder(const std::wstring& name) {
+    const std::wstring folder = LocalScratchFolder() + L"\\" + name + L"\\";
+    EmptyFolder(folder);
+    return folder;
+}
+
 void DriveTest::SetUp() {
     letters_ = TestDriveLetters();
     if (letters_.size() < 3) {

@@ -26,6 +26,8 @@ bool Exists(const std::wstring& path);
 bool IsHiddenPath(const std::wstring& path);
 // A local scratch folder for source files (below the Wine user's temp folder).
 std::wstring LocalScratchFolder();
+// The named subfolder of the scratch folder, emptied; the path ends with a backslash.
+std::wstring EmptyScratchFolder(const std::wstring& name);
 
 // Records what a controller reports.
 class CRecordingListener : public CDeviceControllerBase::IDevCtrlListener {

@@ -10,9 +10,7 @@ namespace {
 using Entries = std::vector<CLeftoverBook::Entry>;
 
 std::wstring BookFolder() {
-    const std::wstring folder = LocalScratchFolder() + L"\\book\\";
-    EmptyFolder(folder);
-    return folder;
+    return EmptyScratchFolder(L"book");
 }
 
 Entries Sorted(Entries entries) {

@@ -12,9 +12,7 @@ namespace {
 using Entries = std::vector<CLeftoverList::Entry>;
 
 std::wstring ListFolder() {
-    const std::wstring folder = LocalScratchFolder() + L"\\lists\\";
-    EmptyFolder(folder);
-    return folder;
+    return EmptyScratchFolder(L"lists");
 }
 
 }  // namespace
