@@ -265,6 +265,7 @@ bool PollUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
 
 // Longer than every bound below, so that each stop and cancel meets the stall still in progress:
 // each engine call the stage makes, from the engine's creation to the reading of its result.
+// Each song waits for the one before to let go of its engine.
 const wchar_t* const kStalls[] = {L"pushStallMs=20000",         L"stallMs=20000",
                                   L"stall=create:20000",        L"stall=initialize:20000",
                                   L"stall=format:20000",        L"stall=result:20000"};
@@ -274,8 +275,8 @@ const wchar_t* const kStalls[] = {L"pushStallMs=20000",         L"stallMs=20000"
 // A stalled engine call cannot be interrupted, but nothing waits for it: a cancel drops the song in
 // work within the cancel's 2 s and a stop ends within the exit's 5 s (the bounds here are three
 // times those, for a loaded machine). The song left behind is neither passed on nor counted a
-// success, the next song is analysed at once, and the working copy goes once the stalled call has
-// returned and the decoder has let go of it.
+// success, the working copy goes once the stalled call has returned and the decoder has let go of
+// it, and the next song is analysed at once.
 TEST_F(AnalysisManagerTest, AStalledEngineHoldsNeitherTheCancelNorTheStop) {
     std::vector<std::unique_ptr<CFixtureCopy>> copies;
     for (const wchar_t* stall : kStalls) {
@@ -309,6 +310,10 @@ TEST_F(AnalysisManagerTest, AStalledEngineHoldsNeitherTheCancelNorTheStop) {
         EXPECT_LT(GetTickCount() - start, 15000u) << "the stop waited for the engine";
         ASSERT_EQ(S_OK, group_.Start());
         EXPECT_TRUE(copies.back()->Exists()) << "the working copy went while the decoder may still read it";
+        // The engine is asked nothing for the next song until the stalled call has returned and
+        // the song's tear-down, which deletes the working copy last, is over.
+        EXPECT_TRUE(PollUntil([&] { return !copies.back()->Exists(); }, kSongTimeoutMs))
+            << "the working copy was never deleted";
     }
 
     SetScript(L"");
@@ -317,9 +322,6 @@ TEST_F(AnalysisManagerTest, AStalledEngineHoldsNeitherTheCancelNorTheStop) {
     ASSERT_NE(nullptr, next);
     EXPECT_NE(nullptr, next->byteArray);
     EXPECT_LT(GetTickCount() - start, 15000u) << "the next song waited for the stalled one's decoder";
-    for (const auto& copy : copies) {
-        EXPECT_TRUE(PollUntil([&] { return !copy->Exists(); }, kSongTimeoutMs)) << "a working copy was never deleted";
-    }
     EXPECT_EQ(1u, end_.Count());
 }
 
