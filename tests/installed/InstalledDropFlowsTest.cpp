@@ -27,14 +27,12 @@ namespace {
 
 // Generous: under i386 emulation on a loaded machine a Wine program takes many seconds to start.
 const DWORD kWaitMs = 180000;
-const wchar_t kFrameClass[] = L"QUILLBAY_MAIN_FRAME";
 const wchar_t kSettingsKey[] = L"Software\\Tavrel Corporation\\Quillbay";
 // The window's commands and its cancel button, which shows while a run is under way.
 const UINT kSettingsCommand = 101;
 const UINT kDeleteMusicCommand = 110;
 const UINT kSyncNowCommand = 119;
 const UINT kMusicPresetCommand = 122;
-const int kCancelButton = 102;
 // Takes the cancel button's place when a run leaves a report of songs that failed.
 const int kErrorButton = 118;
 // Long enough to keep its run going while the drop tool starts a second time.
@@ -54,8 +52,6 @@ const DWORD kHeldDeleteMs = 8000;
 // closes a dialog first spends about 4 s there alone.
 const DWORD kCancelCatchMs = 6000;
 const DWORD kExitCatchMs = 15000;
-// A window's thread answers a message within this while it cancels (a hang catcher).
-const DWORD kAnswerMs = 5000;
 
 enum class Act {
     kDrop,           // a song dropped onto the idle window is taken and reaches the player
@@ -91,37 +87,6 @@ struct Flow {
     const wchar_t* engineScript = nullptr;
 };
 
-// How a window's thread fared while the test waited for something it does.
-struct AnsweredWait {
-    bool done = false;
-    DWORD tookMs = 0;
-    int unanswered = 0;
-};
-
-// Waits (up to the bound) until `done` holds, sending the window WM_NULL meanwhile.
-AnsweredWait WaitAnswering(HWND window, DWORD boundMs, const std::function<bool()>& done) {
-    AnsweredWait wait;
-    const DWORD start = GetTickCount();
-    for (;;) {
-        DWORD_PTR ignored = 0;
-        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerMs, &ignored)) ++wait.unanswered;
-        wait.tookMs = GetTickCount() - start;
-        if (done()) {
-            wait.done = true;
-            return wait;
-        }
-        if (wait.tookMs > boundMs) return wait;
-        Sleep(20);
-    }
-}
-
-std::wstring BesideThisProgram(const wchar_t* file) {
-    wchar_t module[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring path = module;
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + file;
-}
-
 std::wstring SystemProgram(const wchar_t* name) {
     wchar_t system[MAX_PATH] = {};
     GetSystemDirectoryW(system, MAX_PATH);
@@ -134,12 +99,6 @@ std::wstring TestScript(const wchar_t* name) {
     GetEnvironmentVariableW(L"QB_INSTALLED_TEST_SCRIPTS", scripts, MAX_PATH);
     EXPECT_NE(L'\0', scripts[0]) << "QB_INSTALLED_TEST_SCRIPTS names no script folder";
     return std::wstring(scripts) + L"\\" + name;
-}
-
-std::wstring TestData(const wchar_t* relative) {
-    wchar_t full[MAX_PATH] = {};
-    GetFullPathNameW((std::wstring(L"" QB_TEST_DATA_DIR L"/") + relative).c_str(), MAX_PATH, full, nullptr);
-    return full;
 }
 
 std::wstring ReadSettingText(const wchar_t* name) {
@@ -244,7 +203,7 @@ protected:
         return index;
     }
 
-    bool Busy() { return IsWindowVisible(GetDlgItem(frame_, kCancelButton)) != FALSE; }
+    bool Busy() { return ShowsRun(frame_); }
 
     // A copy of one of the test songs, a different one for each drop of a flow, so that each
     // has a place of its own on the player.
@@ -257,15 +216,7 @@ protected:
     }
 
     // Drags the song onto the window with the drop tool; its exit code (0 taken, 1 refused).
-    DWORD DropOnWindow(const std::wstring& song) {
-        CTestProcess drop;
-        const std::wstring window = std::to_wstring(reinterpret_cast<UINT_PTR>(frame_));
-        if (!drop.Start(BesideThisProgram(L"QbDropFiles.exe"), L"--window " + window + L" --give-up 20 \"" + song + L"\"")) {
-            return 99;
-        }
-        DWORD exitCode = 99;
-        return drop.Wait(kWaitMs, &exitCode) ? exitCode : 98;
-    }
+    DWORD DropOnWindow(const std::wstring& song) { return ::DropOnWindow(frame_, {song}, kWaitMs); }
 
     void Drop() {
         const std::wstring song = NextSong();
