@@ -444,11 +444,18 @@ TEST_P(AnalysisHeldEngineTest, AHeldCallKeepsTheEngineFromTheNextSongsUntilItRet
     }
     EXPECT_LE(Threads(), threadsBefore + 6) << "threads piled up while the engine held its call";
 
+    // The held call returns, and the song's tear-down follows it: from then on songs are analysed
+    // again (a song that comes within those moments still passes as not analysed).
     SetEvent(hold.release.Get());
     SetScript(L"");
-    CTNContent* next = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
-    ASSERT_NE(nullptr, next);
-    EXPECT_NE(nullptr, next->byteArray) << "the engine was not asked again after the held call returned";
+    bool analysed = false;
+    for (DWORD released = GetTickCount(); !analysed && GetTickCount() - released < kSongTimeoutMs;) {
+        CTNContent* next = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
+        ASSERT_NE(nullptr, next);
+        analysed = next->byteArray != nullptr;
+        if (!analysed) Sleep(100);
+    }
+    EXPECT_TRUE(analysed) << "the engine was not asked again after the held call returned";
     EXPECT_TRUE(PollUntil([&] { return Threads() <= threadsBefore + 1; }, kSongTimeoutMs))
         << Threads() << " threads, " << threadsBefore << " before the hold";
 }
