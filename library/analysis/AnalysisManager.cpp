@@ -1,6 +1,7 @@
 #include "library/analysis/AnalysisManager.h"
 
 #include "library/analysis/VexalChecker.h"
+#include "library/util/WantedWait.h"
 
 namespace {
 
@@ -17,7 +18,10 @@ CAnalysisManager::CAnalysisManager() : engineCalls_(std::make_shared<CDetachedCa
     stopTimeout_ = 15000;
 }
 
-CAnalysisManager::~CAnalysisManager() { Stop(); }
+CAnalysisManager::~CAnalysisManager() {
+    Stop();
+    if (leftBehind_) leftBehind_->Release();
+}
 
 HRESULT CAnalysisManager::Start() { return CParallelRunnableTNContentHandler::Start(); }
 
@@ -100,6 +104,15 @@ void CAnalysisManager::ProcessContent(CTNContent* content) {
         ForwardCurrent();
         return;
     }
+    if (!IsEngineFree()) {
+        // As a song whose engine failed, unless the stage was reset or stopped meanwhile.
+        if (IsAccepting()) {
+            NotifyListener(0, true);
+            NotifyListener(1, true);
+        }
+        ForwardCurrent();
+        return;
+    }
     uint32_t songId = 0;
     {
         CScopedLock lock(stateLock_);
@@ -127,7 +140,7 @@ void CAnalysisManager::ProcessContent(CTNContent* content) {
     if (hr == S_FALSE) {
         // The stage was reset or stopped while the engine was prepared: the record passes on.
         if (CAnalysisSong* taken = TakeSong(songId, nullptr)) {
-            taken->TearDown(kTearDownWaitMs, std::wstring());
+            if (!taken->TearDown(kTearDownWaitMs, std::wstring())) KeepLeftBehind(taken);
             taken->Release();
             ForwardCurrent();
         }
@@ -167,7 +180,7 @@ void CAnalysisManager::CompleteSong(uint32_t songId, bool success) {
     // still hold is then deleted once the tear-down is over.
     const std::wstring workingCopy = content ? content->tempPath : std::wstring();
     if (content) content->tempPath.clear();
-    song->TearDown(kTearDownWaitMs, workingCopy);
+    if (!song->TearDown(kTearDownWaitMs, workingCopy)) KeepLeftBehind(song);
     song->Release();
     NotifyListener(1, !(content && success));
     ForwardCurrent();
@@ -185,8 +198,51 @@ void CAnalysisManager::AbandonSong(bool notify) {
         std::wstring workingCopy;
         if (content) workingCopy.swap(content->tempPath);
         song->Abandon(workingCopy);
+        KeepLeftBehind(song);
         song->Release();
         DropCurrent();
     }
     if (notify) NotifyListener(1, true);
+}
+
+void CAnalysisManager::KeepLeftBehind(CAnalysisSong* song) {
+    song->AddRef();
+    CAnalysisSong* earlier = nullptr;
+    {
+        CScopedLock lock(stateLock_);
+        earlier = leftBehind_;
+        leftBehind_ = song;
+        leftBehindStalled_ = false;
+    }
+    if (earlier) earlier->Release();
+}
+
+bool CAnalysisManager::IsEngineFree() {
+    CAnalysisSong* song = nullptr;
+    DWORD waitMs = stopTimeout_;
+    {
+        CScopedLock lock(stateLock_);
+        if (!leftBehind_) return true;
+        song = leftBehind_;
+        song->AddRef();
+        if (leftBehindStalled_) waitMs = 0;
+    }
+    // Normally the tear-down ends within moments of the song's end: a song that comes sooner
+    // waits for it.
+    const bool letGo = WaitWhileWanted(song->LetGo(), waitMs, [this] { return IsAccepting(); });
+    bool forgotten = false;
+    {
+        CScopedLock lock(stateLock_);
+        if (leftBehind_ == song) {
+            if (letGo) {
+                leftBehind_ = nullptr;
+                forgotten = true;
+            } else if (IsAccepting()) {
+                leftBehindStalled_ = true;
+            }
+        }
+    }
+    if (forgotten) song->Release();
+    song->Release();
+    return letGo;
 }

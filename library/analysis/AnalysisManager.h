@@ -54,6 +54,12 @@ private:
     void CompleteSong(uint32_t songId, bool success);
     // Drops the record in work and leaves its song's engine and decoder to end by themselves.
     void AbandonSong(bool notify);
+    // Keeps the song, whose engine and decoder may still be inside a call, as the one left behind.
+    void KeepLeftBehind(CAnalysisSong* song);
+    // Whether the engine may be asked for another song: the song left behind has let go of its
+    // engine and decoder, at once or within the stop time-out (not waited for again once that has
+    // passed in vain), and the stage is not cancelled or stopped meanwhile.
+    bool IsEngineFree();
     bool IsSongInWork(uint32_t songId);
     // The song's start, unless the song was let go meanwhile.
     void NotifyStarted(uint32_t songId, bool failed);
@@ -66,6 +72,11 @@ private:
     CAnalysisSong* song_ = nullptr;
     CTNContent* songContent_ = nullptr;
     uint32_t lastSongId_ = 0;
+    // The last song let go before its engine and decoder had let go of it (a reference), and
+    // whether the stage has given up waiting for them: an engine that stalls once would stall the
+    // next song too, and each song would leave its threads behind.
+    CAnalysisSong* leftBehind_ = nullptr;
+    bool leftBehindStalled_ = false;
 
     CCriticalSection listenerLock_;
     IListener* listener_ = nullptr;

@@ -12,20 +12,20 @@
 #include "library/analysis/VexalChecker.h"
 #include "library/media/decode/AudioFormatProbe.h"
 #include "library/util/LeftBehindWork.h"
+#include "library/util/WantedWait.h"
 #include "platform/dshow/MediaType.h"
 
 namespace {
 
 constexpr DWORD kBufferWaitMs = 5000;
-// How often a waiting thread looks whether the song is still wanted.
-constexpr DWORD kWantedPollMs = 20;
 
 }  // namespace
 
 CAnalysisSong* CAnalysisSong::Create(IOwner* owner, uint32_t songId, DWORD endWaitMs,
                                      std::shared_ptr<CDetachedCaller> caller) {
     CAnalysisSong* song = new (std::nothrow) CAnalysisSong(owner, songId, endWaitMs, std::move(caller));
-    if (song && (!song->bufferFree_.IsValid() || !song->endSent_.IsValid() || !song->ended_.IsValid())) {
+    if (song && (!song->bufferFree_.IsValid() || !song->endSent_.IsValid() || !song->ended_.IsValid() ||
+                 !song->letGo_.IsValid())) {
         song->Release();
         return nullptr;
     }
@@ -40,7 +40,8 @@ CAnalysisSong::CAnalysisSong(IOwner* owner, uint32_t songId, DWORD endWaitMs,
       owner_(owner),
       bufferFree_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       endSent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      ended_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+      ended_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      letGo_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 CAnalysisSong::~CAnalysisSong() {
     ReleaseDecoder();
@@ -81,8 +82,9 @@ HRESULT CAnalysisSong::RunEngineCall(std::function<HRESULT()> step, bool usesDec
             Release();
         });
         if (!call) {
+            // The engine is still inside a call left behind (or no thread could be started).
             Release();
-            return E_OUTOFMEMORY;
+            return HRESULT_FROM_WIN32(ERROR_BUSY);
         }
         lastCall_ = call;
         if (usesDecoder) lastDecoderCall_ = call;
@@ -130,7 +132,8 @@ HRESULT CAnalysisSong::PrepareEngineAndDecoder() {
     hr = current->SetOption(kAnalysisOptionBufferLength, option);
     if (SUCCEEDED(hr)) hr = current->Initialize();
     if (FAILED(hr)) return hr;
-    ITranscode2* decoder = CreateTranscode2(this);
+    // The decoder's wait for the single-decode token ends once the song is let go.
+    ITranscode2* decoder = CreateTranscode2(this, [this] { return IsWanted(); });
     if (!decoder) return E_OUTOFMEMORY;
     CScopedLock lock(stateLock_);
     decoder_ = decoder;
@@ -165,12 +168,8 @@ IMusicAnalysisEngine* CAnalysisSong::TakeEngine() {
     return engine;
 }
 
-bool CAnalysisSong::WaitWhileWanted(HANDLE event, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (WaitForSingleObject(event, kWantedPollMs) == WAIT_OBJECT_0) return true;
-        if (!IsWanted() || GetTickCount() - start >= timeoutMs) return false;
-    }
+bool CAnalysisSong::WaitWhileSongWanted(HANDLE event, DWORD timeoutMs) {
+    return WaitWhileWanted(event, timeoutMs, [this] { return IsWanted(); });
 }
 
 void CAnalysisSong::End(bool success) {
@@ -207,7 +206,7 @@ HRESULT CAnalysisSong::OnSample(IMediaSample* sample) {
     const long length = sample->GetActualDataLength();
     BYTE* data = nullptr;
     if (length <= 0 || FAILED(sample->GetPointer(&data)) || !data) return S_FALSE;
-    if (!WaitWhileWanted(bufferFree_.Get(), kBufferWaitMs)) {
+    if (!WaitWhileSongWanted(bufferFree_.Get(), kBufferWaitMs)) {
         End(false);
         return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
     }
@@ -226,13 +225,13 @@ void CAnalysisSong::OnEndOfStream() {
     SetEvent(endSent_.Get());
     // Both waits are bounded by the stop time and end at a cancel: a stalled engine must not hold
     // the stage, the cancel or the exit.
-    WaitWhileWanted(bufferFree_.Get(), endWaitMs_);
+    WaitWhileSongWanted(bufferFree_.Get(), endWaitMs_);
     CScopedComPtr<IMusicAnalysisEngine> engine(TakeEngine());
     if (!engine || !IsWanted() || FAILED(engine->PushBuffer(nullptr, 0, 1, 1))) {
         End(false);
         return;
     }
-    if (!WaitWhileWanted(ended_.Get(), endWaitMs_)) End(false);
+    if (!WaitWhileSongWanted(ended_.Get(), endWaitMs_)) End(false);
 }
 
 void CAnalysisSong::OnStop(int reason) {
@@ -339,7 +338,8 @@ HANDLE CAnalysisSong::StartTearDown(const std::wstring& workingCopy) {
     AddRef();
     HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CAnalysisSong::TearDownEntry, this, 0, nullptr));
     // Without a thread the song's reference is kept for good rather than its decoder and engine
-    // torn down where one of their calls may stall.
+    // torn down where one of their calls may stall; nobody waits for a tear-down that never comes.
+    if (!thread) SetEvent(letGo_.Get());
     return thread;
 }
 
@@ -353,9 +353,11 @@ unsigned __stdcall CAnalysisSong::TearDownEntry(void* self) {
         decoderCall = song->lastDecoderCall_;
         engineCall = song->lastCall_;
     }
-    // Neither the decoder nor the engine is released under a call still inside it. This thread is
-    // left behind by everyone, so it may wait as long as that call takes; the decoder (and with it
-    // the single-decode token) goes first, as a stalled result read does not hold it.
+    // Neither the decoder nor the engine is released under a call still inside it, and such a call
+    // can be neither interrupted nor bounded: this thread waits as long as it takes. Whoever stops
+    // waiting for the thread notes it as work left behind, and the stage asks the engine nothing
+    // for another song until the thread is done, so at most one such thread waits per stage. The
+    // decoder goes first, as a stalled result read does not hold it.
     if (decoderCall) WaitForSingleObject(decoderCall->Finished(), INFINITE);
     song->ReleaseDecoder();
     if (engineCall) WaitForSingleObject(engineCall->Finished(), INFINITE);
@@ -367,6 +369,7 @@ unsigned __stdcall CAnalysisSong::TearDownEntry(void* self) {
     }
     // The decoder has let go of the file only now.
     if (!workingCopy.empty()) DeleteFileW(workingCopy.c_str());
+    SetEvent(song->letGo_.Get());
     song->Release();
     if (SUCCEEDED(com)) CoUninitialize();
     return 0;
@@ -379,7 +382,9 @@ bool CAnalysisSong::TearDown(DWORD waitMs, const std::wstring& workingCopy) {
         DetachOwner();
         return false;
     }
-    const bool done = WaitWhileWanted(thread, waitMs);
+    const bool done = WaitWhileSongWanted(thread, waitMs);
+    // The program's exit does not wait for a tear-down still under way either.
+    if (!done) CLeftBehindWork::Join(thread);
     CloseHandle(thread);
     // The stage is done with the song: whatever of it still runs reaches the stage no more.
     DetachOwner();
@@ -387,8 +392,14 @@ bool CAnalysisSong::TearDown(DWORD waitMs, const std::wstring& workingCopy) {
 }
 
 void CAnalysisSong::DetachOwner() {
-    CScopedLock lock(ownerLock_);
-    owner_ = nullptr;
+    {
+        CScopedLock lock(ownerLock_);
+        owner_ = nullptr;
+    }
+    // A decoder call left inside the graph keeps no other graph waiting: the token it holds goes
+    // back now, and one it takes from now on it gives back itself, as the song is not wanted.
+    CScopedLock lock(stateLock_);
+    if (decoder_) decoder_->ReleaseSingleMode();
 }
 
 void CAnalysisSong::Abandon(const std::wstring& workingCopy) {

@@ -51,12 +51,16 @@ public:
     void End(bool success);
     // Tears the decoder and the engine down on a thread of its own, then deletes the working copy
     // (when not empty), and waits for that at most waitMs, or until the owner no longer wants the
-    // song; false when it was left to finish alone. Either way the owner hears nothing more.
+    // song; false when it was left to finish alone (work left behind). Either way the owner hears
+    // nothing more.
     bool TearDown(DWORD waitMs, const std::wstring& workingCopy);
     // Lets the song go without waiting: the owner hears nothing more, and the decoder and the
     // engine are torn down on a thread of their own once their calls have returned; the working
     // copy (when not empty) is deleted after them.
     void Abandon(const std::wstring& workingCopy);
+    // Set once the tear-down is over: every call into the engine and the decoder has returned and
+    // both are released.
+    HANDLE LetGo() const { return letGo_.Get(); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -87,10 +91,11 @@ private:
     HRESULT OpenDecoder(const std::wstring& path, uint32_t mediaType);
     HRESULT ReadResult(CResultRead* read);
     bool IsWanted();
+    // The owner hears nothing more, and the decoder gives the single-decode token back.
     void DetachOwner();
     IMusicAnalysisEngine* TakeEngine();
     // True once the event is set; false when the song is no longer wanted or the time ran out.
-    bool WaitWhileWanted(HANDLE event, DWORD timeoutMs);
+    bool WaitWhileSongWanted(HANDLE event, DWORD timeoutMs);
     // Starts the tear-down thread; null when it could not be started.
     HANDLE StartTearDown(const std::wstring& workingCopy);
     static unsigned __stdcall TearDownEntry(void* self);
@@ -123,4 +128,5 @@ private:
     CScopedHandle bufferFree_;
     CScopedHandle endSent_;
     CScopedHandle ended_;
+    CScopedHandle letGo_;
 };

@@ -117,14 +117,24 @@ bool CCDDBManager::RunOnSdkThread(const std::shared_ptr<CSdkCall>& call) {
     std::shared_ptr<CDetachedCall> running = sdkCalls_.Start([call] { call->Run(); });
     if (!running) return false;
     if (!running->Wait(kLookupWaitMs, [this] { return IsWanted(); })) {
-        // The SDK stays with the thread left in the call, which lets it go once the call returns;
-        // the next call sets up one of its own on another thread.
+        // The SDK stays with the call, which lets it go on its thread once it returns. Until then
+        // the SDK is not asked again: each lookup would stall as this one did.
         sdk_.reset();
+        leftBehind_ = running;
+        sdkReady_ = 0;
         return false;
     }
     sdk_ = call->sdk;
     if (FAILED(call->setupResult)) sdkReady_ = 0;
     return true;
+}
+
+bool CCDDBManager::IsSdkUsable() {
+    if (leftBehind_ && WaitForSingleObject(leftBehind_->Finished(), 0) == WAIT_OBJECT_0) {
+        leftBehind_.reset();
+        sdkReady_ = 1;
+    }
+    return sdkWanted_ && sdkReady_;
 }
 
 void CCDDBManager::ProcessContent(CTNContent* content) {
@@ -152,7 +162,7 @@ void CCDDBManager::LookupAndWriteResult(CTNContent* content, bool wantLookup, bo
     call->lookupId = content->lookupId;
     call->wantData = wantLookup;
     call->wantPicture = wantCoverArt;
-    if (sdkWanted_ && sdkReady_ && RunOnSdkThread(call) && call->lookupResult == S_OK) {
+    if (IsSdkUsable() && RunOnSdkThread(call) && call->lookupResult == S_OK) {
         const CGNSDKUtil::CLookupResult& result = call->result;
         if (content->lookupId.empty() && !result.learntIdentifier.empty()) {
             content->lookupId = result.learntIdentifier;

@@ -69,8 +69,12 @@ private:
     struct CSdkCall;
 
     // Runs the call with the stage's SDK (set up first when there is none) on the SDK's thread,
-    // while the stage wants it; false when it was left behind.
+    // while the stage wants it; false when it was left behind, or not started while an earlier
+    // call left behind is still inside the SDK.
     bool RunOnSdkThread(const std::shared_ptr<CSdkCall>& call);
+    // Whether a lookup may ask the SDK: wanted and ready, and no call left behind still inside
+    // it. Once that call has returned, the SDK is ready again and the next lookup sets it up anew.
+    bool IsSdkUsable();
     // Whether the answer of a call on another thread is still awaited: not once cancelled or
     // stopping.
     bool IsWanted() const;
@@ -92,6 +96,9 @@ private:
     // does not answer): a stop or a cancel does not wait for it. Read and written on the worker.
     CDetachedCaller sdkCalls_{COINIT_APARTMENTTHREADED};
     std::shared_ptr<CGNSDKUtil> sdk_;
+    // The call the stage stopped waiting for (a network that does not answer, a cancel): while it
+    // is inside the SDK the SDK-ready flag stays cleared and records pass as without the SDK.
+    std::shared_ptr<CDetachedCall> leftBehind_;
     CSdkSetup setup_;
     bool sdkWanted_ = false;
     CCriticalSection listenerLock_;

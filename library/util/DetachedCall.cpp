@@ -3,13 +3,7 @@
 #include <new>
 
 #include "library/util/LeftBehindWork.h"
-
-namespace {
-
-// How often a waiting caller asks whether it still wants the answer.
-constexpr DWORD kWantedPollMs = 20;
-
-}  // namespace
+#include "library/util/WantedWait.h"
 
 CDetachedCall::CDetachedCall(std::function<void()> work)
     : work_(std::move(work)), finished_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
@@ -29,11 +23,7 @@ void CDetachedCall::Run() {
 void CDetachedCall::MarkFinished() { SetEvent(finished_.Get()); }
 
 bool CDetachedCall::Wait(DWORD timeoutMs, const std::function<bool()>& wanted) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (WaitForSingleObject(finished_.Get(), kWantedPollMs) == WAIT_OBJECT_0) return true;
-        if (!wanted() || GetTickCount() - start >= timeoutMs) break;
-    }
+    if (WaitWhileWanted(finished_.Get(), timeoutMs, wanted)) return true;
     CLeftBehindWork::Join(finished_.Get());
     return false;
 }

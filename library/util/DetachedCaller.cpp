@@ -92,11 +92,8 @@ std::shared_ptr<CDetachedCall> CDetachedCaller::Start(std::function<void()> work
     std::shared_ptr<CDetachedCall> call = CDetachedCall::Create(std::move(work));
     if (!call) return nullptr;
     CScopedLock lock(lock_);
-    if (thread_ && thread_->Give(call)) return call;
-    // The thread is still inside a call left behind: it ends after that call, and a new one
-    // takes this.
-    if (thread_) thread_->End();
-    thread_ = CThread::Start(apartment_);
+    if (!thread_) thread_ = CThread::Start(apartment_);
+    // A thread still inside a call left behind takes no other until that call has returned.
     if (!thread_ || !thread_->Give(call)) return nullptr;
     return call;
 }

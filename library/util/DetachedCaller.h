@@ -1,7 +1,8 @@
 #pragma once
 // Runs calls into an outside component that may stall on a thread of its own, one call at a time,
-// and hands back each call to wait for (CDetachedCall). The thread is kept for the next call; one
-// still inside a call left behind keeps that call, and the next one gets a new thread.
+// and hands back each call to wait for (CDetachedCall). The thread is kept for the next call. While
+// it is still inside a call left behind, the component is asked nothing more: a component that
+// stalls once would stall the next call too, and each would keep a thread of its own.
 
 #include <objbase.h>
 #include <windows.h>
@@ -21,7 +22,9 @@ public:
     CDetachedCaller(const CDetachedCaller&) = delete;
     CDetachedCaller& operator=(const CDetachedCaller&) = delete;
 
-    // The work started on the thread; null when no thread could be started.
+    // The work started on the thread; null, with the work not run, while a call left behind has
+    // not returned yet or when no thread could be started. The caller goes on as after a failed
+    // call.
     std::shared_ptr<CDetachedCall> Start(std::function<void()> work);
 
 private:

@@ -21,6 +21,14 @@ bool IsMode(const wchar_t* mode) { return Mode() == mode; }
 
 void HoldWhenScripted() {
     const std::wstring mode = Mode();
+    const std::wstring never = L"noanswer=";
+    if (mode.compare(0, never.size(), never) == 0) {
+        if (HANDLE begun = OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, mode.substr(never.size()).c_str())) {
+            ReleaseSemaphore(begun, 1, nullptr);
+            CloseHandle(begun);
+        }
+        Sleep(INFINITE);
+    }
     const std::wstring prefix = L"hold=";
     if (mode.compare(0, prefix.size(), prefix) != 0) return;
     const std::wstring name = mode.substr(prefix.size());

@@ -4,7 +4,10 @@
 //   QB_CDDB_STANDIN   match (default), nocover, several, nomatch, slow, fail, crash, noload,
 //                     nullobject, noregister, or hold=NAME: each lookup blocks until the
 //                     manual-reset event NAME is set (at most two minutes), then matches; the
-//                     event NAME.held, when it exists, is set as each hold begins
+//                     event NAME.held, when it exists, is set as each hold begins; or
+//                     noanswer=NAME: each lookup never returns, as over a network that takes the
+//                     request and never answers; the semaphore NAME, when it exists, is released
+//                     once as each such lookup begins
 // and what they report back to it:
 //   QB_CDDB_STANDIN_CLIENT    "id|tag|version|extra" of the client registration
 //   QB_CDDB_STANDIN_OPTIONS   "host|port|path|timeout" handed back with the options
@@ -18,7 +21,7 @@ namespace cddb_standin {
 
 std::wstring Mode();
 bool IsMode(const wchar_t* mode);
-// In the hold=NAME mode, waits as that mode says; otherwise returns at once.
+// In the hold=NAME and noanswer=NAME modes, waits as those modes say; otherwise returns at once.
 void HoldWhenScripted();
 void Report(const wchar_t* name, const std::wstring& value);
 void Append(const wchar_t* name, const std::wstring& value);

@@ -6,6 +6,7 @@
 
 #include "library/analysis/AnalysisManagerGroup.h"
 #include "tests/analysis/AnalysisTestSupport.h"
+#include "tests/support/ProcessWatch.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ bool PollUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
 
 // Longer than every bound below, so that each stop and cancel meets the stall still in progress:
 // each engine call the stage makes, from the engine's creation to the reading of its result.
+// Each song waits for the one before to let go of its engine.
 const wchar_t* const kStalls[] = {L"pushStallMs=20000",         L"stallMs=20000",
                                   L"stall=create:20000",        L"stall=initialize:20000",
                                   L"stall=format:20000",        L"stall=result:20000"};
@@ -274,8 +276,8 @@ const wchar_t* const kStalls[] = {L"pushStallMs=20000",         L"stallMs=20000"
 // A stalled engine call cannot be interrupted, but nothing waits for it: a cancel drops the song in
 // work within the cancel's 2 s and a stop ends within the exit's 5 s (the bounds here are three
 // times those, for a loaded machine). The song left behind is neither passed on nor counted a
-// success, the next song is analysed at once, and the working copy goes once the stalled call has
-// returned and the decoder has let go of it.
+// success, the working copy goes once the stalled call has returned and the decoder has let go of
+// it, and the next song is analysed at once.
 TEST_F(AnalysisManagerTest, AStalledEngineHoldsNeitherTheCancelNorTheStop) {
     std::vector<std::unique_ptr<CFixtureCopy>> copies;
     for (const wchar_t* stall : kStalls) {
@@ -309,6 +311,10 @@ TEST_F(AnalysisManagerTest, AStalledEngineHoldsNeitherTheCancelNorTheStop) {
         EXPECT_LT(GetTickCount() - start, 15000u) << "the stop waited for the engine";
         ASSERT_EQ(S_OK, group_.Start());
         EXPECT_TRUE(copies.back()->Exists()) << "the working copy went while the decoder may still read it";
+        // The engine is asked nothing for the next song until the stalled call has returned and
+        // the song's tear-down, which deletes the working copy last, is over.
+        EXPECT_TRUE(PollUntil([&] { return !copies.back()->Exists(); }, kSongTimeoutMs))
+            << "the working copy was never deleted";
     }
 
     SetScript(L"");
@@ -317,9 +323,6 @@ TEST_F(AnalysisManagerTest, AStalledEngineHoldsNeitherTheCancelNorTheStop) {
     ASSERT_NE(nullptr, next);
     EXPECT_NE(nullptr, next->byteArray);
     EXPECT_LT(GetTickCount() - start, 15000u) << "the next song waited for the stalled one's decoder";
-    for (const auto& copy : copies) {
-        EXPECT_TRUE(PollUntil([&] { return !copy->Exists(); }, kSongTimeoutMs)) << "a working copy was never deleted";
-    }
     EXPECT_EQ(1u, end_.Count());
 }
 
@@ -364,4 +367,151 @@ TEST_F(AnalysisManagerTest, AStageDestroyedDuringAStallOutlivesTheStallsReturn) 
     // The stalled call has returned and the song was torn down after it.
     EXPECT_TRUE(PollUntil([&] { return !copy.Exists(); }, kSongTimeoutMs));
     EXPECT_EQ(0u, end_.Count());
+}
+
+namespace {
+
+// An engine held in one of its calls until the test lets it go: the stand-in's hold=NAME.
+struct CEngineHold {
+    explicit CEngineHold(const std::wstring& name)
+        : release(CreateEventW(nullptr, TRUE, FALSE, name.c_str())),
+          held(CreateEventW(nullptr, TRUE, FALSE, (name + L".held").c_str())) {}
+    ~CEngineHold() { SetEvent(release.Get()); }
+    CScopedHandle release;
+    CScopedHandle held;
+};
+
+struct HeldCall {
+    const char* name;
+    const wchar_t* holdAt;
+};
+
+const HeldCall kHeldCalls[] = {
+    // On the stage's engine thread, inside the song's start.
+    {"Initialize", L"initialize"},
+    // On the decoder's streaming thread, while the song runs.
+    {"Push", L"push"},
+};
+
+int Threads() { return ThreadCountOf(GetCurrentProcessId()); }
+
+}  // namespace
+
+class AnalysisHeldEngineTest : public AnalysisManagerTest, public ::testing::WithParamInterface<HeldCall> {};
+
+// While a song's call into the engine is held, the stage asks the engine nothing for the songs
+// after it: they pass on at once as not analysed (both listener calls, failed), no other call
+// enters the engine and no threads pile up. Once the held call returns, the next song is analysed
+// again, and the threads are back where they were.
+TEST_P(AnalysisHeldEngineTest, AHeldCallKeepsTheEngineFromTheNextSongsUntilItReturns) {
+    const std::wstring name = L"QbAnalysisHeld" + std::to_wstring(GetCurrentProcessId()) +
+                              std::wstring(GetParam().holdAt);
+    CEngineHold hold(name);
+    SetScript((L"holdAt=" + std::wstring(GetParam().holdAt) + L";hold=" + name).c_str());
+    // A song analysed first: the stage's own threads are there.
+    SetEvent(hold.release.Get());
+    ASSERT_NE(nullptr, Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2)));
+    ResetEvent(hold.release.Get());
+    ResetEvent(hold.held.Get());
+    const int threadsBefore = Threads();
+    const size_t passedBefore = end_.Count();
+
+    group_.PostContent(Song(DecodeFixture(L"tone-mono.wav"), 2));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hold.held.Get(), kSongTimeoutMs)) << "the engine never held the call";
+    group_.CancelAll();
+    group_.Reset();
+    ResetEvent(hold.held.Get());
+    const LONG held = Session().heldCalls;
+    const LONG engines = Session().engines;
+    const size_t calls = listener_.Calls().size();
+
+    // The first song waits up to the stop time (15 s) for the held one to let go; the others
+    // find it still held and pass at once.
+    constexpr size_t kSongs = 5;
+    const DWORD start = GetTickCount();
+    for (size_t i = 0; i < kSongs; ++i) group_.PostContent(Song(DecodeFixture(L"tone-mono.wav"), 2));
+    ASSERT_TRUE(end_.WaitFor(passedBefore + kSongs, kSongTimeoutMs)) << "songs waited for the held engine";
+    EXPECT_LT(GetTickCount() - start, 30000u) << "each song waited for the held engine";
+    EXPECT_NE(WAIT_OBJECT_0, WaitForSingleObject(hold.held.Get(), 0)) << "another call entered the held engine";
+    EXPECT_EQ(held, Session().heldCalls);
+    EXPECT_EQ(engines, Session().engines) << "engines were made while one was held";
+    for (size_t i = passedBefore; i < end_.Count(); ++i) EXPECT_EQ(nullptr, end_.At(i)->byteArray);
+    const auto after = listener_.Calls();
+    ASSERT_EQ(calls + 2 * kSongs, after.size());
+    for (size_t i = calls; i < after.size(); ++i) {
+        EXPECT_EQ(static_cast<int>((i - calls) % 2), after[i].state);
+        EXPECT_TRUE(after[i].failed) << "a song the engine was not asked about counts as analysed";
+    }
+    EXPECT_LE(Threads(), threadsBefore + 6) << "threads piled up while the engine held its call";
+
+    // The held call returns, and the song's tear-down follows it: from then on songs are analysed
+    // again (a song that comes within those moments still passes as not analysed).
+    SetEvent(hold.release.Get());
+    SetScript(L"");
+    bool analysed = false;
+    for (DWORD released = GetTickCount(); !analysed && GetTickCount() - released < kSongTimeoutMs;) {
+        CTNContent* next = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
+        ASSERT_NE(nullptr, next);
+        analysed = next->byteArray != nullptr;
+        if (!analysed) Sleep(100);
+    }
+    EXPECT_TRUE(analysed) << "the engine was not asked again after the held call returned";
+    EXPECT_TRUE(PollUntil([&] { return Threads() <= threadsBefore + 1; }, kSongTimeoutMs))
+        << Threads() << " threads, " << threadsBefore << " before the hold";
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, AnalysisHeldEngineTest, ::testing::ValuesIn(kHeldCalls),
+                         [](const ::testing::TestParamInfo<HeldCall>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Takes the single-decode token the way another program's decoder holds it, until destroyed.
+class CTakenDecodeToken {
+public:
+    CTakenDecodeToken() : token_(OpenEventW(EVENT_ALL_ACCESS, FALSE, L"TranscodeSingleModeEvent")) {
+        taken_ = token_.IsValid() && WaitForSingleObject(token_.Get(), 10000) == WAIT_OBJECT_0;
+    }
+    ~CTakenDecodeToken() { GiveBack(); }
+    bool IsTaken() const { return taken_; }
+    void GiveBack() {
+        if (taken_) SetEvent(token_.Get());
+        taken_ = false;
+    }
+
+private:
+    CScopedHandle token_;
+    bool taken_ = false;
+};
+
+}  // namespace
+
+// Another program holds the single-decode token: the song's decoder waits for it, but only while
+// the song is wanted. A cancel or a stop ends that wait, so the engine is free for the next song
+// at once (its own engine is made), and once the token comes back that song is analysed.
+TEST_F(AnalysisManagerTest, TheWaitForTheDecodeTokenEndsAtACancelOrAStop) {
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancel" : "stop");
+        CTakenDecodeToken token;
+        ASSERT_TRUE(token.IsTaken());
+        const LONG made = Session().engines;
+        group_.PostContent(Song(DecodeFixture(L"tone-mono.wav"), 2));
+        // The engine is made and readied first; then the decoder waits for the token.
+        ASSERT_TRUE(PollUntil([&] { return Session().engines > made; }, kSongTimeoutMs));
+        Sleep(1000);
+        if (cancel) {
+            group_.CancelAll();
+            group_.Reset();
+        } else {
+            ASSERT_EQ(S_OK, group_.Stop());
+            ASSERT_EQ(S_OK, group_.Start());
+        }
+        const size_t passed = end_.Count();
+        const LONG engines = Session().engines;
+        group_.PostContent(Song(DecodeFixture(L"tone-mono.wav"), 2));
+        EXPECT_TRUE(PollUntil([&] { return Session().engines > engines; }, 5000))
+            << "the next song waited for the song whose decoder waited for the token";
+        token.GiveBack();
+        ASSERT_TRUE(end_.WaitFor(passed + 1, kSongTimeoutMs));
+        EXPECT_NE(nullptr, end_.At(passed)->byteArray) << "the next song was not analysed";
+    }
 }

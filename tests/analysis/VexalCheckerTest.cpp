@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include "library/analysis/AnalysisMerge.h"
 #include "library/analysis/VexalChecker.h"
 #include "tests/analysis/AnalysisTestSupport.h"
@@ -142,9 +144,19 @@ TEST_F(VexalCheckerTest, MergeKeepsEveryRecordButTheEnginesOwn) {
 
 // The engine's check may stall in its creation or in the check itself. The stage waits for it no
 // longer than its stop time-out (3 s; asserted with room here, far below the 20 s stall): the song
-// then goes on as if unchecked, still needing analysis. A cancel ends the wait at once and a stop
-// does not wait for the stalled call either.
+// then goes on as if unchecked, still needing analysis. While the stalled call is still in the
+// engine, the engine is asked nothing more: the next song goes on unchecked at once. Once the call
+// has returned, songs are checked again. A cancel ends the wait at once and a stop (each shown
+// with one of the stalls) does not wait for the stalled call either.
 TEST_F(VexalCheckerTest, AStalledCheckHoldsNeitherTheSongNorACancelNorTheStop) {
+    auto waitUntilCheckedAgain = [this] {
+        SetScript(L"check=1");
+        const DWORD start = GetTickCount();
+        while (Check(CTNContent::kSong, MediaprobeFixture(L"tagged.mp3"), 0)->hasMoodData == 0) {
+            ASSERT_LT(GetTickCount() - start, 60000u) << "songs were not checked again after the stall";
+            Sleep(200);
+        }
+    };
     for (const wchar_t* stall : {L"check=1;stall=check:20000", L"check=1;stall=create:20000"}) {
         SCOPED_TRACE(testing::Message() << "engine script " << std::string(stall, stall + wcslen(stall)));
         SetScript(stall);
@@ -157,7 +169,21 @@ TEST_F(VexalCheckerTest, AStalledCheckHoldsNeitherTheSongNorACancelNorTheStop) {
         ASSERT_NE(nullptr, song->byteArray);
         EXPECT_EQ(48u, song->byteArray->length);
 
-        const LONG stallsBefore = Session().stallsEntered;
+        // The stalled check is still in the engine: the next song is not checked.
+        LONG stallsBefore = Session().stallsEntered;
+        start = GetTickCount();
+        song = Check(CTNContent::kSong, MediaprobeFixture(L"tagged.mp3"), 0);
+        EXPECT_LT(GetTickCount() - start, 2000u) << "the song waited for the stalled engine";
+        EXPECT_EQ(0, song->hasMoodData);
+        ASSERT_NE(nullptr, song->byteArray);
+        EXPECT_EQ(stallsBefore, Session().stallsEntered) << "another check entered the stalled engine";
+        ASSERT_NO_FATAL_FAILURE(waitUntilCheckedAgain());
+
+        // A song waiting for a stalled check is dropped by a cancel, or passed on by a stop,
+        // without waiting for the engine.
+        const bool cancel = wcsstr(stall, L"check:") != nullptr;
+        SetScript(stall);
+        stallsBefore = Session().stallsEntered;
         const size_t passed = end_.Count();
         checker_.PostContent(new CTNContent(0, CTNContent::kSong));
         CTNContent* waiting = new CTNContent(0, CTNContent::kSong);
@@ -166,23 +192,17 @@ TEST_F(VexalCheckerTest, AStalledCheckHoldsNeitherTheSongNorACancelNorTheStop) {
         start = GetTickCount();
         while (Session().stallsEntered == stallsBefore && GetTickCount() - start < 20000) Sleep(5);
         ASSERT_GT(Session().stallsEntered, stallsBefore) << "the check never stalled";
-        checker_.Cancel();
         start = GetTickCount();
-        checker_.Reset();
-        EXPECT_LT(GetTickCount() - start, 6000u) << "the cancel waited for the engine";
-        EXPECT_EQ(passed + 1, end_.Count()) << "a song cancelled during its check was passed on";
-
-        waiting = new CTNContent(0, CTNContent::kSong);
-        waiting->sourcePath = MediaprobeFixture(L"tagged.mp3");
-        checker_.PostContent(waiting);
-        start = GetTickCount();
-        while (Session().stallsEntered < stallsBefore + 2 && GetTickCount() - start < 20000) Sleep(5);
-        ASSERT_GE(Session().stallsEntered, stallsBefore + 2) << "the check never stalled";
-        start = GetTickCount();
-        EXPECT_EQ(S_OK, checker_.Stop());
-        EXPECT_LT(GetTickCount() - start, 15000u) << "the stop waited for the engine";
-        ASSERT_EQ(S_OK, checker_.Start());
+        if (cancel) {
+            checker_.Cancel();
+            checker_.Reset();
+            EXPECT_LT(GetTickCount() - start, 6000u) << "the cancel waited for the engine";
+            EXPECT_EQ(passed + 1, end_.Count()) << "a song cancelled during its check was passed on";
+        } else {
+            EXPECT_EQ(S_OK, checker_.Stop());
+            EXPECT_LT(GetTickCount() - start, 15000u) << "the stop waited for the engine";
+            ASSERT_EQ(S_OK, checker_.Start());
+        }
+        ASSERT_NO_FATAL_FAILURE(waitUntilCheckedAgain());
     }
-    SetScript(L"check=1");
-    EXPECT_EQ(1, Check(CTNContent::kSong, MediaprobeFixture(L"tagged.mp3"), 0)->hasMoodData);
 }

@@ -427,8 +427,11 @@ TEST_F(CDDBManagerTest, AMergeTheEngineHoldsHoldsNeitherStopNorCancel) {
 
 // A lookup may stall (a network that does not answer): neither a stop nor a cancel waits for it
 // (6 s catches a wait for the stand-in's two-minute hold). On a stop the song goes on without
-// the lookup's answers; a cancelled one is dropped, and the next song is looked up all the same.
-TEST_F(CDDBManagerTest, ALookupTheSdkHoldsHoldsNeitherStopNorCancel) {
+// the lookup's answers; a cancelled one is dropped. While the lookup left behind is still inside
+// the SDK, the SDK is asked nothing more: the songs after it pass at once as without the SDK (both
+// listener calls, nothing found) instead of each stalling in a lookup of its own. Once the held
+// lookup returns, the SDK is ready again and the next song is looked up.
+TEST_F(CDDBManagerTest, ALookupTheSdkHoldsHoldsNeitherStopNorCancelNorTheSongsAfterIt) {
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancel" : "stop");
         const std::wstring hold = std::wstring(L"QbCddbLookupHold") + (cancel ? L"Cancel" : L"Stop");
@@ -446,19 +449,43 @@ TEST_F(CDDBManagerTest, ALookupTheSdkHoldsHoldsNeitherStopNorCancel) {
         EXPECT_LT(StopOrCancel(manager, cancel), kCatchMs) << "the stage waited for the SDK's lookup";
         if (cancel) {
             EXPECT_TRUE(sink.received.empty()) << "a cancelled song was handed on";
-            // The held lookup still holds the SDK it was given: the next song is looked up anew.
-            Script(L"match");
             manager.Reset();
-            manager.PostContent(Song(L"plain.mp3", 0));
-            ASSERT_TRUE(sink.WaitFor(1));
-            EXPECT_EQ(1, sink.received[0]->hasMoodData) << "no lookup after a cancelled one";
-            EXPECT_EQ(kStandinId, sink.received[0]->lookupId);
         } else {
             ASSERT_EQ(1u, sink.received.size());
             EXPECT_EQ(0, sink.received[0]->hasMoodData);
             EXPECT_EQ(nullptr, sink.received[0]->byteArray);
+            ASSERT_EQ(S_OK, manager.Start());
         }
+
+        // Every lookup would be held as the first one is: none may begin.
+        ResetEvent(lookup.held.Get());
+        const size_t passed = sink.received.size();
+        const size_t calls = listener.calls.size();
+        const size_t kSongs = 5;
+        const DWORD start = GetTickCount();
+        for (size_t i = 0; i < kSongs; ++i) manager.PostContent(Song(L"plain.mp3", 0));
+        ASSERT_TRUE(sink.WaitFor(passed + kSongs)) << "songs waited for the held lookup";
+        EXPECT_LT(GetTickCount() - start, kCatchMs) << "songs waited for the held lookup";
+        EXPECT_NE(WAIT_OBJECT_0, WaitForSingleObject(lookup.held.Get(), 0)) << "another lookup entered the SDK";
+        EXPECT_FALSE(manager.IsSdkReady());
+        for (size_t i = passed; i < sink.received.size(); ++i) {
+            EXPECT_EQ(0, sink.received[i]->hasMoodData);
+            EXPECT_TRUE(sink.received[i]->lookupCoverPath.empty());
+        }
+        EXPECT_EQ(calls + 2 * kSongs, listener.calls.size()) << "each song's two listener calls";
+
+        // The held lookup returns: the next song is looked up again (within a hang catcher).
         SetEvent(lookup.release.Get());
+        bool lookedUp = false;
+        for (size_t sent = passed + kSongs; !lookedUp && GetTickCount() - start < 60000; ++sent) {
+            manager.PostContent(Song(L"plain.mp3", 0));
+            ASSERT_TRUE(sink.WaitFor(sent + 1));
+            lookedUp = sink.received.back()->hasMoodData == 1;
+            if (!lookedUp) Sleep(100);
+        }
+        EXPECT_TRUE(lookedUp) << "the SDK was not asked again after the held lookup returned";
+        EXPECT_EQ(kStandinId, sink.received.back()->lookupId);
+        EXPECT_TRUE(manager.IsSdkReady());
         manager.Stop();
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <uuids.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -206,6 +207,60 @@ TEST_F(Transcode2LifecycleTest, TheTokenHoldsAcrossProcesses) {
     DWORD exitCode = 99;
     GetExitCodeProcess(processHandle.Get(), &exitCode);
     EXPECT_EQ(0u, exitCode);
+}
+
+// The wait for a token another graph holds lasts only while the caller still wants the graph:
+// once its wanted test answers false the build fails with E_ABORT, and the token stays with its
+// holder.
+TEST_F(Transcode2LifecycleTest, TheWaitForTheTokenEndsOnceTheCallerNoLongerWantsTheGraph) {
+    std::unique_ptr<ITranscode2> holder(CreateTranscode2(nullptr));
+    ASSERT_EQ(S_OK, holder->SetFile(FixturePath(L"tone-mono.wav").c_str(), 2));
+    std::atomic<bool> wanted{true};
+    std::unique_ptr<ITranscode2> graph(CreateTranscode2(nullptr, [&wanted] { return wanted.load(); }));
+    CScopedHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HRESULT hr = E_PENDING;
+    std::thread waiter([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        hr = graph->SetFile(FixturePath(L"tone-mono.wav").c_str(), 2);
+        SetEvent(done.Get());
+        CoUninitialize();
+    });
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(done.Get(), 500)) << "the build took a held token";
+    wanted = false;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(done.Get(), 5000)) << "the build still waits for the token";
+    // Once the token comes back the build is over either way.
+    holder->Release();
+    waiter.join();
+    EXPECT_EQ(E_ABORT, hr);
+    graph->Release();
+    EXPECT_TRUE(TranscodeTokenIsFree());
+}
+
+// A caller that no longer wants the graph by the time the token is free does not keep it: the
+// build fails with E_ABORT and the token is free for the next graph.
+TEST_F(Transcode2LifecycleTest, AGraphNoLongerWantedDoesNotKeepTheToken) {
+    std::unique_ptr<ITranscode2> graph(CreateTranscode2(nullptr, [] { return false; }));
+    EXPECT_EQ(E_ABORT, graph->SetFile(FixturePath(L"tone-mono.wav").c_str(), 2));
+    EXPECT_TRUE(TranscodeTokenIsFree());
+    graph->Release();
+    EXPECT_TRUE(TranscodeTokenIsFree());
+}
+
+// The caller's thread gives the token back while another thread is still inside the graph's
+// calls: the token is free at once, and the graph's own release later gives nothing back twice.
+TEST_F(Transcode2LifecycleTest, ReleaseSingleModeOnAnotherThreadGivesTheTokenBackOnce) {
+    CTestReceiver receiver;
+    std::unique_ptr<ITranscode2> graph(CreateTranscode2(&receiver));
+    ASSERT_EQ(S_OK, graph->SetFile(FixturePath(L"tone-mono.wav").c_str(), 2));
+    ASSERT_EQ(S_OK, graph->Run());
+    std::thread other([&graph] { graph->ReleaseSingleMode(); });
+    other.join();
+    std::unique_ptr<ITranscode2> next(CreateTranscode2(nullptr));
+    ASSERT_EQ(S_OK, next->SetFile(FixturePath(L"tone-mono.wav").c_str(), 2));
+    graph->Release();
+    EXPECT_FALSE(TranscodeTokenIsFree()) << "the token was given back twice";
+    next->Release();
+    EXPECT_TRUE(TranscodeTokenIsFree());
 }
 
 }  // namespace

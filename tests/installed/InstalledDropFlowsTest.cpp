@@ -34,14 +34,12 @@ namespace {
 
 // Generous: under i386 emulation on a loaded machine a Wine program takes many seconds to start.
 const DWORD kWaitMs = 180000;
-const wchar_t kFrameClass[] = L"QUILLBAY_MAIN_FRAME";
 const wchar_t kSettingsKey[] = L"Software\\Tavrel Corporation\\Quillbay";
 // The window's commands and its cancel button, which shows while a run is under way.
 const UINT kSettingsCommand = 101;
 const UINT kDeleteMusicCommand = 110;
 const UINT kSyncNowCommand = 119;
 const UINT kMusicPresetCommand = 122;
-const int kCancelButton = 102;
 // Takes the cancel button's place when a run leaves a report of songs that failed.
 const int kErrorButton = 118;
 const int kSettingsButton = 101;
@@ -78,8 +76,6 @@ const int kLeftWorkFiles = 6000;
 // closes a dialog first spends about 4 s there alone.
 const DWORD kCancelCatchMs = 6000;
 const DWORD kExitCatchMs = 15000;
-// A window's thread answers a message within this while it cancels (a hang catcher).
-const DWORD kAnswerMs = 5000;
 // A program that runs all day goes through many runs: after this many analysed runs it holds
 // no more handles than after its first, give or take a few that come and go.
 const int kAnalysedRuns = 20;
@@ -148,13 +144,6 @@ struct Flow {
     int leftWorkFiles = 0;
 };
 
-// How a window's thread fared while the test waited for something it does.
-struct AnsweredWait {
-    bool done = false;
-    DWORD tookMs = 0;
-    int unanswered = 0;
-};
-
 // The process's handles by kind, the platform's filter registration keys apart.
 std::map<std::wstring, int> HandleTally(DWORD processId) {
     std::map<std::wstring, int> tally;
@@ -203,31 +192,6 @@ std::map<std::wstring, int> PlatformGraphLeftovers() {
     return perGraph;
 }
 
-// Waits (up to the bound) until `done` holds, sending the window WM_NULL meanwhile; a round trip
-// that takes longer than answerMs counts as unanswered.
-AnsweredWait WaitAnswering(HWND window, DWORD boundMs, const std::function<bool()>& done, DWORD answerMs = kAnswerMs) {
-    AnsweredWait wait;
-    const DWORD start = GetTickCount();
-    for (;;) {
-        DWORD_PTR ignored = 0;
-        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, answerMs, &ignored)) ++wait.unanswered;
-        wait.tookMs = GetTickCount() - start;
-        if (done()) {
-            wait.done = true;
-            return wait;
-        }
-        if (wait.tookMs > boundMs) return wait;
-        Sleep(20);
-    }
-}
-
-std::wstring BesideThisProgram(const wchar_t* file) {
-    wchar_t module[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring path = module;
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + file;
-}
-
 std::wstring SystemProgram(const wchar_t* name) {
     wchar_t system[MAX_PATH] = {};
     GetSystemDirectoryW(system, MAX_PATH);
@@ -240,12 +204,6 @@ std::wstring TestScript(const wchar_t* name) {
     GetEnvironmentVariableW(L"QB_INSTALLED_TEST_SCRIPTS", scripts, MAX_PATH);
     EXPECT_NE(L'\0', scripts[0]) << "QB_INSTALLED_TEST_SCRIPTS names no script folder";
     return std::wstring(scripts) + L"\\" + name;
-}
-
-std::wstring TestData(const wchar_t* relative) {
-    wchar_t full[MAX_PATH] = {};
-    GetFullPathNameW((std::wstring(L"" QB_TEST_DATA_DIR L"/") + relative).c_str(), MAX_PATH, full, nullptr);
-    return full;
 }
 
 std::wstring ReadSettingText(const wchar_t* name) {
@@ -423,7 +381,7 @@ protected:
         return index;
     }
 
-    bool Busy() { return IsWindowVisible(GetDlgItem(frame_, kCancelButton)) != FALSE; }
+    bool Busy() { return ShowsRun(frame_); }
 
     // A copy of one of the test songs, a different one for each drop of a flow, so that each
     // has a place of its own on the player.
@@ -436,16 +394,7 @@ protected:
     }
 
     // Drags the songs onto the window with the drop tool; its exit code (0 taken, 1 refused).
-    DWORD DropOnWindow(const std::vector<std::wstring>& songs) {
-        CTestProcess drop;
-        std::wstring arguments = L"--window " + std::to_wstring(reinterpret_cast<UINT_PTR>(frame_)) + L" --give-up 20";
-        for (const std::wstring& song : songs) arguments += L" \"" + song + L"\"";
-        if (!drop.Start(BesideThisProgram(L"QbDropFiles.exe"), arguments)) {
-            return 99;
-        }
-        DWORD exitCode = 99;
-        return drop.Wait(kWaitMs, &exitCode) ? exitCode : 98;
-    }
+    DWORD DropOnWindow(const std::vector<std::wstring>& songs) { return ::DropOnWindow(frame_, songs, kWaitMs); }
 
     DWORD DropOnWindow(const std::wstring& song) { return DropOnWindow(std::vector<std::wstring>{song}); }
 

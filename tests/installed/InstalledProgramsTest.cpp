@@ -8,8 +8,8 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <objbase.h>
 #include <prsht.h>
-#include <shlobj.h>
 
 #include <cstdio>
 #include <string>
@@ -18,7 +18,6 @@
 #include "app/dialogs/DialogResources.h"
 #include "app/main/QuillbayVersion.h"
 #include "library/util/ByteSize.h"
-#include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
 #include "library/util/ScopedWin.h"
 #include "tests/installed/InstalledTestSupport.h"
@@ -83,16 +82,6 @@ std::wstring ReadText(HKEY root, const wchar_t* key, const wchar_t* name) {
     DWORD bytes = sizeof(value) - sizeof(wchar_t);
     if (RegGetValueW(root, key, name, RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS) return L"<missing>";
     return value;
-}
-
-// Writes the UI mode file ("2": the car-audio features are on); its path, or empty on failure.
-std::wstring WriteUiMode(const char* mode) {
-    std::wstring path = GetCommonDataFolder();
-    if (path.empty()) return path;
-    SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-    if (path.back() != L'\\') path += L'\\';
-    path += L"TNUIMode.dat";
-    return WriteFileText(path, mode) ? path : std::wstring();
 }
 
 // A process that one of the programs started: ended at the end of the test when still running.

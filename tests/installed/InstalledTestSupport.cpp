@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
+#include "library/util/DataFolders.h"
 #include "library/util/ScopedWin.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/WindowDriver.h"
 
 namespace {
@@ -41,6 +44,46 @@ std::wstring Installed(const std::wstring& file) {
     if (!path.empty() && path.back() != L'\\') path += L'\\';
     return path + file;
 }
+
+std::wstring BesideThisProgram(const wchar_t* file) {
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring path = module;
+    return path.substr(0, path.find_last_of(L"\\/") + 1) + file;
+}
+
+std::wstring TestData(const wchar_t* relative) {
+    wchar_t full[MAX_PATH] = {};
+    GetFullPathNameW((std::wstring(L"" QB_TEST_DATA_DIR L"/") + relative).c_str(), MAX_PATH, full, nullptr);
+    return full;
+}
+
+AnsweredWait WaitAnswering(HWND window, DWORD boundMs, const std::function<bool()>& done, DWORD answerMs) {
+    AnsweredWait wait;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, answerMs, &ignored)) ++wait.unanswered;
+        wait.tookMs = GetTickCount() - start;
+        if (done()) {
+            wait.done = true;
+            return wait;
+        }
+        if (wait.tookMs > boundMs) return wait;
+        Sleep(20);
+    }
+}
+
+DWORD DropOnWindow(HWND window, const std::vector<std::wstring>& files, DWORD timeoutMs) {
+    std::wstring arguments = L"--window " + std::to_wstring(reinterpret_cast<UINT_PTR>(window)) + L" --give-up 20";
+    for (const std::wstring& file : files) arguments += L" \"" + file + L"\"";
+    CTestProcess drop;
+    if (!drop.Start(BesideThisProgram(L"QbDropFiles.exe"), arguments)) return 99;
+    DWORD exitCode = 99;
+    return drop.Wait(timeoutMs, &exitCode) ? exitCode : 98;
+}
+
+bool ShowsRun(HWND frame) { return IsWindowVisible(GetDlgItem(frame, kCancelButton)) != FALSE; }
 
 std::wstring InstalledText(const wchar_t* module, UINT id) {
     HMODULE loaded = LoadLibraryExW(Installed(module).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -84,6 +127,15 @@ std::string ReadFileText(const std::wstring& path) {
         text.append(buffer, read);
     }
     return text;
+}
+
+std::wstring WriteUiMode(const char* mode) {
+    std::wstring path = GetCommonDataFolder();
+    if (path.empty()) return path;
+    SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+    if (path.back() != L'\\') path += L'\\';
+    path += L"TNUIMode.dat";
+    return WriteFileText(path, mode) ? path : std::wstring();
 }
 
 std::wstring TempFolder(const wchar_t* name) {

@@ -6,12 +6,21 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Where the simulated MTP player stand-in finds the players it lists.
 constexpr wchar_t kPlayersKey[] = L"Software\\Quillbay\\Standins\\WpdPlayers";
 
+// Quillbay's main window and its cancel button, which shows while a run is under way.
+constexpr wchar_t kFrameClass[] = L"QUILLBAY_MAIN_FRAME";
+constexpr int kCancelButton = 102;
+
 // The installed tree, with a trailing backslash, followed by the file.
 std::wstring Installed(const std::wstring& file = L"");
+// A file beside this test program (the stand-ins and tools of the build's bin/).
+std::wstring BesideThisProgram(const wchar_t* file);
+// A fixture of tests/data.
+std::wstring TestData(const wchar_t* relative);
 // A text of one of the installed language modules.
 std::wstring InstalledText(const wchar_t* module, UINT id);
 
@@ -19,8 +28,31 @@ void SetDword(HKEY root, const wchar_t* key, const wchar_t* name, DWORD value);
 void SetText(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value);
 bool WriteFileText(const std::wstring& path, const std::string& text);
 std::string ReadFileText(const std::wstring& path);
+// Writes the UI mode file ("2": the car-audio features are on); its path, or empty on failure.
+std::wstring WriteUiMode(const char* mode);
 // A folder of this test process below the temporary folder, with a trailing backslash.
 std::wstring TempFolder(const wchar_t* name);
+
+// How a window's thread fared while the test waited for something it does.
+struct AnsweredWait {
+    bool done = false;
+    DWORD tookMs = 0;
+    int unanswered = 0;
+};
+
+// A window's thread answers a message within this while the test waits (a hang catcher).
+constexpr DWORD kAnswerMs = 5000;
+
+// Waits (up to the bound) until `done` holds, sending the window WM_NULL meanwhile; a round trip
+// that takes longer than answerMs counts as unanswered.
+AnsweredWait WaitAnswering(HWND window, DWORD boundMs, const std::function<bool()>& done,
+                           DWORD answerMs = kAnswerMs);
+
+// Drags the files onto the window with the drop tool (QbDropFiles.exe beside this program); its
+// exit code (0 taken, 1 refused), or 98 and 99 when the tool did not end or start.
+DWORD DropOnWindow(HWND window, const std::vector<std::wstring>& files, DWORD timeoutMs);
+// Whether Quillbay's window shows a run (its cancel button).
+bool ShowsRun(HWND frame);
 
 // A visible dialog of the process other than `besides` (a message box on top of it).
 HWND OtherDialogOf(DWORD processId, HWND besides);

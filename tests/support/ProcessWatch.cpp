@@ -120,6 +120,40 @@ std::wstring ProcessImagePath(DWORD processId) {
     return std::wstring(path, size);
 }
 
+int ThreadCountOf(DWORD processId) {
+    CScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot.IsValid()) return -1;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry)) {
+        if (entry.th32OwnerProcessID == processId) ++count;
+    }
+    return count;
+}
+
+long HandleCountOf(DWORD processId) {
+    const auto query = NtFunction<QuerySystemInformationFn>("NtQuerySystemInformation");
+    if (query == nullptr) return -1;
+    // The list grows while it is asked for: a larger buffer until it fits.
+    std::vector<BYTE> list(256 * 1024);
+    ULONG needed = 0;
+    LONG status = 0;
+    while ((status = query(SystemProcessInformation, list.data(), static_cast<ULONG>(list.size()), &needed)) ==
+               kInfoLengthMismatch &&
+           list.size() < (64u << 20)) {
+        list.resize(list.size() * 2);
+    }
+    if (status != 0) return -1;
+    for (size_t at = 0; at + sizeof(SYSTEM_PROCESS_INFORMATION) <= list.size();) {
+        const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(list.data() + at);
+        if (reinterpret_cast<ULONG_PTR>(process->UniqueProcessId) == processId) return static_cast<long>(process->HandleCount);
+        if (process->NextEntryOffset == 0) break;
+        at += process->NextEntryOffset;
+    }
+    return -1;
+}
+
 bool OtherCommandLinesReadable() {
     wchar_t emulation[16] = {};
     GetEnvironmentVariableW(L"QB_I386_EMULATION", emulation, 16);

@@ -40,6 +40,12 @@ struct HandleEntry {
 // list cannot be had. (Under Wine, GetProcessHandleCount answers 0.)
 std::vector<HandleEntry> ProcessHandles(DWORD processId);
 
+// How many threads the process runs now (a Toolhelp snapshot); -1 when none can be taken.
+int ThreadCountOf(DWORD processId);
+// How many handles the process holds now, as the system's process list tells; -1 when it cannot
+// be asked.
+long HandleCountOf(DWORD processId);
+
 // The command line without the program: what follows the (possibly quoted) first word, blanks
 // after it dropped.
 std::wstring ArgumentsOf(const std::wstring& commandLine);

@@ -8,6 +8,7 @@
 #include "library/media/decode/MemReader.h"
 #include "library/media/decode/MemStream.h"
 #include "library/media/decode/TranscodeTrace.h"
+#include "library/util/WantedWait.h"
 #include "platform/dshow/MediaType.h"
 
 namespace {
@@ -77,9 +78,12 @@ void JoinThread(HANDLE& thread) {
 
 }  // namespace
 
-ITranscode2* CreateTranscode2(ISampleReceiver2* receiver) { return new (std::nothrow) CTranscode2(receiver); }
+ITranscode2* CreateTranscode2(ISampleReceiver2* receiver, std::function<bool()> wanted) {
+    return new (std::nothrow) CTranscode2(receiver, std::move(wanted));
+}
 
-CTranscode2::CTranscode2(ISampleReceiver2* receiver) : receiver_(receiver) {}
+CTranscode2::CTranscode2(ISampleReceiver2* receiver, std::function<bool()> wanted)
+    : receiver_(receiver), wanted_(std::move(wanted)) {}
 
 // Deleting a live graph would leave its threads running on a freed object: tear it down first.
 CTranscode2::~CTranscode2() {
@@ -122,9 +126,9 @@ void CTranscode2::Release() {
 
 void CTranscode2::ReleaseSingleMode() {
     TranscodeTrace("Enter %s() (%p)\n", "CTranscode2::ReleaseSingleMode", this);
-    if (singleModeEvent_ != nullptr) {
-        SetEvent(singleModeEvent_);
-        CloseField(singleModeEvent_);
+    if (HANDLE token = singleModeEvent_.exchange(nullptr)) {
+        SetEvent(token);
+        CloseHandle(token);
     }
     TranscodeTrace("Leave %s() (%p)\n", "CTranscode2::ReleaseSingleMode", this);
 }
@@ -133,16 +137,21 @@ HRESULT CTranscode2::Initialize(ISampleReceiver2* receiver) {
     static const char kName[] = "CTranscode2::Initialize";
     TranscodeTrace("Enter %s() (%p)\n", kName, this);
     HRESULT hr = S_OK;
-    singleModeEvent_ = OpenEventW(EVENT_ALL_ACCESS, TRUE, L"TranscodeSingleModeEvent");
-    if (singleModeEvent_ != nullptr) {
+    if (HANDLE token = OpenEventW(EVENT_ALL_ACCESS, TRUE, L"TranscodeSingleModeEvent")) {
         TranscodeTrace("  @%s(): Calling WaitForSingleObject(). (%p)\n", kName, this);
-        const DWORD waited = WaitForSingleObject(singleModeEvent_, INFINITE);
+        const bool taken = wanted_ ? WaitWhileWanted(token, INFINITE, wanted_)
+                                   : WaitForSingleObject(token, INFINITE) == WAIT_OBJECT_0;
         TranscodeTrace("  @%s(): Done WaitForSingleObject(). (%p)\n", kName, this);
-        if (waited != WAIT_OBJECT_0) {
+        if (taken) {
+            singleModeEvent_ = token;
+        } else {
             // The token was not taken, so it must not be given back.
-            CloseField(singleModeEvent_);
+            CloseHandle(token);
             hr = E_FAIL;
         }
+        // A caller that let the graph go meanwhile keeps no token: whoever lets it go gives back
+        // a token already held, and one taken after that is given back below.
+        if (wanted_ && !wanted_()) hr = E_ABORT;
     }
     if (SUCCEEDED(hr)) {
         sink_ = CDump::Create(nullptr, &hr);

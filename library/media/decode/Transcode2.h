@@ -3,6 +3,7 @@
 // and runs and stops it from a control thread; a monitor thread watches the graph's events.
 
 #include <atomic>
+#include <functional>
 
 #include "library/media/decode/ITranscode2.h"
 
@@ -16,7 +17,7 @@ class CMemReader;
 
 class CTranscode2 : public ITranscode2 {
 public:
-    explicit CTranscode2(ISampleReceiver2* receiver);
+    CTranscode2(ISampleReceiver2* receiver, std::function<bool()> wanted);
     ~CTranscode2() override;
 
     void Release() override;
@@ -56,7 +57,8 @@ private:
     HANDLE controlReadyEvent_ = nullptr;
     HANDLE stopProcessedEvent_ = nullptr;
     HANDLE m_hRunProcessedEvent = nullptr;
-    HANDLE singleModeEvent_ = nullptr;
+    // Set only while this graph holds the token: whoever takes it out gives the token back.
+    std::atomic<HANDLE> singleModeEvent_{nullptr};
     HANDLE monitorThread_ = nullptr;
     std::atomic<HWND> monitorWindow_{nullptr};
     HANDLE monitorReadyEvent_ = nullptr;
@@ -64,4 +66,5 @@ private:
     AM_MEDIA_TYPE* inputMediaType_ = nullptr;
     CMemStream* memStream_ = nullptr;
     CMemReader* memReader_ = nullptr;
+    const std::function<bool()> wanted_;
 };

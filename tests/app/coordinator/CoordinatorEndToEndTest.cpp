@@ -301,9 +301,10 @@ TEST_F(CoordinatorMtpEndToEndTest, CancelMidRunStopsEveryStageAndTheNextRunWorks
 }
 
 // An analysis engine that stalls (its PushBuffer, its Initialize or its GetResult blocks, or each
-// buffer event waits a minute) holds neither a run's cancel (2 s) nor the exit after it (5 s); the
-// bounds here are three times those, for a loaded machine under emulation. The song left behind reaches neither the player
-// nor the run's report, and the next run's song is analysed and sent.
+// buffer event waits long) holds neither a run's cancel (2 s) nor the exit (5 s); the bounds here
+// are three times those, for a loaded machine under emulation. The song left behind reaches neither
+// the player nor the run's report. The engine is asked nothing more until the stalled call has
+// returned; then the next run's song is analysed and sent.
 TEST_F(CoordinatorMtpEndToEndTest, AStalledAnalysisEngineHoldsNeitherTheCancelNorTheExit) {
     CRegisteredAnalysisEngine engine;
     ASSERT_TRUE(engine.IsRegistered());
@@ -313,23 +314,31 @@ TEST_F(CoordinatorMtpEndToEndTest, AStalledAnalysisEngineHoldsNeitherTheCancelNo
     CreateFolderTree(driver_->sources.Join(L"Album"));
     const std::wstring tone = std::wstring(L"" QB_TEST_DATA_DIR) + L"/decode/tone-id3-lame.mp3";
     int runs = 0;
-    for (const wchar_t* stall :
-         {L"pushStallMs=60000", L"stallMs=60000", L"stall=initialize:60000", L"stall=result:60000"}) {
-        SCOPED_TRACE(testing::Message() << "engine script " << std::string(stall, stall + wcslen(stall)));
+    // Runs a song into the stall the engine's script makes; false when the engine never stalled.
+    auto runIntoStall = [&](const wchar_t* stall) {
         SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", stall);
         const std::wstring song = driver_->sources.Join(L"Album\\stalled" + std::to_wstring(++runs) + L".mp3");
-        ASSERT_TRUE(CopyFileW(tone.c_str(), song.c_str(), FALSE));
+        EXPECT_TRUE(CopyFileW(tone.c_str(), song.c_str(), FALSE));
         const LONG stallsBefore = engine.Session().stallsEntered;
         driver_->Run({song});
         const ULONGLONG deadline = GetTickCount64() + 120000;
         while (engine.Session().stallsEntered == stallsBefore && GetTickCount64() < deadline) Sleep(10);
-        ASSERT_GT(engine.Session().stallsEntered, stallsBefore) << "the song's engine never stalled";
+        return engine.Session().stallsEntered > stallsBefore;
+    };
+    for (const wchar_t* stall :
+         {L"pushStallMs=20000", L"stallMs=20000", L"stall=initialize:20000", L"stall=result:20000"}) {
+        SCOPED_TRACE(testing::Message() << "engine script " << std::string(stall, stall + wcslen(stall)));
+        ASSERT_TRUE(runIntoStall(stall)) << "the song's engine never stalled";
         const ULONGLONG start = GetTickCount64();
         driver_->coordinator->CancelRun(true);
         EXPECT_LT(GetTickCount64() - start, 6000u) << "the cancel waited for the engine";
         EXPECT_FALSE(driver_->coordinator->IsBusy());
         EXPECT_TRUE(ObjectAt(L"MUSIC\\Album\\stalled" + std::to_wstring(runs) + L".mp3").empty());
         EXPECT_EQ(L"", driver_->coordinator->GetRunReport());
+        // The stalled call returns, and the song left behind lets its engine go.
+        const ULONGLONG deadline = GetTickCount64() + 120000;
+        while (engine.Session().liveEngines > 0 && GetTickCount64() < deadline) Sleep(20);
+        ASSERT_EQ(0, engine.Session().liveEngines) << "the stalled song never let its engine go";
     }
 
     SetEnvironmentVariableW(L"QB_ANALYSIS_STANDIN", L"");
@@ -342,7 +351,8 @@ TEST_F(CoordinatorMtpEndToEndTest, AStalledAnalysisEngineHoldsNeitherTheCancelNo
     ASSERT_FALSE(id.empty()) << driver_->coordinator->GetRunReport();
     EXPECT_NE(std::string::npos, Data(id).find("STBF")) << "the song after the stalls was not analysed";
 
-    // The stalled calls are still in progress: the exit does not wait for them.
+    // The exit during a stalled call does not wait for it.
+    ASSERT_TRUE(runIntoStall(L"pushStallMs=20000")) << "the song's engine never stalled";
     const ULONGLONG start = GetTickCount64();
     driver_->coordinator->Shutdown();
     EXPECT_LT(GetTickCount64() - start, 15000u) << "the exit waited for the engine";
