@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 #include <uuids.h>
@@ -15,20 +14,12 @@
 #include "platform/dshow/MediaType.h"
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/decode/TestReceiver.h"
+#include "tests/support/HandleTally.h"
+#include "tests/support/ProcessWatch.h"
 
 namespace {
 
 class Transcode2LifecycleTest : public CTranscodeTest {};
-
-int ThreadCount() {
-    CScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof(entry);
-    int count = 0;
-    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry))
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    return count;
-}
 
 TEST_F(Transcode2LifecycleTest, ReleaseIsHarmlessAtAnyTime) {
     std::unique_ptr<ITranscode2> graph(CreateTranscode2(nullptr));
@@ -105,16 +96,20 @@ TEST_F(Transcode2LifecycleTest, LeavesNoThreadOrHandleBehind) {
         graph->Release();
     };
     cycle();  // the platform keeps some lasting state after its first graph
+    // What the platform's own graphs leave is not the decoder's (and this loads what they keep).
+    const HandleCounts perGraph = PlatformGraphLeftovers();
     Sleep(200);
-    const int threads = ThreadCount();
-    DWORD handles = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handles);
-    for (int i = 0; i < 3; ++i) cycle();
+    const int threads = ThreadCountOf(GetCurrentProcessId());
+    const HandleCounts handles = HandleTally(GetCurrentProcessId());
+    ASSERT_FALSE(handles.empty()) << "this process's handles cannot be listed";
+    const int cycles = 3;
+    for (int i = 0; i < cycles; ++i) cycle();
     Sleep(200);
-    DWORD handlesAfter = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
-    EXPECT_LE(ThreadCount(), threads);
-    EXPECT_LE(handlesAfter, handles + 2);
+    const HandleCounts handlesAfter = HandleTally(GetCurrentProcessId());
+    EXPECT_LE(ThreadCountOf(GetCurrentProcessId()), threads);
+    EXPECT_LE(HandlesGrown(handles, handlesAfter, perGraph, cycles), 2)
+        << "before: " << TallyText(handles) << "\nafter: " << TallyText(handlesAfter)
+        << "\nleft by each of the platform's graphs: " << TallyText(perGraph);
 }
 
 // A receiver slow enough that the stream is still running when the test lets go of the graph.

@@ -9,22 +9,19 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <objbase.h>
-#include <uuids.h>
 #include <dbt.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "library/util/ScopedWin.h"
 #include "tests/installed/InstalledTestSupport.h"
-#include "tests/support/ProcessWatch.h"
+#include "tests/support/HandleTally.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/WindowCapture.h"
@@ -80,11 +77,6 @@ const DWORD kExitCatchMs = 15000;
 // no more handles than after its first, give or take a few that come and go.
 const int kAnalysedRuns = 20;
 const int kHandleSlack = 6;
-// Under Wine (8.0) every filter graph's filter enumeration leaves open the registry keys of the
-// filter registrations it read (a category's "Instance" keys, the user's "ActiveMovie\devenum",
-// and the keys there that it deletes and writes anew while it still holds them), a platform fault
-// that no program can close: these keys are counted apart, under this name.
-const wchar_t kFilterRegistrationKeys[] = L"Key (filter registrations)";
 // ... and within this while it looks for players (the check itself takes a fraction of it).
 const DWORD kDeviceCheckAnswerMs = 1000;
 // A run that has ended shows it at once; a window still busy after this stays so (a hang catcher).
@@ -143,54 +135,6 @@ struct Flow {
     // Car-audio work files the program finds left at its exit, which removes them.
     int leftWorkFiles = 0;
 };
-
-// The process's handles by kind, the platform's filter registration keys apart.
-std::map<std::wstring, int> HandleTally(DWORD processId) {
-    std::map<std::wstring, int> tally;
-    for (const HandleEntry& handle : ProcessHandles(processId)) {
-        const bool registration = handle.kind == L"Key" && (handle.name.find(L"\\Instance\\") != std::wstring::npos ||
-                                                             handle.name.find(L"\\ActiveMovie\\devenum") != std::wstring::npos ||
-                                                             handle.name == L"(deleted)");
-        ++tally[registration ? kFilterRegistrationKeys : handle.kind];
-    }
-    return tally;
-}
-
-std::string TallyText(const std::map<std::wstring, int>& tally) {
-    std::string text;
-    for (const auto& kind : tally) {
-        // The kinds' names are ASCII.
-        text += (text.empty() ? "" : ", ") + std::string(kind.first.begin(), kind.first.end()) + " " +
-                std::to_string(kind.second);
-    }
-    return text;
-}
-
-// What one of the platform's own filter graphs, made and let go, leaves behind in this process
-// (under Wine an event of its filter mapper; on Windows nothing).
-std::map<std::wstring, int> PlatformGraphLeftovers() {
-    auto makeGraph = [] {
-        IUnknown* graph = nullptr;
-        if (SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                       reinterpret_cast<void**>(&graph)))) {
-            graph->Release();
-        }
-    };
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    // The first graph of a process loads what stays for good.
-    makeGraph();
-    const std::map<std::wstring, int> before = HandleTally(GetCurrentProcessId());
-    const int graphs = 4;
-    for (int i = 0; i < graphs; ++i) makeGraph();
-    std::map<std::wstring, int> perGraph = HandleTally(GetCurrentProcessId());
-    CoUninitialize();
-    for (auto& kind : perGraph) {
-        const auto found = before.find(kind.first);
-        const int grown = kind.second - (found == before.end() ? 0 : found->second);
-        kind.second = grown > 0 ? (grown + graphs - 1) / graphs : 0;
-    }
-    return perGraph;
-}
 
 std::wstring SystemProgram(const wchar_t* name) {
     wchar_t system[MAX_PATH] = {};
@@ -463,18 +407,18 @@ protected:
 
     // The program's handles once they no longer change: what a run left behind for good, not
     // what its last threads are still letting go of.
-    std::map<std::wstring, int> SettledHandles() {
-        auto total = [](const std::map<std::wstring, int>& tally) {
+    HandleCounts SettledHandles() {
+        auto total = [](const HandleCounts& tally) {
             int sum = 0;
             for (const auto& kind : tally) sum += kind.second;
             return sum;
         };
-        std::map<std::wstring, int> tally = HandleTally(quillbay_.Id());
+        HandleCounts tally = HandleTally(quillbay_.Id());
         int same = 0;
         const DWORD start = GetTickCount();
         while (same < 4 && GetTickCount() - start < 60000) {
             Sleep(500);
-            std::map<std::wstring, int> now = HandleTally(quillbay_.Id());
+            HandleCounts now = HandleTally(quillbay_.Id());
             same = total(now) == total(tally) ? same + 1 : 0;
             tally.swap(now);
         }
@@ -505,22 +449,16 @@ protected:
         // Buffers pass unless a run holds them.
         SetEvent(engineRelease_.Get());
         ASSERT_NO_FATAL_FAILURE(AnalysedRun(false));
-        std::map<std::wstring, int> afterOne = SettledHandles();
+        HandleCounts afterOne = SettledHandles();
         ASSERT_GT(afterOne[L"Thread"], 0) << "the program's handles cannot be listed";
         for (int run = 2; run <= kAnalysedRuns; ++run) {
             SCOPED_TRACE("run " + std::to_string(run));
             ASSERT_NO_FATAL_FAILURE(AnalysedRun(run % 2 == 0));
         }
-        std::map<std::wstring, int> afterAll = SettledHandles();
+        HandleCounts afterAll = SettledHandles();
         // Each run builds one filter graph: what the platform's own graphs leave is not the program's.
-        const std::map<std::wstring, int> perGraph = PlatformGraphLeftovers();
-        int grown = 0;
-        for (const auto& kind : afterAll) {
-            if (kind.first == kFilterRegistrationKeys) continue;
-            const auto platform = perGraph.find(kind.first);
-            const int allowed = afterOne[kind.first] + (platform == perGraph.end() ? 0 : platform->second) * (kAnalysedRuns - 1);
-            if (kind.second > allowed) grown += kind.second - allowed;
-        }
+        const HandleCounts perGraph = PlatformGraphLeftovers();
+        const int grown = HandlesGrown(afterOne, afterAll, perGraph, kAnalysedRuns - 1);
         const std::string account = "after one run: " + TallyText(afterOne) + "\nafter " + std::to_string(kAnalysedRuns) +
                                     ": " + TallyText(afterAll) + "\nleft by each of the platform's graphs: " + TallyText(perGraph);
         EXPECT_LE(grown, kHandleSlack) << account;
