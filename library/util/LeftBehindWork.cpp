@@ -18,6 +18,19 @@ Record& TheRecord() {
     return record;
 }
 
+// Lets go of the work that has returned, so that the record holds handles only of work still
+// under way, however many stops a long-running program makes. The caller holds the lock.
+void DropEnded(Record& record) {
+    for (auto work = record.ended.begin(); work != record.ended.end();) {
+        if (WaitForSingleObject(*work, 0) == WAIT_OBJECT_0) {
+            CloseHandle(*work);
+            work = record.ended.erase(work);
+        } else {
+            ++work;
+        }
+    }
+}
+
 }  // namespace
 
 void CLeftBehindWork::Join(HANDLE ended) {
@@ -31,6 +44,7 @@ void CLeftBehindWork::Join(HANDLE ended) {
     }
     Record& record = TheRecord();
     std::lock_guard<std::mutex> hold(record.lock);
+    DropEnded(record);
     record.ended.push_back(own);
 }
 
@@ -49,10 +63,6 @@ void CLeftBehindWork::Leave() {
 bool CLeftBehindWork::IsAnyLeft() {
     Record& record = TheRecord();
     std::lock_guard<std::mutex> hold(record.lock);
-    for (auto work = record.ended.begin(); work != record.ended.end();) {
-        if (WaitForSingleObject(*work, 0) != WAIT_OBJECT_0) return true;
-        CloseHandle(*work);
-        work = record.ended.erase(work);
-    }
-    return record.counted > 0;
+    DropEnded(record);
+    return !record.ended.empty() || record.counted > 0;
 }

@@ -6,6 +6,7 @@
 
 #include "library/util/LeftBehindWork.h"
 #include "library/util/ScopedWin.h"
+#include "tests/support/HandleTally.h"
 
 namespace {
 
@@ -44,6 +45,22 @@ TEST(LeftBehindWorkTest, ASignalledHandleAndACountedLeaveEmptyTheRecord) {
     CLeftBehindWork::Join();
     EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
     CLeftBehindWork::Leave();
+    EXPECT_FALSE(CLeftBehindWork::IsAnyLeft());
+}
+
+// A program that runs all day gives up many calls that return later: the record lets go of each
+// one's handle once it has returned, also while the exit never asks.
+TEST(LeftBehindWorkTest, WorkThatReturnedHoldsNoHandleOfTheRecord) {
+    const HandleCounts before = HandleTally(GetCurrentProcessId());
+    ASSERT_FALSE(before.empty()) << "this process's handles cannot be listed";
+    const int stops = 200;
+    for (int i = 0; i < stops; ++i) {
+        CScopedHandle ended(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        CLeftBehindWork::Join(ended.Get());
+        SetEvent(ended.Get());
+    }
+    const HandleCounts after = HandleTally(GetCurrentProcessId());
+    EXPECT_LE(HandlesGrown(before, after, HandleCounts(), 0), 2) << TallyText(before) << "\n" << TallyText(after);
     EXPECT_FALSE(CLeftBehindWork::IsAnyLeft());
 }
 
