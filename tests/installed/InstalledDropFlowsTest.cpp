@@ -74,7 +74,7 @@ const int kLeftWorkFiles = 6000;
 const DWORD kCancelCatchMs = 6000;
 const DWORD kExitCatchMs = 15000;
 // A program that runs all day goes through many runs: after this many analysed runs it holds
-// no more handles than after its first, give or take a few that come and go.
+// no more handles than after its first two, give or take a few that come and go.
 const int kAnalysedRuns = 20;
 const int kHandleSlack = 6;
 // ... and within this while it looks for players (the check itself takes a fraction of it).
@@ -448,18 +448,21 @@ protected:
     void AnalysedRuns() {
         // Buffers pass unless a run holds them.
         SetEvent(engineRelease_.Get());
+        // A finished and a cancelled run first: what each sets up once (the song a cancel leaves
+        // to its engine is kept until the next one) is there from then on.
         ASSERT_NO_FATAL_FAILURE(AnalysedRun(false));
-        HandleCounts afterOne = SettledHandles();
-        ASSERT_GT(afterOne[L"Thread"], 0) << "the program's handles cannot be listed";
-        for (int run = 2; run <= kAnalysedRuns; ++run) {
+        ASSERT_NO_FATAL_FAILURE(AnalysedRun(true));
+        HandleCounts afterTwo = SettledHandles();
+        ASSERT_GT(afterTwo[L"Thread"], 0) << "the program's handles cannot be listed";
+        for (int run = 3; run <= kAnalysedRuns; ++run) {
             SCOPED_TRACE("run " + std::to_string(run));
             ASSERT_NO_FATAL_FAILURE(AnalysedRun(run % 2 == 0));
         }
         HandleCounts afterAll = SettledHandles();
         // Each run builds one filter graph: what the platform's own graphs leave is not the program's.
         const HandleCounts perGraph = PlatformGraphLeftovers();
-        const int grown = HandlesGrown(afterOne, afterAll, perGraph, kAnalysedRuns - 1);
-        const std::string account = "after one run: " + TallyText(afterOne) + "\nafter " + std::to_string(kAnalysedRuns) +
+        const int grown = HandlesGrown(afterTwo, afterAll, perGraph, kAnalysedRuns - 2);
+        const std::string account = "after two runs: " + TallyText(afterTwo) + "\nafter " + std::to_string(kAnalysedRuns) +
                                     ": " + TallyText(afterAll) + "\nleft by each of the platform's graphs: " + TallyText(perGraph);
         EXPECT_LE(grown, kHandleSlack) << account;
         std::cout << account << std::endl;
