@@ -302,7 +302,9 @@ TEST_F(AnalysisManagerTest, AStalledEngineHoldsNeitherTheCancelNorTheStop) {
         const auto calls = listener_.Calls();
         ASSERT_GT(calls.size(), callsBefore);
         ASSERT_LE(calls.size(), callsBefore + 2);
-        if (calls.size() == callsBefore + 2) EXPECT_EQ(0, calls[callsBefore].state);
+        if (calls.size() == callsBefore + 2) {
+            EXPECT_EQ(0, calls[callsBefore].state);
+        }
         EXPECT_EQ(1, calls.back().state);
         EXPECT_TRUE(calls.back().failed) << "a song left behind counts as analysed";
 

@@ -29,9 +29,6 @@
 
 namespace {
 
-// Generous: under i386 emulation on a loaded machine a Wine program takes many seconds to start.
-const DWORD kWaitMs = 180000;
-const wchar_t kSettingsKey[] = L"Software\\Tavrel Corporation\\Quillbay";
 // The window's commands and its cancel button, which shows while a run is under way.
 const UINT kSettingsCommand = 101;
 const UINT kDeleteMusicCommand = 110;
@@ -68,11 +65,6 @@ const DWORD kHeldDeleteMs = 8000;
 // decided what it frees, before the process ends.
 const DWORD kHeldThroughTheExitMs = 6500;
 const int kLeftWorkFiles = 6000;
-// Hang catchers with room: a cancel is due within 2 s and an exit within 5 s. With no window
-// manager on the test display, Wine waits 2 s for each top-level window it hides, so an exit that
-// closes a dialog first spends about 4 s there alone.
-const DWORD kCancelCatchMs = 6000;
-const DWORD kExitCatchMs = 15000;
 // A program that runs all day goes through many runs: after this many analysed runs it holds
 // no more handles than after its first two, give or take a few that come and go.
 const int kAnalysedRuns = 20;
@@ -208,7 +200,9 @@ protected:
         }
         sources_ = TempFolder((L"DropFlowSongs" + flow).c_str());
         UseEngine(flow, GetParam().engineScript);
-        if (GetParam().iTunesHold) ASSERT_NO_FATAL_FAILURE(UseHoldingITunes(flow));
+        if (GetParam().iTunesHold) {
+            ASSERT_NO_FATAL_FAILURE(UseHoldingITunes(flow));
+        }
 
         ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
         frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
@@ -227,7 +221,9 @@ protected:
         CreateDirectoryW(work.c_str(), nullptr);
         for (int i = 0; i < count; ++i) {
             const std::wstring folder = work + L"HV" + std::to_wstring(i / 100) + L"\\";
-            if (i % 100 == 0) ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+            if (i % 100 == 0) {
+                ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+            }
             ASSERT_TRUE(WriteFileText(folder + L"MOOD" + std::to_wstring(i) + L".dat", "mood"));
         }
     }

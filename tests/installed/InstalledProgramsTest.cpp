@@ -28,11 +28,7 @@
 
 namespace {
 
-// Generous: under i386 emulation on a loaded machine a Wine program takes many seconds to start.
-const DWORD kWaitMs = 180000;
-const wchar_t kFrameClass[] = L"QUILLBAY_MAIN_FRAME";
 const UINT kSettingsCommand = 101;
-const wchar_t kSettingsKey[] = L"Software\\Tavrel Corporation\\Quillbay";
 const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // The tests' sources (the runner names them), with a trailing backslash.

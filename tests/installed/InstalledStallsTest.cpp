@@ -23,13 +23,6 @@
 
 namespace {
 
-// Generous: under i386 emulation on a loaded machine a Wine program takes many seconds to start.
-const DWORD kWaitMs = 180000;
-const wchar_t kSettingsKey[] = L"Software\\Tavrel Corporation\\Quillbay";
-// A hang catcher for a Cancel, due within 2 s.
-const DWORD kCancelCatchMs = 6000;
-// A hang catcher for the exit, due within 5 s (plus Wine's hiding of the window).
-const DWORD kExitCatchMs = 15000;
 const int kHeldCancels = 20;
 // Threads a held song may keep beside the program's own while the engine holds its call: the
 // engine's thread left in the call, its tear-down and the decoder graph's threads.
@@ -193,7 +186,9 @@ TEST_P(InstalledEngineHoldTest, TwentyCancelsWhileTheEngineHoldsACall) {
     SavePicture(L"engine_held_" + name_);
     EXPECT_NE(WAIT_OBJECT_0, WaitForSingleObject(held.Get(), 0)) << "another call entered the engine while it held one";
     EXPECT_LE(threadsHeld, threadsBefore + kHeldThreadsAllowed) << "threads piled up while the engine held its call";
-    if (handlesBefore > 0) EXPECT_LE(handlesHeld, HandlesAllowed(handlesBefore)) << "handles piled up while held";
+    if (handlesBefore > 0) {
+        EXPECT_LE(handlesHeld, HandlesAllowed(handlesBefore)) << "handles piled up while held";
+    }
     printf("[ figures  ] %s: threads %d before the hold, at most %d during %d Cancels; handles %ld, at most %ld; "
            "longest Cancel %lu ms\n",
            GetParam().name, threadsBefore, threadsHeld, kHeldCancels, handlesBefore, handlesHeld, longestCancelMs);

@@ -11,6 +11,15 @@
 // Where the simulated MTP player stand-in finds the players it lists.
 constexpr wchar_t kPlayersKey[] = L"Software\\Quillbay\\Standins\\WpdPlayers";
 
+// Generous: under i386 emulation on a loaded machine a Wine program takes many seconds to start.
+constexpr DWORD kWaitMs = 180000;
+constexpr wchar_t kSettingsKey[] = L"Software\\Tavrel Corporation\\Quillbay";
+// Hang catchers with room: a cancel is due within 2 s and an exit within 5 s. With no window
+// manager on the test display, Wine waits 2 s for each top-level window it hides, so an exit that
+// closes a dialog first spends about 4 s there alone.
+constexpr DWORD kCancelCatchMs = 6000;
+constexpr DWORD kExitCatchMs = 15000;
+
 // Quillbay's main window and its cancel button, which shows while a run is under way.
 constexpr wchar_t kFrameClass[] = L"QUILLBAY_MAIN_FRAME";
 constexpr int kCancelButton = 102;

@@ -203,7 +203,9 @@ TEST_F(CoordinatorMtpEndToEndTest, TheWindowCountsTheSongsOfARun) {
             continue;
         }
         highest = std::max(highest, done);
-        if (highest == 30) EXPECT_EQ(30, accepted);
+        if (highest == 30) {
+            EXPECT_EQ(30, accepted);
+        }
     }
     EXPECT_EQ(30, highest);
     EXPECT_GT(byteReports, 30);

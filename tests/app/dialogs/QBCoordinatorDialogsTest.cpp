@@ -70,7 +70,9 @@ protected:
     void TearDown() override {
         if (IsWindow(window_)) PostMessageW(window_, WM_COMMAND, IDCANCEL, 0);
         // A dialog the coordinator shows on a thread of its own leaves the test's thread unstarted.
-        if (ui_.ThreadId() != 0) EXPECT_TRUE(ui_.Join(kWaitMs));
+        if (ui_.ThreadId() != 0) {
+            EXPECT_TRUE(ui_.Join(kWaitMs));
+        }
     }
 
     // Runs body on the dialog thread in English and waits for its dialog (or sheet) to show.
