@@ -21,6 +21,17 @@ namespace {
 
 class Transcode2LifecycleTest : public CTranscodeTest {};
 
+// Builds the graph for a tone on a thread of its own, which may wait for the single-decode token;
+// sets `built` once SetFile has answered (in `hr`).
+std::thread BuildOnThread(ITranscode2* graph, HRESULT* hr, HANDLE built) {
+    return std::thread([graph, hr, built] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        *hr = graph->SetFile(FixturePath(L"tone-mono.wav").c_str(), 2);
+        SetEvent(built);
+        CoUninitialize();
+    });
+}
+
 TEST_F(Transcode2LifecycleTest, ReleaseIsHarmlessAtAnyTime) {
     std::unique_ptr<ITranscode2> graph(CreateTranscode2(nullptr));
     graph->Release();
@@ -185,12 +196,7 @@ TEST_F(Transcode2LifecycleTest, TheTokenHoldsAcrossProcesses) {
     std::unique_ptr<ITranscode2> graph(CreateTranscode2(nullptr));
     CScopedHandle ours(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     HRESULT hr = E_PENDING;
-    std::thread waiter([&] {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        hr = graph->SetFile(FixturePath(L"tone-mono.wav").c_str(), 2);
-        SetEvent(ours.Get());
-        CoUninitialize();
-    });
+    std::thread waiter = BuildOnThread(graph.get(), &hr, ours.Get());
     // The other program holds the token: our build waits.
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(ours.Get(), 1000));
     SetEvent(release.Get());
@@ -214,12 +220,7 @@ TEST_F(Transcode2LifecycleTest, TheWaitForTheTokenEndsOnceTheCallerNoLongerWants
     std::unique_ptr<ITranscode2> graph(CreateTranscode2(nullptr, [&wanted] { return wanted.load(); }));
     CScopedHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     HRESULT hr = E_PENDING;
-    std::thread waiter([&] {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        hr = graph->SetFile(FixturePath(L"tone-mono.wav").c_str(), 2);
-        SetEvent(done.Get());
-        CoUninitialize();
-    });
+    std::thread waiter = BuildOnThread(graph.get(), &hr, done.Get());
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(done.Get(), 500)) << "the build took a held token";
     wanted = false;
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(done.Get(), 5000)) << "the build still waits for the token";
