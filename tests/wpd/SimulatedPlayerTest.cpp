@@ -745,7 +745,11 @@ TEST_F(SimulatedPlayerTest, AHeldCallHoldsItsPlayerOnlyWhenAskedTo) {
         CScopedComPtr<IPortableDeviceContent> content;
         ASSERT_EQ(S_OK, device->Content(content.Receive()));
         EXPECT_FALSE(Storage(content.Get()).empty());
-        EXPECT_EQ(holdsPlayer, WaitForSingleObject(returned.Get(), 0) == WAIT_OBJECT_0)
+        // The held call lets go of its player as it returns, so the call that waited for it may
+        // come back a moment before the held one's caller has seen it: a short grace, far below
+        // the hold.
+        const DWORD graceMs = holdsPlayer ? 2000 : 0;
+        EXPECT_EQ(holdsPlayer, WaitForSingleObject(returned.Get(), graceMs) == WAIT_OBJECT_0)
             << "the held player's other calls returned " << (holdsPlayer ? "before" : "after") << " the held one";
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.Get(), 60000));
     }
