@@ -7,6 +7,8 @@
 CLeftoverBook::CLeftoverBook(size_t fieldCount, size_t oldestFieldCount)
     : fieldCount_(fieldCount), oldestFieldCount_(oldestFieldCount) {}
 
+CLeftoverBook::~CLeftoverBook() { StoreAll(); }
+
 void CLeftoverBook::SetDataFolder(const std::wstring& folder) {
     CScopedLock lock(lock_);
     dataFolder_ = folder;
@@ -47,6 +49,21 @@ bool CLeftoverBook::Store(const std::wstring& playerId) {
     return true;
 }
 
+bool CLeftoverBook::StoreAll() {
+    std::vector<std::wstring> players;
+    {
+        CScopedLock lock(lock_);
+        for (const Remembered& remembered : entries_) {
+            if (!remembered.listed && std::find(players.begin(), players.end(), remembered.playerId) == players.end()) {
+                players.push_back(remembered.playerId);
+            }
+        }
+    }
+    bool stored = true;
+    for (const std::wstring& player : players) stored = Store(player) && stored;
+    return stored;
+}
+
 void CLeftoverBook::Settle(const std::wstring& playerId, const Settler& settle) {
     std::vector<Remembered> mine;
     {
@@ -66,6 +83,8 @@ void CLeftoverBook::Settle(const std::wstring& playerId, const Settler& settle) 
             known->listed = true;
         }
     }
+    // Nothing known of the player and no list to drop: every write asks, so this costs one look.
+    if (mine.empty() && GetFileAttributesW(List().PathFor(playerId).c_str()) == INVALID_FILE_ATTRIBUTES) return;
     std::vector<Entry> settled;
     std::vector<Remembered> kept;
     for (const Remembered& remembered : mine) {

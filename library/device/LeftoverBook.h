@@ -27,6 +27,10 @@ public:
     // The list's layout: `fieldCount` fields per entry, of which lists of earlier versions carry at
     // least `oldestFieldCount`.
     CLeftoverBook(size_t fieldCount, size_t oldestFieldCount);
+    // Stores what is still unstored: the program may end before the player comes back.
+    ~CLeftoverBook();
+    CLeftoverBook(const CLeftoverBook&) = delete;
+    CLeftoverBook& operator=(const CLeftoverBook&) = delete;
 
     // The per-user data folder that holds the lists.
     void SetDataFolder(const std::wstring& folder);
@@ -34,6 +38,9 @@ public:
     void Remember(const std::wstring& playerId, const Entry& entry);
     // Stores the player's remembered entries that its list lacks; false while some stay unstored.
     bool Store(const std::wstring& playerId);
+    // Stores every player's remembered entries that their lists lack, as the program closes; false
+    // while some stay unstored.
+    bool StoreAll();
     // Hands every entry of the player to `settle`, takes the settled ones out of its list and
     // stores what stays.
     void Settle(const std::wstring& playerId, const Settler& settle);

@@ -111,11 +111,15 @@ CLeftoverList::CLeftoverList(const std::wstring& dataFolder, size_t fieldCount, 
     if (!dataFolder_.empty() && dataFolder_.back() != L'\\') dataFolder_ += L'\\';
 }
 
-std::wstring CLeftoverList::PathFor(const std::wstring& playerId) const {
+std::wstring CLeftoverList::HashText(const std::wstring& text) {
     wchar_t hash[17];
-    const uint64_t value = Fnv1a(playerId);
+    const uint64_t value = Fnv1a(text);
     wsprintfW(hash, L"%08X%08X", static_cast<unsigned>(value >> 32), static_cast<unsigned>(value));
-    return dataFolder_ + kFilePrefix + hash + kFileSuffix;
+    return hash;
+}
+
+std::wstring CLeftoverList::PathFor(const std::wstring& playerId) const {
+    return dataFolder_ + kFilePrefix + HashText(playerId) + kFileSuffix;
 }
 
 std::wstring CLeftoverList::LockNameFor(const std::wstring& playerId) const {
@@ -123,10 +127,7 @@ std::wstring CLeftoverList::LockNameFor(const std::wstring& playerId) const {
     // beyond its namespace's.
     std::wstring path = PathFor(playerId);
     if (!path.empty()) CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
-    wchar_t hash[17];
-    const uint64_t value = Fnv1a(path);
-    wsprintfW(hash, L"%08X%08X", static_cast<unsigned>(value >> 32), static_cast<unsigned>(value));
-    return std::wstring(L"Local\\Quillbay leftover list ") + hash;
+    return L"Local\\Quillbay leftover list " + HashText(path);
 }
 
 std::vector<CLeftoverList::Entry> CLeftoverList::Read(const std::wstring& playerId) const {

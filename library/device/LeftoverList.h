@@ -44,6 +44,8 @@ public:
     std::wstring PathFor(const std::wstring& playerId) const;
     // The name of the mutex that guards changes to the player's list.
     std::wstring LockNameFor(const std::wstring& playerId) const;
+    // Sixteen hex digits that name a text where the text itself may not stand (a file or mutex name).
+    static std::wstring HashText(const std::wstring& text);
 
 private:
     bool IsWritable(const Entry& entry) const;

@@ -36,7 +36,11 @@ CMSCDeviceController::CMSCDeviceController(IDriveFacts& driveFacts)
 
 CMSCDeviceController::~CMSCDeviceController() = default;
 
-void CMSCDeviceController::UninitializeCom() { CoUninitialize(); }
+void CMSCDeviceController::UninitializeCom() {
+    // Shut-down: the program may end before the player comes back.
+    leftovers_.StoreAll();
+    CoUninitialize();
+}
 
 void CMSCDeviceController::SetLocalDataFolder(const std::wstring& folder) { leftovers_.SetDataFolder(folder); }
 

@@ -34,6 +34,7 @@ CMTPDeviceController::CMTPDeviceController()
 CMTPDeviceController::~CMTPDeviceController() { ReleaseConnection(false); }
 
 void CMTPDeviceController::UninitializeCom() {
+    leftovers_.StoreAll();
     ReleaseConnection(false);
     CoUninitialize();
 }

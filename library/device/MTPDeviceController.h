@@ -156,16 +156,31 @@ private:
     // command that fails, whose result it gives, and then `replacement` (which learns the new
     // copy's persistent id and the aside name) tells what may have been done.
     HRESULT TakeSongName(CWpdContentAccess& access, Leftover* replacement);
+    // Deletes the object and looks whether it went: S_OK only when the folder is there without it,
+    // whatever the player answered.
+    HRESULT DeleteAndLook(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& folderId);
     // Reads, while the player surely is there, what tells the folder and the previous copy apart later.
     void DescribePrevious(CWpdContentAccess& access, Leftover* replacement);
+    enum class SettleMoment {
+        // The write's own replacement, with the object ids it read on this connection.
+        kDuringWrite,
+        // Before a write, an entry of any connection: the player may have been pulled and put
+        // back unseen, so a folder not found may be only out of reach.
+        kBeforeWrite,
+        // The player was just opened: a folder not found is gone.
+        kAtConnection,
+    };
     // Settles the replacement on the player as it stands now: true when nothing of it is left to
-    // do. `atConnection`: the player was just opened, so a folder not found is gone.
-    bool SettleReplacement(CWpdContentAccess& access, const Leftover& replacement, bool atConnection);
+    // do; `newCopyIsSong` (when given) then tells whether the new copy holds the song's name.
+    bool SettleReplacement(CWpdContentAccess& access, const Leftover& replacement, SettleMoment moment,
+                           bool* newCopyIsSong = nullptr);
     // The name, of `names`, under which the object stands in the folder with the size it must have
-    // (exactly under a name not of ours, at most under one of ours) and, when given, the date;
-    // empty when it stands under none of them.
+    // (exactly under a name not of ours, at most under one of ours); empty when it stands under
+    // none of them. Under a name not of ours, a date given must match, and with
+    // `needsDate` an object whose date is not known counts for none.
     std::wstring PlaceOf(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& parentId,
-                         const std::vector<std::wstring>& names, uint64_t size, const std::wstring& date);
+                         const std::vector<std::wstring>& names, uint64_t size, const std::wstring& date,
+                         bool needsDate);
     // The object's modified date as a field; empty when the player gives none.
     std::wstring DateField(CWpdContentAccess& access, const std::wstring& objectId);
     void Remember(const Leftover& leftover);
@@ -181,9 +196,10 @@ private:
     // finish leaves no local file.
     HRESULT CopyObjectToFile(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& localPath,
                              bool progress);
-    // Settles, on a new connection to the player and before anything is written, what its earlier
-    // replacements could not.
-    void SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId);
+    // Settles what the player's earlier replacements could not, on a new connection to it and
+    // before each write.
+    void SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId,
+                         SettleMoment moment = SettleMoment::kAtConnection);
     void AddPendingMember(const std::wstring& objectId, CTNContent* content);
     void CreatePlaylistIfComplete(CWpdContentAccess& access, const std::wstring& playlistKey,
                                   const std::wstring& playlistName);

@@ -27,7 +27,18 @@ HRESULT CMTPDeviceController::TakeSongName(CWpdContentAccess& access, Leftover* 
         if (SUCCEEDED(hr)) hr = access.Rename(replacement->keeperId, replacement->songName);
         if (FAILED(hr)) return hr;
     }
-    return access.Delete(replacement->objectId);
+    return DeleteAndLook(access, replacement->objectId, replacement->parentId);
+}
+
+HRESULT CMTPDeviceController::DeleteAndLook(CWpdContentAccess& access, const std::wstring& objectId,
+                                            const std::wstring& folderId) {
+    const HRESULT answer = access.Delete(objectId);
+    const HRESULT failed = FAILED(answer) ? answer : E_FAIL;
+    // Some players answer done and keep the object, others do the delete and lose the answer.
+    std::wstring parent, folderName;
+    if (access.ReadString(objectId, WPD_OBJECT_PARENT_ID, &parent)) return failed;
+    // The object no longer answers; only a folder that still does shows the player is there.
+    return access.ReadString(folderId, WPD_OBJECT_ORIGINAL_FILE_NAME, &folderName) ? S_OK : failed;
 }
 
 void CMTPDeviceController::DescribePrevious(CWpdContentAccess& access, Leftover* replacement) {
@@ -53,7 +64,7 @@ std::wstring CMTPDeviceController::DateField(CWpdContentAccess& access, const st
 
 std::wstring CMTPDeviceController::PlaceOf(CWpdContentAccess& access, const std::wstring& objectId,
                                            const std::wstring& parentId, const std::vector<std::wstring>& names,
-                                           uint64_t size, const std::wstring& date) {
+                                           uint64_t size, const std::wstring& date, bool needsDate) {
     std::wstring name, parent;
     uint64_t actualSize = 0;
     if (objectId.empty() || !access.ReadString(objectId, WPD_OBJECT_ORIGINAL_FILE_NAME, &name) || name.empty() ||
@@ -66,12 +77,14 @@ std::wstring CMTPDeviceController::PlaceOf(CWpdContentAccess& access, const std:
         return CLeftoverBook::MayBeOurCopy(name, actualSize, size) ? name : std::wstring();
     }
     // Under a name a user's object may carry, the object counts as it was at the write only.
-    if (actualSize != size || (!date.empty() && DateField(access, objectId) != date)) return std::wstring();
+    if (actualSize != size) return std::wstring();
+    if (date.empty() ? needsDate : DateField(access, objectId) != date) return std::wstring();
     return name;
 }
 
 bool CMTPDeviceController::SettleReplacement(CWpdContentAccess& access, const Leftover& replacement,
-                                             bool atConnection) {
+                                             SettleMoment moment, bool* newCopyIsSong) {
+    if (newCopyIsSong) *newCopyIsSong = false;
     const Leftover& r = replacement;
     uint64_t previousSize = 0, keeperSize = 0;
     // Read from a file, or a write's own: only names of ours for the copies sent and stepped
@@ -86,8 +99,8 @@ bool CMTPDeviceController::SettleReplacement(CWpdContentAccess& access, const Le
     std::wstring folderName;
     if ((!r.parentPersistentId.empty() && !access.FindByPersistentId(r.parentPersistentId, &parent)) ||
         !access.ReadString(parent, WPD_OBJECT_ORIGINAL_FILE_NAME, &folderName)) {
-        // On a player just opened the folder is gone; during the write, the player may be.
-        return atConnection;
+        // On a player just opened the folder is gone; otherwise the player may be.
+        return moment == SettleMoment::kAtConnection;
     }
     // One walk over the folder: the new copy by its name of ours, where no id tells it, and
     // whether the previous copy's own name is free.
@@ -110,15 +123,27 @@ bool CMTPDeviceController::SettleReplacement(CWpdContentAccess& access, const Le
     }
     // Ids that name one object for both copies name neither.
     if (keeper == previous) return true;
-    const std::wstring keeperAt = PlaceOf(access, keeper, parent, {r.keeperName, r.songName}, keeperSize, L"");
-    const std::wstring previousAt = PlaceOf(access, previous, parent, {r.name, r.asideName}, previousSize, r.objectDate);
+    // The new copy is never deleted under the song's name: its size tells it well enough.
+    const std::wstring keeperAt = PlaceOf(access, keeper, parent, {r.keeperName, r.songName}, keeperSize, L"", false);
+    // An entry read back names the previous copy under a plain name only as the song's own copy (a
+    // forged one would delete another song), and it counts only by a date the player gives: ids of
+    // another connection may name a user's file of the same size put in its place (a player that
+    // makes persistent ids of paths). Where nothing tells the two apart, both stay. The write's own
+    // replacement has ids it read on this connection.
+    const bool duringWrite = moment == SettleMoment::kDuringWrite;
+    std::vector<std::wstring> previousNames{r.asideName};
+    if (duringWrite || r.name == r.songName) previousNames.push_back(r.name);
+    const bool needsDate = !duringWrite;
+    const std::wstring previousAt =
+        PlaceOf(access, previous, parent, previousNames, previousSize, r.objectDate, needsDate);
     HRESULT hr = S_OK;
     if (!keeperAt.empty() && keeperAt == r.songName) {
         // The new copy is the song.
-        if (!previousAt.empty()) hr = access.Delete(previous);
+        if (!previousAt.empty()) hr = DeleteAndLook(access, previous, parent);
+        if (newCopyIsSong) *newCopyIsSong = SUCCEEDED(hr);
     } else {
         // The previous copy is the song, and gets its own name back when it stepped aside.
-        if (!keeperAt.empty()) hr = access.Delete(keeper);
+        if (!keeperAt.empty()) hr = DeleteAndLook(access, keeper, parent);
         if (SUCCEEDED(hr) && !previousAt.empty() && previousAt != r.name && !nameTaken) {
             hr = access.Rename(previous, r.name);
         }
@@ -151,8 +176,9 @@ CMTPDeviceController::Leftover CMTPDeviceController::FromEntry(const std::wstrin
     return leftover;
 }
 
-void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId) {
+void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId,
+                                           SettleMoment moment) {
     leftovers_.Settle(deviceId, [&](const CLeftoverBook::Entry& entry) {
-        return SettleReplacement(access, FromEntry(deviceId, entry), true);
+        return SettleReplacement(access, FromEntry(deviceId, entry), moment);
     });
 }

@@ -4,6 +4,7 @@
 #include "library/util/DestinationName.h"
 #include "library/device/LeftoverBook.h"
 #include "library/device/MTPDeviceController.h"
+#include "library/device/PlayerWriteLock.h"
 #include "library/device/ReplacementName.h"
 #include "library/device/WpdContentAccess.h"
 #include "library/util/FileSystem.h"
@@ -308,8 +309,13 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
     const bool progress = content->kind != kKindCarAudioMarker;
     // The player this write goes to, whatever a device check on another thread chooses meanwhile.
     const std::wstring deviceId = GetDeviceId();
-    // What an earlier write could not store in the data folder's list is tried again.
-    leftovers_.Store(deviceId);
+    // Another program replacing the same song finishes first; this write then replaces its copy.
+    CPlayerWriteLock playerLock(deviceId);
+    if (!playerLock.Acquire([this] { return !IsTransferring(); })) return IsTransferring() ? E_FAIL : kWriteStopped;
+    // What earlier writes left is settled before the folder is looked at: the player may have been
+    // pulled and put back unseen since, and a write over a name the previous copy still shares
+    // would leave the song twice. What could not be stored in the data folder's list is tried again.
+    SettleLeftovers(access, deviceId, SettleMoment::kBeforeWrite);
     // An object already under the name is replaced whatever the mode, as on mass storage: a player
     // would otherwise hold two objects of one name (a record whose replace flag a later stage
     // cleared still reaches here). The record's own object counts only while it is still the one
@@ -393,11 +399,20 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
 
     if (!replacedId.empty() && sent) {
         replacement.keeperId = newId;
-        if (hr == S_OK) hr = TakeSongName(access, &replacement);
+        const bool committed = hr == S_OK;
+        if (committed) hr = TakeSongName(access, &replacement);
         // A command that failed, or whose answer was lost, may have been done all the same (and a
         // player that makes an object when it is announced may keep a cut-off copy): what the
         // player holds now tells what is left to do, or the next connection does.
-        if (hr != S_OK && !SettleReplacement(access, replacement, false)) Remember(replacement);
+        bool newCopyIsSong = false;
+        if (hr != S_OK) {
+            if (!SettleReplacement(access, replacement, SettleMoment::kDuringWrite, &newCopyIsSong)) {
+                Remember(replacement);
+            } else if (committed && newCopyIsSong) {
+                // Done on the second try: the whole new copy alone holds the song's name.
+                hr = S_OK;
+            }
+        }
     }
     if (hr == S_OK && content->playlistMemberCount != 0) {
         AddPendingMember(newId, content);

@@ -164,6 +164,15 @@ bool CSimulatedPlayers::TakeFault(Fault fault, HRESULT* failure) {
     return true;
 }
 
+bool CSimulatedPlayers::TakeLastingFault(Fault fault) {
+    CLock lock(lock_);
+    ArmedFault& armed = faults_[static_cast<int>(fault)];
+    if (armed.remaining <= 0) return false;
+    if (armed.remaining == 1) return true;
+    --armed.remaining;
+    return false;
+}
+
 bool CSimulatedPlayers::PullIfArmed(const std::wstring& deviceId) {
     HRESULT unused = S_OK;
     if (TakeFault(Fault::Pull, &unused)) Detach(deviceId);
@@ -528,7 +537,12 @@ void CSimulatedPlayers::RemoveTree(SimDevice& device, const std::wstring& id) {
 
 HRESULT CSimulatedPlayers::Delete(const std::wstring& deviceId, const std::wstring& objectId, bool recursive) {
     const bool answerLost = PullIfArmed(deviceId);
-    const HRESULT hr = DeleteObject(deviceId, objectId, recursive);
+    HRESULT refusal = S_OK;
+    const bool refused = TakeFault(Fault::DeleteRefused, &refusal);
+    const bool kept = TakeLastingFault(Fault::DeleteKept);
+    HRESULT hr = refused ? refusal : kept ? S_OK : DeleteObject(deviceId, objectId, recursive);
+    // Only an attached player answers, whatever it keeps.
+    if ((refused || kept) && !IsAttached(deviceId)) hr = kNotConnected;
     return answerLost ? CutAfterAnswer(deviceId) : hr;
 }
 

@@ -53,7 +53,9 @@ enum class Fault : int {
     KeepPartial = 6,
     Pull = 7,
     PullAfterAnswer = 8,
-    kCount = 9
+    DeleteKept = 9,
+    DeleteRefused = 10,
+    kCount = 11
 };
 
 // The simulated MTP players of the process: their object trees, the object data in each player's
@@ -72,6 +74,8 @@ public:
     void ArmFault(Fault fault, LONG nthCall, HRESULT failure);
     // Counts one call of the kind; true (with the failure to answer) when it is the armed one.
     bool TakeFault(Fault fault, HRESULT* failure);
+    // Counts one call of the kind; true from the armed one on, until the fault is disarmed.
+    bool TakeLastingFault(Fault fault);
     // Counts one call that changes the player; when it is the armed pull, the player is detached
     // before the call goes on, so that it and every later call find the player gone. True when the
     // call is the armed pull after the answer: it does its work and then answers CutAfterAnswer.

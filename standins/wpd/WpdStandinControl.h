@@ -20,6 +20,11 @@ enum WpdStandinFault : int {
     // The Nth such call is done, and the cable is pulled before its answer arrives: the player is
     // detached after the call and the call answers that it is gone. Counted apart from kWpdFaultPull.
     kWpdFaultPullAfterAnswer = 8,
+    // From the Nth delete on, until disarmed, a delete answers done and keeps the object, as a
+    // player that protects some objects without saying so does.
+    kWpdFaultDeleteKept = 9,
+    // The Nth delete is refused with the failure and keeps the object.
+    kWpdFaultDeleteRefused = 10,
 };
 
 using WpdStandinAttachFn = HRESULT(WINAPI*)(LPCWSTR id, LPCWSTR friendlyName, LPCWSTR manufacturer,

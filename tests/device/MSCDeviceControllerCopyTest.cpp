@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "library/content/TNContent.h"
 #include "library/device/LeftoverList.h"
@@ -37,7 +38,9 @@ class DriveCopyTest : public DrivePlayerTest {
 protected:
     // Replaces "MUSIC\song.mp3" below the selected player's root with a cable pulled mid-copy that
     // keeps the program from removing its partial copy; the path of that copy, left on the player.
-    std::wstring LeaveLeftover(const std::wstring& root) {
+    std::wstring LeaveLeftover(const std::wstring& root) { return LeaveLeftover(root, controller_); }
+    // The same through another controller, whose listener is the fixture's.
+    std::wstring LeaveLeftover(const std::wstring& root, CMSCDeviceController& controller) {
         const std::wstring folder = root + L"MUSIC\\";
         CreateDirectoryW(folder.c_str(), nullptr);
         EXPECT_TRUE(WriteBytes(folder + L"song.mp3", "previous"));
@@ -45,7 +48,7 @@ protected:
         std::wstring partial;
         CScopedHandle pulled;
         listener_ = CRecordingListener();
-        controller_.SetTransferring(true);
+        controller.SetTransferring(true);
         listener_.onReport = [&](size_t reports) {
             if (reports != 1) return;
             for (const auto& file : FilesIn(folder)) {
@@ -56,10 +59,10 @@ protected:
             }
             pulled.Reset(CreateFileW(partial.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                      OPEN_EXISTING, 0, nullptr));
-            controller_.SetTransferring(false);
+            controller.SetTransferring(false);
         };
         auto song = Song(Pattern(2 * kBlock, 'q'), true);
-        EXPECT_EQ(controller_.WriteContent(L"MUSIC\\song.mp3", song.get()), CDeviceControllerBase::kWriteStopped);
+        EXPECT_EQ(controller.WriteContent(L"MUSIC\\song.mp3", song.get()), CDeviceControllerBase::kWriteStopped);
         EXPECT_TRUE(pulled.IsValid());
         pulled.Reset();
         listener_.onReport = nullptr;
@@ -299,6 +302,42 @@ TEST_F(DriveCopyTest, ACopyTheFullListCouldNotTakeIsStoredAtTheNextWrite) {
     const std::vector<CLeftoverList::Entry> stored = list.Read(player);
     ASSERT_EQ(1u, stored.size());
     EXPECT_EQ(own.substr(root_.size()), stored[0][0]);
+
+    CMSCDeviceController restarted(facts_);
+    restarted.SetLocalDataFolder(dataFolder_);
+    ASSERT_EQ(restarted.FindDevice(), CDeviceControllerBase::kDeviceFound);
+    EXPECT_FALSE(Exists(own));
+    EXPECT_TRUE(list.Read(player).empty());
+}
+
+// A copy left while the player's list is full, and the program closed once the other program had
+// settled its entries but before this one wrote again: the copy is stored as the program closes,
+// and a later run's connection clears it.
+TEST_F(DriveCopyTest, ACopyTheFullListCouldNotTakeIsStoredAsTheProgramCloses) {
+    const std::wstring player = controller_.GetDeviceId();
+    const CLeftoverList list(dataFolder_, 2, 1);
+    auto program = std::make_unique<CMSCDeviceController>(facts_);
+    ASSERT_TRUE(SUCCEEDED(program->InitializeCom()));
+    program->SetLocalDataFolder(dataFolder_);
+    program->SetListener(&listener_);
+    ASSERT_EQ(program->FindDevice(), CDeviceControllerBase::kDeviceFound);
+    std::vector<CLeftoverList::Entry> full;
+    for (size_t i = 0; i < CLeftoverList::kMaxEntries; ++i) {
+        wchar_t name[32];
+        wsprintfW(name, L"MUSIC\\~qbw%08X.tmp", static_cast<unsigned>(i));
+        full.push_back({name, L"1"});
+    }
+    ASSERT_TRUE(list.Write(player, full));
+    const std::wstring own = LeaveLeftover(root_, *program);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(full, list.Read(player)) << "a full list takes nothing more";
+    ASSERT_TRUE(list.Write(player, {})) << "the other program settles its entries";
+
+    program->UninitializeCom();
+    const std::vector<CLeftoverList::Entry> stored = list.Read(player);
+    ASSERT_EQ(1u, stored.size());
+    EXPECT_EQ(own.substr(root_.size()), stored[0][0]);
+    program.reset();
 
     CMSCDeviceController restarted(facts_);
     restarted.SetLocalDataFolder(dataFolder_);

@@ -1072,34 +1072,42 @@ TEST_F(MtpControllerTest, APreviousCopyLeftUnderTheSongsNameGoesAtALaterRunsConn
 // A cable pulled just before the delete of the previous copy leaves it beside the new one under
 // the song's name, remembered by the persistent ids of both. At a later run's connection, ids that
 // now name other objects delete nothing the program did not write: a user's file put back at the
-// previous copy's path (whose persistent id is its path), the two ids swapped as a player that
-// renumbers its objects leaves them, and an entry forged to name another song of the user's.
+// previous copy's path (whose persistent id is its path), also one of the same size on this player
+// that gives no dates, the two ids swapped as a player that renumbers its objects leaves them, and
+// an entry forged to name another song of the user's, also one of the same size.
 TEST_F(MtpControllerTest, ReusedRenumberedOrForgedIdsDeleteNothingThatIsNotOurs) {
     const std::string previous = "previous";
     const std::string whole = "whole new";
     const std::string users = "a user's song";
-    const std::string putBack = "the user's own song";
+    const std::string sameSize = "PREVIOUS";
+    const auto forgeToOther = [](CLeftoverList::Entry* entry, const std::wstring& otherId, const std::wstring& otherPid) {
+        (*entry)[1] = otherId;
+        (*entry)[2] = L"other.mp3";
+        (*entry)[6] = otherPid;
+    };
     struct Case {
         const char* what;
         const wchar_t* player;
-        bool userPutsBack;
+        // What the user puts at the previous copy's path before the later run; nothing when empty.
+        std::string putBack;
+        // The user's other song beside it.
+        std::string other;
         // Changes the stored entry; the object and persistent ids of the user's other song given.
         std::function<void(CLeftoverList::Entry* entry, const std::wstring& otherId, const std::wstring& otherPid)> forge;
         std::vector<std::pair<std::wstring, std::string>> expected;  // names and data, sorted
     };
     const Case cases[] = {
-        {"a user's file put back at the previous copy's path", L"dev5", true, nullptr,
-         {{L"other.mp3", users}, {L"song.mp3", putBack}, {L"song.mp3", whole}}},
-        {"the ids swapped as a renumbering player leaves them", L"dev6", false,
+        {"a user's file put back at the previous copy's path", L"dev5", "the user's own song", users, nullptr,
+         {{L"other.mp3", users}, {L"song.mp3", "the user's own song"}, {L"song.mp3", whole}}},
+        {"a user's file of the same size put back", L"dev8", sameSize, users, nullptr,
+         {{L"other.mp3", users}, {L"song.mp3", sameSize}, {L"song.mp3", whole}}},
+        {"the ids swapped as a renumbering player leaves them", L"dev6", "", users,
          [](CLeftoverList::Entry* entry, const std::wstring&, const std::wstring&) { std::swap((*entry)[6], (*entry)[7]); },
          {{L"other.mp3", users}, {L"song.mp3", previous}, {L"song.mp3", whole}}},
-        {"an entry forged to name another song", L"dev7", false,
-         [](CLeftoverList::Entry* entry, const std::wstring& otherId, const std::wstring& otherPid) {
-             (*entry)[1] = otherId;
-             (*entry)[2] = L"other.mp3";
-             (*entry)[6] = otherPid;
-         },
+        {"an entry forged to name another song", L"dev7", "", users, forgeToOther,
          {{L"other.mp3", users}, {L"song.mp3", previous}, {L"song.mp3", whole}}},
+        {"an entry forged to name another song of the same size", L"dev9", "", sameSize, forgeToOther,
+         {{L"other.mp3", sameSize}, {L"song.mp3", previous}, {L"song.mp3", whole}}},
     };
     const CLeftoverList list(data_.Path(), 13, 5);
     for (const Case& c : cases) {
@@ -1108,7 +1116,7 @@ TEST_F(MtpControllerTest, ReusedRenumberedOrForgedIdsDeleteNothingThatIsNotOurs)
         const CScratchFolder& folder = *players_.back();
         ASSERT_TRUE(folder.WriteFile(L"capability_00.xml", capability_));
         ASSERT_TRUE(folder.WriteFile(L"MUSIC\\song.mp3", previous));
-        ASSERT_TRUE(folder.WriteFile(L"MUSIC\\other.mp3", users));
+        ASSERT_TRUE(folder.WriteFile(L"MUSIC\\other.mp3", c.other));
         ASSERT_EQ(S_OK, standin_.Attach(c.player, L"Player", folder.Path()));
         ASSERT_NE(0, controller_.FindDevice());
         ASSERT_EQ(c.player, controller_.GetDeviceId());
@@ -1133,8 +1141,8 @@ TEST_F(MtpControllerTest, ReusedRenumberedOrForgedIdsDeleteNothingThatIsNotOurs)
         // The player's next session, in which its object ids have all moved.
         reader_.Reset();
         standin_.Reset();
-        if (c.userPutsBack) {
-            ASSERT_TRUE(folder.WriteFile(L"MUSIC\\song.mp3", putBack));
+        if (!c.putBack.empty()) {
+            ASSERT_TRUE(folder.WriteFile(L"MUSIC\\song.mp3", c.putBack));
         }
         ASSERT_EQ(S_OK, standin_.Attach(c.player, L"Player", folder.Path()));
         CMTPDeviceController later;
@@ -1160,7 +1168,8 @@ TEST_F(MtpControllerTest, ReusedRenumberedOrForgedIdsDeleteNothingThatIsNotOurs)
 
 // Two programs connected to one player, as Quillbay and the setup wizard may be, each leave a
 // replacement's copy on it: the data folder's list keeps both, and the next run's connection
-// clears both.
+// clears both. The player keeps what is deleted while the wizard writes, so the wizard's writes
+// cannot settle the program's copy before they leave their own.
 TEST_F(MtpControllerTest, TwoProgramsLeavingCopiesOnOnePlayerKeepEachOthersInTheList) {
     const std::wstring folder = AttachPlayer(L"dev1");
     CMTPDeviceController wizard;
@@ -1173,7 +1182,10 @@ TEST_F(MtpControllerTest, TwoProgramsLeavingCopiesOnOnePlayerKeepEachOthersInThe
     ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
     // The wizard's connection outlives the pull; it has not searched again since.
     std::wstring wizardMusic, otherId;
-    EXPECT_NE(S_OK, ReplaceWithPull(wizard, L"other.mp3", 3, "previous", "whole new", &wizardMusic, &otherId));
+    standin_.ArmFault(kWpdFaultDeleteKept, 1);
+    // Pulled before the rename, as the program's: its first change is the delete of the program's copy.
+    EXPECT_NE(S_OK, ReplaceWithPull(wizard, L"other.mp3", 4, "previous", "whole new", &wizardMusic, &otherId));
+    standin_.ArmFault(kWpdFaultDeleteKept, 0);
     EXPECT_EQ(music, wizardMusic);
     wizard.UninitializeCom();
     ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));

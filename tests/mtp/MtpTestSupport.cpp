@@ -1,5 +1,6 @@
 #include "tests/mtp/MtpTestSupport.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -144,6 +145,14 @@ std::vector<std::wstring> MtpControllerTest::Children(const std::wstring& object
         CoTaskMemFree(id);
     }
     return ids;
+}
+
+std::vector<std::pair<std::wstring, std::string>> MtpControllerTest::Contents(const std::wstring& folderId) {
+    reader_.Reset();
+    std::vector<std::pair<std::wstring, std::string>> found;
+    for (const std::wstring& id : Children(folderId)) found.emplace_back(Text(id, WPD_OBJECT_ORIGINAL_FILE_NAME), Data(id));
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 std::wstring MtpControllerTest::ObjectAt(const std::wstring& relativePath) {

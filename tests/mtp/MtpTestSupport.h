@@ -74,6 +74,8 @@ protected:
     std::wstring Text(const std::wstring& objectId, REFPROPERTYKEY key);
     std::string Data(const std::wstring& objectId);
     std::vector<std::wstring> Children(const std::wstring& objectId);
+    // The names and data of a folder's objects, sorted, as another program sees them now.
+    std::vector<std::pair<std::wstring, std::string>> Contents(const std::wstring& folderId);
     std::wstring ObjectAt(const std::wstring& relativePath);
     // Deletes an object with everything below it through the second connection, as another
     // program on the computer might.

@@ -419,3 +419,39 @@ TEST_F(TransferMtpTest, TheExitDoesNotWaitForAnEnumerationThePlayerHolds) {
     ASSERT_TRUE(WaitNothingLeftBehind());
     EXPECT_TRUE(events_.contents.empty());
 }
+
+// Replacements through the transfer manager on a player that answers other than it shows: one
+// whose delete of the previous copy the player refuses once and does when asked again is written,
+// with its playlist; one whose delete the player answers done and keeps is a failed write, and
+// the next write clears the previous copy it left.
+TEST_F(TransferMtpTest, AReplacementIsDoneWhenThePlayerShowsItDoneWhateverItAnswers) {
+    using FolderContents = std::vector<std::pair<std::wstring, std::string>>;
+    AttachPlayer(L"dev1");
+    bool hasFile = false;
+    ASSERT_EQ(1, manager_->CheckDevice(&hasFile));
+    ASSERT_EQ(S_OK, manager_->Start());
+    Push(Make(CTNContent::kSong, 0, L"song.mp3", "previous"));
+    const std::wstring songs = ObjectAt(L"SONGS");
+
+    auto retried = Make(CTNContent::kSong, 0, L"song.mp3", "retried");
+    retried->replaceExisting = 1;
+    retried->playlistKey = L"mix";
+    retried->playlistName = L"Mix";
+    retried->playlistMemberCount = 1;
+    standin_.ArmFault(kWpdFaultDeleteRefused, 1, E_ACCESSDENIED);
+    Push(std::move(retried));
+    standin_.ArmFault(kWpdFaultDeleteRefused, 0);
+    EXPECT_TRUE(manager_->GetFailedList().empty());
+    EXPECT_EQ((FolderContents{{L"song.mp3", "retried"}}), Contents(songs));
+    EXPECT_FALSE(ObjectAt(L"Playlists\\Mix.pla").empty()) << "the playlist step ran";
+
+    auto kept = Make(CTNContent::kSong, 0, L"song.mp3", "kept beside");
+    kept->replaceExisting = 1;
+    standin_.ArmFault(kWpdFaultDeleteKept, 1);
+    Push(std::move(kept));
+    standin_.ArmFault(kWpdFaultDeleteKept, 0);
+    EXPECT_EQ(std::vector<std::wstring>{L"SONGS\\song.mp3"}, manager_->GetFailedList());
+    EXPECT_EQ((FolderContents{{L"song.mp3", "kept beside"}, {L"song.mp3", "retried"}}), Contents(songs));
+    Push(Make(CTNContent::kSong, 0, L"other.mp3", "another song"));
+    EXPECT_EQ((FolderContents{{L"other.mp3", "another song"}, {L"song.mp3", "kept beside"}}), Contents(songs));
+}

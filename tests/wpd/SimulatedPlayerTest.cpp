@@ -442,6 +442,35 @@ TEST_F(SimulatedPlayerTest, ArmedFaultsHitTheirCallOnce) {
     EXPECT_EQ(L"renamed.bin", StringOf(content.Get(), id, WPD_OBJECT_ORIGINAL_FILE_NAME));
 }
 
+// A delete the player refuses once keeps the object and the next one goes; from a kept delete on,
+// every delete answers done and keeps the object until the fault is disarmed.
+TEST_F(SimulatedPlayerTest, ArmedDeleteFaultsKeepTheObject) {
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player", folder_.Path()));
+    auto content = OpenContent(L"dev1");
+    const std::wstring storage = Storage(content.Get());
+    const std::wstring refused = Upload(content.Get(), storage, L"refused.bin", "r");
+    const std::wstring kept = Upload(content.Get(), storage, L"kept.bin", "k");
+    ASSERT_FALSE(refused.empty());
+    ASSERT_FALSE(kept.empty());
+
+    standin_.ArmFault(kWpdFaultDeleteRefused, 1, E_ACCESSDENIED);
+    EXPECT_EQ(E_ACCESSDENIED, Delete(content.Get(), refused, PORTABLE_DEVICE_DELETE_NO_RECURSION));
+    EXPECT_EQ(L"refused.bin", StringOf(content.Get(), refused, WPD_OBJECT_ORIGINAL_FILE_NAME));
+    EXPECT_EQ(S_OK, Delete(content.Get(), refused, PORTABLE_DEVICE_DELETE_NO_RECURSION));
+    EXPECT_EQ(std::vector<std::wstring>{kept}, Children(content.Get(), storage));
+
+    standin_.ArmFault(kWpdFaultDeleteKept, 2);
+    const std::wstring gone = Upload(content.Get(), storage, L"gone.bin", "g");
+    EXPECT_EQ(S_OK, Delete(content.Get(), gone, PORTABLE_DEVICE_DELETE_NO_RECURSION)) << "the first delete is done";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(S_OK, Delete(content.Get(), kept, PORTABLE_DEVICE_DELETE_NO_RECURSION));
+        EXPECT_EQ(std::vector<std::wstring>{kept}, Children(content.Get(), storage)) << "answered done, kept";
+    }
+    standin_.ArmFault(kWpdFaultDeleteKept, 0);
+    EXPECT_EQ(S_OK, Delete(content.Get(), kept, PORTABLE_DEVICE_DELETE_NO_RECURSION));
+    EXPECT_TRUE(Children(content.Get(), storage).empty());
+}
+
 TEST_F(SimulatedPlayerTest, FoldersDeleteOnlyEmptyUnlessRecursive) {
     ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player", folder_.Path()));
     auto content = OpenContent(L"dev1");

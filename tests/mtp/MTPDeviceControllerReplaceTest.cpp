@@ -1,0 +1,251 @@
+// Replacements on players that answer one thing and show another: a delete answered done that
+// keeps the object, a delete refused once, a cable pulled and put back between two device checks,
+// two programs replacing one song at once, and an entry the list could not take before the
+// program closed.
+
+#include "library/device/LeftoverList.h"
+#include "tests/mtp/MtpTestSupport.h"
+
+#include <thread>
+
+namespace {
+
+using FolderContents = std::vector<std::pair<std::wstring, std::string>>;
+
+const std::string kPrevious = "previous";
+const std::string kWhole = "whole new copy";
+
+}  // namespace
+
+// A player that answers a delete done and keeps the object leaves the previous copy beside the new
+// one, under the song's name or, when its names are unique in a folder, under the name of ours it
+// stepped aside to. The write says it is not done, and the next connection, or the next write,
+// clears the previous copy once the player lets it go.
+TEST_F(MtpControllerTest, ADeleteAnsweredDoneThatKeepsTheObjectIsClearedAtTheNextConnectionOrWrite) {
+    const std::wstring folder = AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    readerDevice_ = L"dev1";
+    const CLeftoverList list(data_.Path(), 13, 5);
+    for (const bool uniqueNames : {false, true}) {
+        for (const bool atConnection : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (uniqueNames ? "unique names" : "shared names") << ", cleared at the next "
+                                            << (atConnection ? "connection" : "write"));
+            auto original = Song(L"song.mp3", kPrevious);
+            ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+            const std::wstring music = ObjectAt(L"MUSIC");
+            auto replacement = Song(L"song.mp3", kWhole);
+            replacement->replaceExisting = 1;
+            replacement->deviceObjectId = ObjectAt(L"MUSIC\\song.mp3");
+            // Such a player refuses the first rename, that of the new copy to the name still taken.
+            if (uniqueNames) standin_.ArmFault(kWpdFaultRename, 1);
+            standin_.ArmFault(kWpdFaultDeleteKept, 1);
+            const HRESULT written = controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get());
+            standin_.ArmFault(kWpdFaultDeleteKept, 0);
+            standin_.ArmFault(kWpdFaultRename, 0);
+            EXPECT_NE(S_OK, written) << "the previous copy is still on the player";
+            const FolderContents kept = Contents(music);
+            ASSERT_EQ(2u, kept.size());
+            if (uniqueNames) {
+                EXPECT_EQ(FolderContents::value_type(L"song.mp3", kWhole), kept[0]);
+                EXPECT_EQ(L"~qbw", kept[1].first.substr(0, 4)) << "stepped aside to a name of ours";
+                EXPECT_EQ(kPrevious, kept[1].second);
+            } else {
+                EXPECT_EQ((FolderContents{{L"song.mp3", kPrevious}, {L"song.mp3", kWhole}}), kept);
+            }
+
+            FolderContents expected{{L"song.mp3", kWhole}};
+            if (atConnection) {
+                ASSERT_EQ(S_OK, standin_.Detach(L"dev1"));
+                ASSERT_EQ(0, controller_.FindDevice());
+                ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
+                ASSERT_EQ(1, controller_.FindDevice());
+            } else {
+                auto other = Song(L"other.mp3", "another song");
+                ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\other.mp3", other.get()));
+                expected.insert(expected.begin(), {L"other.mp3", "another song"});
+            }
+            EXPECT_EQ(expected, Contents(music));
+            EXPECT_TRUE(list.Read(L"dev1").empty());
+            if (!atConnection) {
+                ASSERT_EQ(S_OK, DeleteElsewhere(ObjectAt(L"MUSIC\\other.mp3")));
+            }
+        }
+    }
+}
+
+// A delete of the previous copy that the player refuses once and does when asked again: the
+// replacement is done, and the song goes to its playlist.
+TEST_F(MtpControllerTest, AReplacementWhoseDeleteIsDoneOnTheSecondTryIsWrittenWithItsPlaylist) {
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    for (const bool uniqueNames : {false, true}) {
+        SCOPED_TRACE(uniqueNames ? "unique names" : "shared names");
+        const std::wstring playlistName = uniqueNames ? L"Unique" : L"Shared";
+        auto original = Song(L"song.mp3", kPrevious);
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+        auto replacement = Song(L"song.mp3", kWhole);
+        replacement->replaceExisting = 1;
+        replacement->playlistKey = playlistName;
+        replacement->playlistName = playlistName;
+        replacement->playlistMemberCount = 1;
+        if (uniqueNames) standin_.ArmFault(kWpdFaultRename, 1);
+        standin_.ArmFault(kWpdFaultDeleteRefused, 1, E_ACCESSDENIED);
+        EXPECT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
+        standin_.ArmFault(kWpdFaultDeleteRefused, 0);
+        standin_.ArmFault(kWpdFaultRename, 0);
+
+        EXPECT_EQ((FolderContents{{L"song.mp3", kWhole}}), Contents(ObjectAt(L"MUSIC")));
+        const std::wstring playlist = ObjectAt(L"Playlists\\" + playlistName + L".pla");
+        ASSERT_FALSE(playlist.empty()) << "the playlist step ran";
+        CScopedComPtr<IPortableDeviceValues> values = Properties(playlist);
+        CScopedComPtr<IPortableDevicePropVariantCollection> references;
+        ASSERT_EQ(S_OK, values->GetIPortableDevicePropVariantCollectionValue(WPD_OBJECT_REFERENCES, references.Receive()));
+        DWORD count = 0;
+        references->GetCount(&count);
+        ASSERT_EQ(1u, count);
+        PROPVARIANT member;
+        PropVariantInit(&member);
+        references->GetAt(0, &member);
+        EXPECT_EQ(ObjectAt(L"MUSIC\\song.mp3"), member.pwszVal);
+        PropVariantClear(&member);
+    }
+}
+
+// A cable pulled at any change of a replacement, cut before the player did it or after it did with
+// its answer lost, and put back before any device check saw it: the write done again settles what
+// the pulled one left before it looks at the folder, so the song is there once with nothing of
+// ours beside it, and a later run's connection finds nothing left to change.
+TEST_F(MtpControllerTest, APullAndReplugThatNoDeviceCheckSawLeavesTheSongOnceAfterTheRetry) {
+    const std::wstring folder = AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    readerDevice_ = L"dev1";
+    const CLeftoverList list(data_.Path(), 13, 5);
+    for (const bool uniqueNames : {false, true}) {
+        for (const bool afterAnswer : {false, true}) {
+            for (LONG moment = 1;; ++moment) {
+                SCOPED_TRACE(testing::Message() << (uniqueNames ? "unique names" : "shared names") << ", pulled "
+                                                << (afterAnswer ? "after" : "before") << " change " << moment);
+                ASSERT_LT(moment, 20) << "the replacement never ended";
+                auto original = Song(L"song.mp3", kPrevious);
+                ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+                const std::wstring music = ObjectAt(L"MUSIC");
+                auto replacement = Song(L"song.mp3", kWhole);
+                replacement->replaceExisting = 1;
+                replacement->deviceObjectId = ObjectAt(L"MUSIC\\song.mp3");
+                if (uniqueNames) standin_.ArmFault(kWpdFaultRename, 1);
+                standin_.ArmFault(afterAnswer ? kWpdFaultPullAfterAnswer : kWpdFaultPull, moment);
+                const HRESULT written = controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get());
+                standin_.ArmFault(kWpdFaultPull, 0);
+                standin_.ArmFault(kWpdFaultPullAfterAnswer, 0);
+                standin_.ArmFault(kWpdFaultRename, 0);
+                if (written == S_OK) {
+                    EXPECT_EQ((FolderContents{{L"song.mp3", kWhole}}), Contents(music));
+                    break;
+                }
+                // Put back at once: the controller still holds its connection and was told nothing.
+                ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
+                ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
+                EXPECT_EQ((FolderContents{{L"song.mp3", kWhole}}), Contents(music));
+                EXPECT_TRUE(list.Read(L"dev1").empty());
+
+                CMTPDeviceController later;
+                ASSERT_TRUE(SUCCEEDED(later.InitializeCom()));
+                later.SetLocalDataFolder(data_.Path());
+                ASSERT_EQ(1, later.FindDevice());
+                EXPECT_EQ((FolderContents{{L"song.mp3", kWhole}}), Contents(music));
+                reader_.Reset();
+                later.UninitializeCom();
+            }
+        }
+    }
+}
+
+// Quillbay and the setup wizard replacing one song at the same moment: the one that comes second
+// waits for the other's write and then replaces that copy, so the song is on the player once.
+TEST_F(MtpControllerTest, TwoProgramsReplacingOneSongAtOnceLeaveItOnce) {
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    readerDevice_ = L"dev1";
+    auto original = Song(L"song.mp3", kPrevious);
+    ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+    const std::wstring music = ObjectAt(L"MUSIC");
+    const std::wstring previousId = ObjectAt(L"MUSIC\\song.mp3");
+    // Two sources of one song, as each program made its own.
+    auto programs = Song(L"program.mp3", "the program's copy");
+    auto wizards = Song(L"wizard.mp3", "the wizard's copy");
+    for (CTNContent* content : {programs.get(), wizards.get()}) {
+        content->relativePath = L"MUSIC\\song.mp3";
+        content->replaceExisting = 1;
+        content->deviceObjectId = previousId;
+    }
+
+    // The program's write is held in its first block while the wizard starts its own.
+    const LONG held = standin_.HeldCalls();
+    standin_.Stall(kWpdStallWrite, 1, 3000);
+    HRESULT programResult = E_PENDING;
+    HRESULT wizardResult = E_PENDING;
+    int wizardFound = -1;
+    std::thread program([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        programResult = controller_.WriteContent(L"MUSIC\\song.mp3", programs.get());
+        CoUninitialize();
+    });
+    for (int i = 0; i < 1000 && standin_.HeldCalls() <= held; ++i) Sleep(10);
+    EXPECT_GT(standin_.HeldCalls(), held) << "the program's write was never held";
+    CMTPDeviceController wizard;
+    wizard.SetLocalDataFolder(data_.Path());
+    std::thread setup([&] {
+        if (FAILED(wizard.InitializeCom())) return;
+        wizardFound = wizard.FindDevice();
+        wizardResult = wizard.WriteContent(L"MUSIC\\song.mp3", wizards.get());
+        wizard.UninitializeCom();
+    });
+    program.join();
+    setup.join();
+
+    EXPECT_EQ(1, wizardFound);
+    EXPECT_EQ(S_OK, programResult);
+    EXPECT_EQ(S_OK, wizardResult);
+    EXPECT_EQ((FolderContents{{L"song.mp3", "the wizard's copy"}}), Contents(music));
+}
+
+// A write that left its copy when the list was full (another program's entries for the player
+// filled it), and the program closed after the other program had settled those: the entry is
+// stored as the program closes, and the next run's connection clears the copy.
+TEST_F(MtpControllerTest, AnEntryTheFullListCouldNotTakeIsStoredAsTheProgramCloses) {
+    const std::wstring folder = AttachPlayer(L"dev1");
+    readerDevice_ = L"dev1";
+    const CLeftoverList list(data_.Path(), 13, 5);
+    std::wstring music;
+    {
+        CMTPDeviceController program;
+        ASSERT_TRUE(SUCCEEDED(program.InitializeCom()));
+        program.SetLocalDataFolder(data_.Path());
+        ASSERT_EQ(1, program.FindDevice());
+        // The other program's replacements, in a folder this connection does not find: kept.
+        std::vector<CLeftoverList::Entry> others;
+        for (size_t i = 0; i < CLeftoverList::kMaxEntries; ++i) {
+            others.push_back({L"o1", L"o2", L"song.mp3", L"o3", L"song.mp3", L"elsewhere " + std::to_wstring(i), L"",
+                              L"", L"8", L"", L"~qbw0000ABCD.tmp", L"9", L""});
+        }
+        ASSERT_TRUE(list.Write(L"dev1", others));
+        std::wstring previousId;
+        EXPECT_NE(S_OK, ReplaceWithPull(program, L"song.mp3", 3, kPrevious, kWhole, &music, &previousId));
+        EXPECT_EQ(others, list.Read(L"dev1")) << "the list had no room";
+        // The other program settles its entries at its own connection.
+        ASSERT_TRUE(list.Write(L"dev1", {}));
+        program.UninitializeCom();
+        EXPECT_EQ(1u, list.Read(L"dev1").size()) << "stored as the program closed";
+    }
+
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player dev1", folder));
+    EXPECT_EQ(2u, Contents(music).size()) << "the song and the copy the pull left";
+    CMTPDeviceController later;
+    ASSERT_TRUE(SUCCEEDED(later.InitializeCom()));
+    later.SetLocalDataFolder(data_.Path());
+    ASSERT_EQ(1, later.FindDevice());
+    EXPECT_EQ((FolderContents{{L"song.mp3", kPrevious}}), Contents(music));
+    EXPECT_TRUE(list.Read(L"dev1").empty());
+    reader_.Reset();
+    later.UninitializeCom();
+}
