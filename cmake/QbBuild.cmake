@@ -9,6 +9,7 @@
 #   qb_install(NAME [DESTINATION folder])       a shipped program or module, stripped when installed
 #   qb_script_test(NAME SERVER target CLSID {..} PROGID name SCRIPT file EVENTS n CLIENTS n)
 #       a JScript or VBScript client under cscript against a registered out-of-process server
+#   qb_test_timeout(NAME seconds)    a test's time-out: every test sets its time-out through it
 #
 # PLATFORM_FREE targets build in both builds; the rest only in the Windows build.
 
@@ -83,6 +84,20 @@ function(qb_library name)
   endif()
 endfunction()
 
+# A time-out only catches a hang, and the tests run far slower under i386 emulation or on a busy
+# machine: scripts/windows-tests.sh sets how many times longer they may take there (qb_test_time_scale
+# in scripts/env.sh decides), and every time-out grows by it. The test programs and scripts read it
+# from QB_TEST_TIME_SCALE in their environment for the hang catchers inside them.
+set(QB_TEST_TIME_SCALE 1 CACHE STRING "How many times longer than on an idle machine the tests may take (a whole number)")
+if(NOT QB_TEST_TIME_SCALE MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "QB_TEST_TIME_SCALE must be a whole number of at least 1, not '${QB_TEST_TIME_SCALE}'")
+endif()
+
+function(qb_test_timeout name seconds)
+  math(EXPR scaled "${seconds} * ${QB_TEST_TIME_SCALE}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${scaled})
+endfunction()
+
 # The same Wine environment the test script sets, so ctest can also be run by hand.
 function(qb_wine_test_environment name)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
@@ -91,7 +106,7 @@ function(qb_wine_test_environment name)
     set(wine_arch win64)
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEARCH=${wine_arch};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=\\;winedbg.exe=d")
+    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEARCH=${wine_arch};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=\\;winedbg.exe=d;QB_TEST_TIME_SCALE=${QB_TEST_TIME_SCALE}")
 endfunction()
 
 function(qb_test name)
@@ -115,7 +130,7 @@ function(qb_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  qb_test_timeout(${name} ${ARG_TIMEOUT})
   if(NOT QB_NATIVE)
     qb_wine_test_environment(${name})
     # Quillbay's first start in the shared prefix wipes the user's work files (tests/app/main).
@@ -137,7 +152,7 @@ function(qb_drive_test name program timeout)
   add_test(NAME ${name}
     COMMAND ${QB_SOURCE_ROOT}/tests/device/run_with_drives.sh ${loader} ${CMAKE_BINARY_DIR}/wineprefix
             $<TARGET_FILE:${program}>)
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  qb_test_timeout(${name} ${timeout})
 endfunction()
 
 function(qb_fuzzer name)
@@ -247,6 +262,6 @@ function(qb_script_test name)
     COMMAND bash ${QB_SOURCE_ROOT}/cmake/run_script_test.sh ${QB_WINE} $<TARGET_FILE:${ARG_SERVER}>
             ${ARG_CLSID} ${ARG_PROGID} ${ARG_SCRIPT} ${ARG_EVENTS} ${ARG_CLIENTS}
             ${CMAKE_CURRENT_BINARY_DIR}/${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  qb_test_timeout(${name} ${ARG_TIMEOUT})
   qb_wine_test_environment(${name})
 endfunction()

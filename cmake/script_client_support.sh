@@ -125,12 +125,12 @@ wait_client() {
 
 # wait_server_gone <seconds>: the server ends once its last client has let go; the clients are
 # gone, so that was before now, but its exit (revoking its classes, leaving COM) can take seconds
-# on a loaded machine.
+# on a loaded machine. The bound catches a hang: it grows with the tests' time scale.
 wait_server_gone() {
-  local tenth
-  for ((tenth = 0; tenth < $1 * 10; tenth++)); do
+  local tenth seconds=$(($1 * ${QB_TEST_TIME_SCALE:-1}))
+  for ((tenth = 0; tenth < seconds * 10; tenth++)); do
     pgrep -f "$server_pattern" >/dev/null || return 0
     sleep 0.1
   done
-  fail "the server still runs $1 s after its last client ended"
+  fail "the server still runs $seconds s after its last client ended"
 }

@@ -19,6 +19,24 @@ if command -v ccache >/dev/null; then
 fi
 if [[ "$qb_arch" == i686 ]]; then wine_loader=wine; else wine_loader=/usr/lib/wine/wine64; fi
 
+# qb_test_time_scale: how many times longer than on an idle machine the Windows tests may take
+# before one counts as hung; every ctest time-out and the hang catchers inside the tests grow by it
+# (cmake/QbBuild.cmake). 2 under i386 emulation (about 1.5 times slower when idle, far slower when
+# busy), and twice that where the tests have at most two cores or the machine is already busy as
+# they start (a load over the last minute of at least its cores). QB_TEST_TIME_SCALE sets it.
+qb_test_time_scale() {
+  if [[ -n "${QB_TEST_TIME_SCALE:-}" ]]; then
+    echo "$QB_TEST_TIME_SCALE"
+    return
+  fi
+  local scale=1 cores load
+  ((qb_i386_emulated)) && scale=2
+  cores=$(nproc)
+  read -r load _ </proc/loadavg
+  if ((cores <= 2 || ${load%.*} >= cores)); then scale=$((scale * 2)); fi
+  echo "$scale"
+}
+
 # qb_enter_i386_emulation "$0" "$@": a script that starts Wine calls this first; where 32-bit Wine
 # runs only under emulation, the script runs again inside the emulation's namespace.
 qb_enter_i386_emulation() {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # with-i386-emulation.sh <command> [arguments...]
-# Runs a command where i386 Linux programs (32-bit Wine) can start. On a kernel that runs 32-bit code
-# the command runs as it is. On one that runs none, it runs in a private user and mount namespace
-# whose own binfmt_misc hands i386 programs to qemu-i386; nothing is registered for the machine.
+# Runs a command where i386 Linux programs (32-bit Wine) run under qemu-i386: in a private user and
+# mount namespace whose own binfmt_misc hands i386 programs to qemu-i386; nothing is registered for
+# the machine. The namespace's handler comes before the kernel's own, so this also emulates on a
+# kernel that runs 32-bit code (QB_FORCE_I386_EMULATION in arch.sh). The scripts call it only where
+# arch.sh asks for emulation.
 set -euo pipefail
 if [[ "${QB_I386_EMULATION:-}" == inside ]]; then exec "$@"; fi
 qemu=${QB_QEMU_I386:-/usr/bin/qemu-i386}

@@ -6,11 +6,13 @@
 
 #include "library/analysis/AnalysisManagerGroup.h"
 #include "tests/analysis/AnalysisTestSupport.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/ProcessWatch.h"
 
 namespace {
 
-constexpr DWORD kSongTimeoutMs = 60000;
+// A hang catcher.
+const DWORD kSongTimeoutMs = HangBoundMs(60000);
 
 class AnalysisManagerTest : public CAnalysisSuite {
 protected:

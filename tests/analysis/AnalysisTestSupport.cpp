@@ -1,5 +1,6 @@
 #include "tests/analysis/AnalysisTestSupport.h"
 
+#include "library/media/decode/AudioFormatProbe.h"
 #include "library/media/decode/ITranscode2.h"
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/support/ServerModule.h"
@@ -7,6 +8,30 @@
 namespace {
 
 typedef void(WINAPI* SessionEntry)(AnalysisStandinSession*);
+
+// The process's first decoder graph of each kind starts the platform's media framework; under i386
+// emulation on a busy machine that alone can outlast the stage's bound on one engine call, and the
+// song would count as failed. Started once here, unbounded, the tests' engine calls carry only the
+// work of their own songs.
+void StartMediaFramework() {
+    const struct {
+        const wchar_t* fixture;
+        int32_t mediaType;
+    } kinds[] = {{L"tone-id3-lame.mp3", 0}, {L"tone.wma", 1}, {L"tone-mono.wav", 2}};
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (CreateTranscodeSingleModeEvent() == S_OK) {
+        for (const auto& kind : kinds) {
+            int32_t sourceKind = 0;
+            GetTranscodeSourceKind(kind.mediaType, &sourceKind);
+            std::unique_ptr<ITranscode2> graph(CreateTranscode2(nullptr));
+            if (!graph) continue;
+            graph->SetFile(DecodeFixture(kind.fixture).c_str(), sourceKind);
+            graph->Release();
+        }
+        CloseTranscodeSingleModeEvent();
+    }
+    CoUninitialize();
+}
 
 }  // namespace
 
@@ -20,6 +45,7 @@ void CAnalysisSuite::SetUpTestSuite() {
     ASSERT_NE(nullptr, decoders_);
     ASSERT_EQ(S_OK, CallServerEntry(engine_, "DllRegisterServer"));
     ASSERT_EQ(S_OK, CallServerEntry(decoders_, "DllRegisterServer"));
+    StartMediaFramework();
 }
 
 void CAnalysisSuite::TearDownTestSuite() {

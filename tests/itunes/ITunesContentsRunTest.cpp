@@ -7,6 +7,7 @@
 #include "library/util/TextConversion.h"
 #include "tests/contents/ContentsTestSupport.h"
 #include "tests/itunes/ITunesStandinServer.h"
+#include "tests/support/HangBound.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -21,7 +22,7 @@
 namespace {
 
 // Generous: every test may be running at once.
-const DWORD kRunLimitMs = 60000;
+const DWORD kRunLimitMs = HangBoundMs(60000);
 
 std::string Utf8(const std::wstring& text) {
     std::string converted;

@@ -2,6 +2,7 @@
 
 #include "library/itunes/SushiController.h"
 #include "library/util/ModuleFolder.h"
+#include "tests/support/HangBound.h"
 
 #include <fstream>
 #include <sstream>
@@ -10,7 +11,7 @@ namespace {
 
 const wchar_t kStandinKey[] = L"Software\\Quillbay\\Standins\\iTunes";
 // Generous: the machine may run every test at once.
-const DWORD kProcessLimitMs = 60000;
+const DWORD kProcessLimitMs = HangBoundMs(60000);
 
 }  // namespace
 

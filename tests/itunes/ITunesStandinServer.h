@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/HangBound.h"
+
 class CSushiController;
 
 class CITunesStandinServer {
@@ -47,4 +49,4 @@ bool RunITunesStandin(const wchar_t* argument);
 
 // A client connected to the registered stand-in. A server whose last client has just gone may
 // still be ending and refuse: the client tries again until the limit. Null when it never connects.
-std::unique_ptr<CSushiController> ConnectToStandin(const std::wstring& pictureFolder, DWORD limitMs = 60000);
+std::unique_ptr<CSushiController> ConnectToStandin(const std::wstring& pictureFolder, DWORD limitMs = HangBoundMs(60000));
