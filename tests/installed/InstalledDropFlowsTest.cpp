@@ -73,6 +73,9 @@ const int kHandleSlack = 6;
 const DWORD kDeviceCheckAnswerMs = 1000;
 // A run that has ended shows it at once; a window still busy after this stays so (a hang catcher).
 const DWORD kIdleCatchMs = 30000;
+// A listening script's calls each come back within milliseconds: one that has not ended this long
+// after it was told to stop listening waits for a call that never returns (a hang catcher).
+const DWORD kListenEndCatchMs = 60000;
 
 enum class Act {
     kDrop,           // a song dropped onto the idle window is taken and reaches the player
@@ -100,12 +103,16 @@ enum class Act {
                      // the player is too long is reported as not added, not as a type
     kCancelITunesHold,  // the window's Cancel while iTunes stops answering in a dropped song's walk
     kCloseITunesHold,   // the window closed while iTunes stops answering in a dropped song's walk
+    kDialogClosed,      // the user opens a dialog from the window (or finds the one a script opened)
+                        // and closes it with its own button once it shows its contents
+    kScriptListens,     // a script client connects and listens while the flow's later steps run
+    kScriptListenEnds,  // the listening client stops: each of its calls came back, and it ends
 };
 
 struct Step {
     Act act;
-    UINT command = 0;              // kDialog, kCloseDuringDialog
-    const wchar_t* script = L"";   // kScriptEnds: the client's actions (end_count_client.js)
+    UINT command = 0;              // kDialog, kDialogClosed, kCloseDuringDialog
+    const wchar_t* script = L"";   // kScriptEnds: the client's actions (end_count_client.js); kScriptListens: "delete" or none
     int ends = 1;                  // kScriptEnds: the run ends the client is told of
 };
 
@@ -615,6 +622,54 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the window stayed busy";
     }
 
+    // The user opens a dialog (the delete dialog with the window's button, others with their
+    // command; none for 0, a dialog a script opened), waits until it shows what it is for (a
+    // delete dialog its tree of the player's songs) and closes it with its own button.
+    void DialogClosed(UINT command) {
+        if (command == kDeleteMusicCommand) {
+            ASSERT_TRUE(PostClick(GetDlgItem(frame_, kDeleteMusicButton)));
+        } else if (command != 0) {
+            PostMessageW(frame_, WM_COMMAND, command, 0);
+        }
+        const HWND dialog = WaitForDialog(L"installed_drop_flow_dialog_closed_" + std::to_wstring(command));
+        ASSERT_FALSE(HasFailure());
+        const HWND deleteClose = GetDlgItem(dialog, kDeleteClose);
+        ASSERT_TRUE(PostClick(deleteClose != nullptr ? deleteClose : GetDlgItem(dialog, IDOK)));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kWaitMs)) << "the dialog did not close";
+    }
+
+    // A script client that connects (and with "delete" opens the delete dialog) and then listens,
+    // making cheap calls, while the flow's later steps run.
+    void ScriptListens(const wchar_t* opens) {
+        listenReady_ = sources_ + L"listening.txt";
+        listenStop_ = sources_ + L"stop-listening.txt";
+        listenOutput_ = sources_ + L"listen-client.txt";
+        DeleteFileW(listenReady_.c_str());
+        DeleteFileW(listenStop_.c_str());
+        listener_ = std::make_unique<CTestProcess>();
+        ASSERT_TRUE(listener_->Start(SystemProgram(L"cscript.exe"),
+                                     L"//nologo \"" + TestScript(L"listen_client.js") + L"\" \"" + listenReady_ + L"\" \"" +
+                                         listenStop_ + L"\" " + opens,
+                                     listenOutput_));
+        ASSERT_TRUE(WaitUntil([&] { return GetFileAttributesW(listenReady_.c_str()) != INVALID_FILE_ATTRIBUTES; }, kWaitMs))
+            << "the script client never listened";
+    }
+
+    // The listening client is told to stop: each of its calls comes back, so it ends.
+    void ScriptListenEnds() {
+        ASSERT_TRUE(listener_ != nullptr) << "no script client listens";
+        ASSERT_TRUE(WriteFileText(listenStop_, "stop"));
+        const DWORD stoppedAt = GetTickCount();
+        const bool ended = listener_->Wait(kListenEndCatchMs);
+        ASSERT_TRUE(ended) << "the script client still runs " << GetTickCount() - stoppedAt
+                           << " ms after its listen ended: a call of it never came back";
+        // Wine's console programs may print lines of their own before the client's last one.
+        std::string said = ReadFileText(listenOutput_);
+        while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+        const std::string last = said.substr(said.find_last_of('\n') == std::string::npos ? 0 : said.find_last_of('\n') + 1);
+        EXPECT_EQ(0u, last.find("listened ")) << "the script client said: " << said;
+    }
+
     // Waits until the player holds the call it was told to hold; the moment the hold began.
     DWORD WaitHeld() {
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held_.Get(), kWaitMs)) << "the player never held its call";
@@ -814,6 +869,9 @@ protected:
             case Act::kLongNames: return LongNames();
             case Act::kCancelITunesHold: return CancelITunesHold();
             case Act::kCloseITunesHold: return CloseITunesHold();
+            case Act::kDialogClosed: return DialogClosed(step.command);
+            case Act::kScriptListens: return ScriptListens(step.script);
+            case Act::kScriptListenEnds: return ScriptListenEnds();
         }
     }
 
@@ -829,6 +887,10 @@ protected:
     CScopedHandle iTunesRelease_;
     CScopedHandle iTunesHeld_;
     std::wstring iTunesSong_;
+    std::unique_ptr<CTestProcess> listener_;
+    std::wstring listenReady_;
+    std::wstring listenStop_;
+    std::wstring listenOutput_;
 };
 
 TEST_P(InstalledDropFlowsTest, Flow) {
@@ -877,6 +939,12 @@ const Flow kFlows[] = {
     {"CancelWhileITunesHoldsItsWalk", {{Act::kCancelITunesHold}, kDrop}, nullptr, 0, nullptr, false, kDefaultPlayerMiB,
      true},
     {"CloseWhileITunesHoldsItsWalk", {{Act::kCloseITunesHold}}, nullptr, 0, nullptr, false, kDefaultPlayerMiB, true},
+    {"ScriptListensThroughTheDeleteDialog",
+     {{Act::kScriptListens}, kDrop, {Act::kDialogClosed, kDeleteMusicCommand}, kDrop, {Act::kScriptListenEnds}}},
+    // The user reads the run's report in the log dialog.
+    {"ScriptListensThroughTheLogDialog", {{Act::kScriptListens}, {Act::kLongNames}, kDrop, {Act::kScriptListenEnds}}},
+    {"ScriptListensThroughTheDeleteDialogItOpened",
+     {kDrop, {Act::kScriptListens, 0, L"delete"}, {Act::kDialogClosed}, kDrop, {Act::kScriptListenEnds}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),
