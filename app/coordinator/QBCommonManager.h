@@ -257,13 +257,14 @@ private:
                            unsigned* threadId = nullptr);
     std::wstring SyncPresetText();
 
-    CContentsManager contents_;
     CAnalysisManagerGroup analysisGroup_;
     CDataInsertManager dataInsert_;
     CTransferManager transfer_;
     CCDDBManagerGroup lookupGroup_;
     CVexalChecker checker_;
     CMovieConvertManager movieConvert_;
+    // Destroyed first: its workers ask the transfer stage's controllers about the player.
+    CContentsManager contents_;
     IMainFrameView* frame_ = nullptr;
     HMODULE resourceModule_ = nullptr;
     bool kinds_[kKindCount] = {};

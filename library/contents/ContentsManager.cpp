@@ -3,6 +3,8 @@
 #include <objbase.h>
 #include <process.h>
 
+#include <new>
+
 #include "library/contents/DetachedITunesClient.h"
 #include "library/util/DataFolders.h"
 #include "library/util/LeftBehindWork.h"
@@ -13,6 +15,9 @@ namespace {
 // How long a stop waits for each worker: the request worker gives a stalled iTunes call up well
 // within it.
 constexpr DWORD kJoinTimeoutMs = 3000;
+// A worker that a reset waited for in vain is still in the same call, as a rule: the stop that
+// follows (the program's exit) gives it only this long.
+constexpr DWORD kGivenUpJoinMs = 250;
 
 }  // namespace
 
@@ -31,84 +36,146 @@ void CContentsManager::CReportList::Clear() {
     entries_.clear();
 }
 
+CContentsManager::Worker::~Worker() {
+    if (idle) CloseHandle(idle);
+    if (wake) CloseHandle(wake);
+}
+
 bool CContentsManager::Worker::IsRunning() {
     CScopedLock lock(runningLock);
     return running;
 }
 
 CContentsManager::CContentsManager() {
-    StartWorker(requestWorker_, &CContentsManager::RequestThreadEntry);
-    StartWorker(itemWorker_, &CContentsManager::ItemThreadEntry);
+    StartWorker(&requestWorker_, &CContentsManager::RequestThread);
+    StartWorker(&itemWorker_, &CContentsManager::ItemThread);
 }
 
-void CContentsManager::StartWorker(Worker& worker, unsigned(__stdcall* entry)(void*)) {
-    worker.idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    worker.wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    {
-        CScopedLock lock(worker.runningLock);
-        worker.running = true;
-    }
-    if (!worker.idle || !worker.wake) {
-        CScopedLock lock(worker.runningLock);
-        worker.running = false;
-        return;
-    }
-    const uintptr_t thread = _beginthreadex(nullptr, 0, entry, this, 0, nullptr);
+HRESULT CContentsManager::Start() {
+    if (!requestWorker_->thread) StartWorker(&requestWorker_, &CContentsManager::RequestThread);
+    if (!itemWorker_->thread) StartWorker(&itemWorker_, &CContentsManager::ItemThread);
+    const HRESULT hr = CRunnableTNContentHandler::Start();
+    if (SUCCEEDED(hr) && IsCancelled()) CRunnableTNContentHandler::Reset();
+    return hr;
+}
+
+HRESULT CContentsManager::Stop() {
+    StopWork();
+    const HRESULT hr = CRunnableTNContentHandler::Stop();
+    // Closed until it starts again: a worker left in a call hands on nothing when it returns.
+    Cancel();
+    return hr;
+}
+
+void CContentsManager::StartWorker(std::shared_ptr<Worker>* place, WorkerBody body) {
+    auto worker = std::make_shared<Worker>();
+    *place = worker;
+    worker->idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    worker->wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!worker->idle || !worker->wake) return;
+    auto* start = new (std::nothrow) WorkerStart{this, worker, body};
+    if (!start) return;
+    worker->running = true;
+    const uintptr_t thread = _beginthreadex(nullptr, 0, &CContentsManager::WorkerThreadEntry, start, 0, nullptr);
     if (!thread) {
-        CScopedLock lock(worker.runningLock);
-        worker.running = false;
+        worker->running = false;
+        delete start;
         return;
     }
-    worker.thread = reinterpret_cast<HANDLE>(thread);
+    worker->thread = reinterpret_cast<HANDLE>(thread);
 }
 
-void CContentsManager::StopWorker(Worker& worker) {
-    {
-        CScopedLock lock(worker.runningLock);
-        worker.running = false;
-    }
-    if (worker.wake) SetEvent(worker.wake);
-    if (worker.thread) {
-        // Its walk is cancelled already (an iTunes call it waits in is given up within a moment),
-        // and its messages to this thread are answered meanwhile. One that does not end within
-        // the join time-out is left behind, and the program's exit keeps what it may reach.
-        if (!WaitPumpingSentMessages(worker.thread, kJoinTimeoutMs)) CLeftBehindWork::Join(worker.thread);
-        CloseHandle(worker.thread);
-        worker.thread = nullptr;
-    }
+unsigned __stdcall CContentsManager::WorkerThreadEntry(void* start) {
+    std::unique_ptr<WorkerStart> taken(static_cast<WorkerStart*>(start));
+    (taken->manager->*taken->body)(*taken->worker);
+    return 0;
 }
 
-CContentsManager::~CContentsManager() {
-    ClearReportListA();
-    ClearReportListD();
+void CContentsManager::EndScan() {
+    HANDLE thread = nullptr;
+    bool givenUp = false;
     {
         CScopedLock lock(scanLock_);
         scanning_ = false;
+        thread = scanThread_;
+        givenUp = scanGivenUp_;
     }
-    if (scanThread_) {
-        WaitPumpingSentMessages(scanThread_);
+    if (!thread) return;
+    // The scan may be inside SendMessageW to this (window) thread: keep answering while waiting.
+    if (WaitPumpingSentMessages(thread, givenUp ? 0 : kJoinTimeoutMs)) {
+        CScopedLock lock(scanLock_);
         CloseHandle(scanThread_);
         scanThread_ = nullptr;
+        scanGivenUp_ = false;
+        return;
     }
+    // Kept, so that no second scan starts beside it; it ends at its next look at the flag.
+    if (!givenUp) {
+        CLeftBehindWork::Join(thread);
+        CScopedLock lock(scanLock_);
+        scanGivenUp_ = true;
+    }
+}
+
+void CContentsManager::StopWork() {
+    EndScan();
     {
         CScopedLock lock(requestLock_);
         requests_.clear();
         requestCancelled_ = true;
     }
+    // Without the client lock: a request worker in an iTunes call holds it.
     if (IITunesLibraryClient* client = clientForCancel_.load()) client->Cancel();
-    StopWorker(requestWorker_);
-    StopWorker(itemWorker_);
+    ClearPending();
     DeleteQueuedItems();
+    std::shared_ptr<Worker> workers[] = {requestWorker_, itemWorker_};
+    HANDLE running[2] = {};
+    DWORD count = 0;
+    for (const std::shared_ptr<Worker>& worker : workers) {
+        {
+            CScopedLock lock(worker->runningLock);
+            worker->running = false;
+        }
+        if (worker->wake) SetEvent(worker->wake);
+        if (worker->thread) running[count++] = worker->thread;
+    }
+    // Both are waited for within one bound: a player that holds one worker's call often holds the
+    // other's. Their messages to this thread are answered meanwhile.
+    const DWORD bound = requestWorker_->givenUp || itemWorker_->givenUp ? kGivenUpJoinMs : kJoinTimeoutMs;
+    const DWORD start = GetTickCount();
+    for (DWORD i = 0; i < count; ++i) {
+        const DWORD spent = GetTickCount() - start;
+        if (WaitPumpingSentMessages(running[i], spent >= bound ? 0 : bound - spent)) continue;
+        // Left in a call (a player or iTunes holding it): the program's exit keeps what it reaches.
+        CLeftBehindWork::Join(running[i]);
+        workLeftBehind_ = true;
+    }
+    for (const std::shared_ptr<Worker>& worker : workers) {
+        if (!worker->thread) continue;
+        CloseHandle(worker->thread);
+        worker->thread = nullptr;
+    }
+    DeleteQueuedItems();
+}
+
+CContentsManager::~CContentsManager() {
+    ClearReportListA();
+    ClearReportListD();
+    StopWork();
     {
-        CScopedLock lock(clientLock_);
-        clientForCancel_.store(nullptr);
-        if (client_) client_->Release();
-        client_.reset();
+        CScopedLock lock(scanLock_);
+        if (scanThread_) CloseHandle(scanThread_);
+        scanThread_ = nullptr;
     }
-    for (Worker* worker : {&requestWorker_, &itemWorker_}) {
-        if (worker->idle) CloseHandle(worker->idle);
-        if (worker->wake) CloseHandle(worker->wake);
+    clientForCancel_.store(nullptr);
+    if (workLeftBehind_) {
+        // A worker still in an iTunes call holds the client lock and the client.
+        client_.release();
+        return;
     }
+    CScopedLock lock(clientLock_);
+    if (client_) client_->Release();
+    client_.reset();
 }
 
 void CContentsManager::SetITunesClientFactory(ITunesLibraryClientFactory factory) {
@@ -238,7 +305,7 @@ void CContentsManager::OnITunesItem(CTNContent* content) {
         CScopedLock lock(itemLock_);
         items_.push_back(content);
     }
-    SetEvent(itemWorker_.wake);
+    SetEvent(itemWorker_->wake);
 }
 
 IITunesLibraryClient::ItemSink CContentsManager::CountingSink(int32_t* handedOn, bool endsWithMarker,
@@ -338,32 +405,21 @@ void CContentsManager::CountBatchPodcasts() {
     ProgressChanged();
 }
 
-unsigned __stdcall CContentsManager::RequestThreadEntry(void* self) {
-    static_cast<CContentsManager*>(self)->RequestThread();
-    return 0;
-}
-
-unsigned __stdcall CContentsManager::ItemThreadEntry(void* self) {
-    static_cast<CContentsManager*>(self)->ItemThread();
-    return 0;
-}
-
-void CContentsManager::RequestThread() {
+void CContentsManager::RequestThread(Worker& worker) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ResetEvent(requestWorker_.wake);
+    ResetEvent(worker.wake);
     ClearPending();
-    while (requestWorker_.IsRunning()) {
+    while (worker.IsRunning()) {
         if (QueuedRequestCount() == 0) {
-            SetEvent(requestWorker_.idle);
-            ResetEvent(requestWorker_.wake);
+            worker.givenUp = false;
+            SetEvent(worker.idle);
+            ResetEvent(worker.wake);
             // A producer may have queued, or a stop come, between the count and the reset: a stop
             // sets the wake after it clears the running flag, so the flag is read after the reset.
-            if (QueuedRequestCount() == 0 && requestWorker_.IsRunning()) {
-                WaitForSingleObject(requestWorker_.wake, INFINITE);
-            }
+            if (QueuedRequestCount() == 0 && worker.IsRunning()) WaitForSingleObject(worker.wake, INFINITE);
             continue;
         }
-        ResetEvent(requestWorker_.idle);
+        ResetEvent(worker.idle);
         if (!IsAccepting()) {
             {
                 CScopedLock lock(requestLock_);
@@ -389,10 +445,10 @@ void CContentsManager::RequestThread() {
         }
     }
     {
-        CScopedLock lock(requestWorker_.runningLock);
-        requestWorker_.running = false;
+        CScopedLock lock(worker.runningLock);
+        worker.running = false;
     }
-    SetEvent(requestWorker_.idle);
+    SetEvent(worker.idle);
     if (SUCCEEDED(com)) CoUninitialize();
 }
 
@@ -510,11 +566,11 @@ void CContentsManager::DispatchITunes(const Request& request) {
     client_->Release();
 }
 
-void CContentsManager::ItemThread() {
+void CContentsManager::ItemThread(Worker& worker) {
     // Records queued before this thread ran are live work of a run that has started: deleting
     // them here would lose them without an account, and the run would never end.
-    ResetEvent(itemWorker_.wake);
-    while (itemWorker_.IsRunning()) {
+    ResetEvent(worker.wake);
+    while (worker.IsRunning()) {
         CTNContent* item = nullptr;
         {
             CScopedLock lock(itemLock_);
@@ -524,18 +580,19 @@ void CContentsManager::ItemThread() {
             }
         }
         if (!item) {
-            SetEvent(itemWorker_.idle);
-            ResetEvent(itemWorker_.wake);
+            worker.givenUp = false;
+            SetEvent(worker.idle);
+            ResetEvent(worker.wake);
             bool empty;
             {
                 CScopedLock lock(itemLock_);
                 empty = items_.empty();
             }
             // As the request worker's: a stop between the count and the reset must not be lost.
-            if (empty && itemWorker_.IsRunning()) WaitForSingleObject(itemWorker_.wake, INFINITE);
+            if (empty && worker.IsRunning()) WaitForSingleObject(worker.wake, INFINITE);
             continue;
         }
-        ResetEvent(itemWorker_.idle);
+        ResetEvent(worker.idle);
         if (!IsAccepting()) {
             delete item;
             DeleteQueuedItems();
@@ -543,19 +600,11 @@ void CContentsManager::ItemThread() {
         }
         ProcessItemWithArtwork(item);
     }
-    SetEvent(itemWorker_.idle);
+    SetEvent(worker.idle);
 }
 
 void CContentsManager::Reset() {
-    {
-        CScopedLock lock(scanLock_);
-        scanning_ = false;
-    }
-    if (scanThread_) {
-        WaitPumpingSentMessages(scanThread_);
-        CloseHandle(scanThread_);
-        scanThread_ = nullptr;
-    }
+    EndScan();
     {
         CScopedLock lock(requestLock_);
         requests_.clear();
@@ -568,7 +617,8 @@ void CContentsManager::Reset() {
     DeleteQueuedItems();
     // Workers may be inside SendMessageW to this (UI) thread: keep answering while waiting. An iTunes
     // call the request worker waits in is given up within a moment of the cancel above.
-    if (requestWorker_.thread) WaitPumpingSentMessages(requestWorker_.idle, kJoinTimeoutMs);
-    if (itemWorker_.thread) WaitPumpingSentMessages(itemWorker_.idle, kJoinTimeoutMs);
+    for (const std::shared_ptr<Worker>& worker : {requestWorker_, itemWorker_}) {
+        if (worker->thread && !WaitPumpingSentMessages(worker->idle, kJoinTimeoutMs)) worker->givenUp = true;
+    }
     CRunnableTNContentHandler::Reset();
 }

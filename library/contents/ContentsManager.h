@@ -44,6 +44,12 @@ public:
     CContentsManager();
     ~CContentsManager() override;
 
+    // Starts the request and item workers where a stop ended them.
+    HRESULT Start() override;
+    // Ends the sync scan and the workers, each waited for at most the join time-out: one still
+    // inside a call (a player or iTunes holding it) is left behind, in the program's record.
+    HRESULT Stop() override;
+
     // Set by the coordinator before the managers start.
     void SetListener(IListener* listener) { listener_ = listener; }
     void SetCoordinator(CQBCommonManagerBase* coordinator) { coordinator_ = coordinator; }
@@ -143,13 +149,25 @@ private:
         std::vector<std::wstring> entries_;
     };
 
+    // A worker's thread and what it waits on. The thread holds its own reference: one left
+    // behind in a call keeps its events after a new worker has taken its place.
     struct Worker {
+        ~Worker();
+        bool IsRunning();
         HANDLE thread = nullptr;
         bool running = false;
         CCriticalSection runningLock;
         HANDLE idle = nullptr;
         HANDLE wake = nullptr;
-        bool IsRunning();
+        // A reset stopped waiting for it to go idle; cleared as it goes idle.
+        std::atomic<bool> givenUp{false};
+    };
+    using WorkerBody = void (CContentsManager::*)(Worker& worker);
+    // What a worker's thread is handed, and deletes as it ends.
+    struct WorkerStart {
+        CContentsManager* manager;
+        std::shared_ptr<Worker> worker;
+        WorkerBody body;
     };
 
     // What a drop carried, copied on the window's thread: its data object is valid only during
@@ -197,14 +215,18 @@ private:
     int32_t CountSelectionTracks(std::wstring* name, bool mayCarryPrefix);
     void CountBatchPodcasts();
 
-    static unsigned __stdcall RequestThreadEntry(void* self);
-    static unsigned __stdcall ItemThreadEntry(void* self);
+    static unsigned __stdcall WorkerThreadEntry(void* start);
     static unsigned __stdcall ScanThreadEntry(void* self);
-    void RequestThread();
-    void ItemThread();
+    void RequestThread(Worker& worker);
+    void ItemThread(Worker& worker);
     void ScanThread();
-    void StartWorker(Worker& worker, unsigned(__stdcall* entry)(void*));
-    void StopWorker(Worker& worker);
+    // A new worker in `worker`'s place; one that cannot start leaves the place without a thread.
+    void StartWorker(std::shared_ptr<Worker>* worker, WorkerBody body);
+    // Cancels what the workers and the scan do and ends them.
+    void StopWork();
+    // Ends the scan thread, waiting for it at most the join time-out once: a scan still in a call
+    // then is left behind.
+    void EndScan();
 
     bool VideoCheck(CTNContent* content, uint64_t mask);
     int32_t CheckPicture(CTNContent* content);
@@ -224,7 +246,7 @@ private:
     void QueueTrackCount(const Request& request);
     // Puts a drop's requests first, where the drop stood; false when a reset came meanwhile.
     bool QueueFirst(const std::vector<Request>& requests);
-    void WakeRequestWorker() { SetEvent(requestWorker_.wake); }
+    void WakeRequestWorker() { SetEvent(requestWorker_->wake); }
     size_t QueuedRequestCount();
     void Dispatch(const Request& request);
     void DispatchITunes(const Request& request);
@@ -270,9 +292,13 @@ private:
     // The request worker's alone.
     bool podcastCountTaken_ = false;
 
-    Worker requestWorker_;
-    Worker itemWorker_;
+    std::shared_ptr<Worker> requestWorker_;
+    std::shared_ptr<Worker> itemWorker_;
+    // Set once a stop left a worker inside a call: the client and its lock stay as they are.
+    bool workLeftBehind_ = false;
     HANDLE scanThread_ = nullptr;
+    // The scan thread was waited for once and left behind; later waits only look.
+    bool scanGivenUp_ = false;
     bool scanning_ = false;
     CCriticalSection scanLock_;
 

@@ -67,6 +67,7 @@ void CContentsManager::StartFolderScan() {
         if (WaitForSingleObject(scanThread_, 0) != WAIT_OBJECT_0) return;
         CloseHandle(scanThread_);
         scanThread_ = nullptr;
+        scanGivenUp_ = false;
     }
     scanning_ = true;
     const uintptr_t thread = _beginthreadex(nullptr, 0, &CContentsManager::ScanThreadEntry, this, 0, nullptr);

@@ -60,8 +60,15 @@ CDetachedITunesClient::~CDetachedITunesClient() {
     }
     if (!client) return;
     // Its objects belong to the calls' thread's apartment: the thread holds the last reference.
-    std::shared_ptr<CDetachedCall> release = calls_.Start([client = std::move(client)]() mutable { client.reset(); });
-    if (release) release->Wait(kReleaseWaitMs, [] { return true; });
+    // The release is waited for a moment, so that the server learns of it before the program ends.
+    auto held = std::make_shared<std::shared_ptr<IITunesLibraryClient>>(std::move(client));
+    std::shared_ptr<CDetachedCall> release = calls_.Start([held] { held->reset(); });
+    if (release) {
+        release->Wait(kReleaseWaitMs, [] { return true; });
+        return;
+    }
+    // The thread is still in a call given up on: it lets go of the client once that has returned.
+    calls_.LetGo(std::move(*held));
 }
 
 std::shared_ptr<IITunesLibraryClient> CDetachedITunesClient::CurrentClient(bool make) {
@@ -89,8 +96,15 @@ bool CDetachedITunesClient::Run(Work work, const ItemSink& sink) {
     if (!call) return false;
     if (call->Wait(INFINITE, [this] { return StillWanted(); })) return true;
     gate->Close();
-    std::lock_guard<std::mutex> hold(lock_);
-    if (client_ == client) client_.reset();
+    std::shared_ptr<IITunesLibraryClient> current;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (client_ == client) current.swap(client_);
+    }
+    // The call may return at any moment and drop its own reference: the last one must not go on
+    // this thread, outside the apartment the client's objects belong to.
+    calls_.LetGo(std::move(current));
+    calls_.LetGo(std::move(client));
     return false;
 }
 

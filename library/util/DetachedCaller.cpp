@@ -3,6 +3,7 @@
 #include <process.h>
 
 #include <new>
+#include <vector>
 
 // One thread and the call it runs; shared by the caller and the thread itself, so that a thread
 // left in a stalled call outlives its caller.
@@ -31,6 +32,14 @@ public:
         }
         SetEvent(wake_.Get());
         return true;
+    }
+
+    void LetGo(std::shared_ptr<void> object) {
+        {
+            CScopedLock lock(lock_);
+            letGo_.push_back(std::move(object));
+        }
+        SetEvent(wake_.Get());
     }
 
     void End() {
@@ -63,13 +72,17 @@ private:
             }
             if (call) call->Run();
             bool ending = false;
+            std::vector<std::shared_ptr<void>> letGo;
             {
                 CScopedLock lock(lock_);
                 call_.reset();
                 ending = ending_;
+                letGo.swap(letGo_);
             }
             // Only now: a caller that hears of the end may give this thread its next call.
             if (call) call->MarkFinished();
+            // A release may reach a stalled server too: no caller waits for it.
+            letGo.clear();
             if (ending) break;
         }
         if (SUCCEEDED(com)) CoUninitialize();
@@ -79,6 +92,8 @@ private:
     CScopedHandle wake_;
     CCriticalSection lock_;
     std::shared_ptr<CDetachedCall> call_;
+    // References handed over to be let go of on this thread.
+    std::vector<std::shared_ptr<void>> letGo_;
     bool ending_ = false;
 };
 
@@ -96,4 +111,11 @@ std::shared_ptr<CDetachedCall> CDetachedCaller::Start(std::function<void()> work
     // A thread still inside a call left behind takes no other until that call has returned.
     if (!thread_ || !thread_->Give(call)) return nullptr;
     return call;
+}
+
+void CDetachedCaller::LetGo(std::shared_ptr<void> object) {
+    if (!object) return;
+    CScopedLock lock(lock_);
+    // Without a thread no call has used the object: it goes here.
+    if (thread_) thread_->LetGo(std::move(object));
 }

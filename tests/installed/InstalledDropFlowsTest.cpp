@@ -293,9 +293,7 @@ protected:
 
     void CloseITunesHold() {
         ASSERT_NO_FATAL_FAILURE(DropFromStalledITunes());
-        const DWORD closedAt = GetTickCount();
         ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
-        RecordProperty("ExitMs", static_cast<int>(GetTickCount() - closedAt));
     }
 
     // The analysis setting and the simulated engine's script, which the program reads from its
@@ -705,10 +703,13 @@ protected:
 
     // Closes the window: the program ends within the exit's bound, without a fault.
     void CloseExpectingCleanExit() {
+        const DWORD closedAt = GetTickCount();
         PostMessageW(frame_, WM_CLOSE, 0, 0);
         DWORD exitCode = 1;
         const bool ended = quillbay_.Wait(kExitCatchMs, &exitCode);
         ASSERT_TRUE(ended) << "Quillbay still runs " << kExitCatchMs << " ms after it was closed";
+        // The exit's time beside a dialog's is the floor that a held call's exit is measured against.
+        RecordProperty("ExitMs", static_cast<int>(GetTickCount() - closedAt));
         frame_ = nullptr;
         // A fault ends the program with its exception code (0xC000001D for an illegal instruction).
         EXPECT_EQ(0u, exitCode) << "the program ended with 0x" << std::hex << exitCode;

@@ -131,3 +131,25 @@ TEST_F(CoordinatorStallTest, AWriteLeftBehindAtTheExitNeverReachesTheWindowAgain
     ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
     EXPECT_EQ(touched, frame_.Touches()) << testing::PrintToString(frame_.Calls());
 }
+
+// The player holds the listing that checks whether a song of the run is on it already: the contents
+// stage's worker is inside that call when the program exits. The exit does not wait for the player,
+// and the worker is in the record, so that the coordinator (with the controller the worker is in)
+// stays until the player has answered; then the worker leaves the record and nothing of the run
+// lands.
+TEST_F(CoordinatorStallTest, ExitDuringAHeldExistenceCheckLeavesTheContentsWorkerInTheRecord) {
+    Connect();
+    const LONG held = standin_.HeldCalls();
+    standin_.Stall(kWpdStallList, 1, 10000);
+    const std::vector<std::wstring> paths = driver_->Songs(1);
+    driver_->Run(paths);
+    ASSERT_TRUE(PumpUntil([&] { return standin_.HeldCalls() > held; }, kWaitMs)) << "the player held no listing";
+
+    const ProbedRun quit = RunProbed(frame_.Window(), kExitCatchMs, [this] { driver_->coordinator->Shutdown(); });
+    EXPECT_LT(quit.tookMs, kExitCatchMs);
+    EXPECT_EQ(0, quit.unanswered) << "the window's thread did not answer; longest round trip " << quit.longestMs;
+    EXPECT_TRUE(CLeftBehindWork::IsAnyLeft()) << "the worker inside the held listing is not in the record";
+
+    ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
+    EXPECT_TRUE(Landed(paths).empty()) << testing::PrintToString(Landed(paths));
+}
