@@ -123,8 +123,8 @@ private:
                         const std::wstring& deviceId, bool reportProgress, bool hide);
     // Gives the whole copy the target's name in one step.
     bool MoveIntoPlace(const std::wstring& partial, const std::wstring& target);
-    // Deletes a copy of ours; true only when it is certainly gone from the drive.
-    bool RemoveCopy(const std::wstring& path);
+    // Deletes a file on the drive; true only when a look shows it gone, whatever the delete answered.
+    bool DeleteAndLook(const std::wstring& path);
     // A copy below the player's root that could not be removed (the player went away, a delete
     // left it): removed at the player's next connection, when it is still a copy of ours of at
     // most `sentSize` bytes. `root` and `deviceId` are the player's as the write began.

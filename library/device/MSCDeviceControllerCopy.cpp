@@ -106,7 +106,7 @@ HRESULT CMSCDeviceController::CopyToDrive(const std::wstring& source, const std:
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
         // A create whose answer was lost may have made the file all the same.
         if (error != ERROR_SUCCESS) {
-            if (!RemoveCopy(partial)) RememberCopy(root, deviceId, partial, 0);
+            if (!DeleteAndLook(partial)) RememberCopy(root, deviceId, partial, 0);
             break;
         }
     }
@@ -155,7 +155,7 @@ HRESULT CMSCDeviceController::CopyToDrive(const std::wstring& source, const std:
     if (result == S_OK && !MoveIntoPlace(partial, target)) result = E_FAIL;
     // A move whose answer was lost may have given the copy the target's name: then the copy is
     // gone from its own name and the target holds it whole.
-    if (result != S_OK && !RemoveCopy(partial)) RememberCopy(root, deviceId, partial, sentSize);
+    if (result != S_OK && !DeleteAndLook(partial)) RememberCopy(root, deviceId, partial, sentSize);
     return result;
 }
 
@@ -173,7 +173,7 @@ bool CMSCDeviceController::MoveIntoPlace(const std::wstring& partial, const std:
     return false;
 }
 
-bool CMSCDeviceController::RemoveCopy(const std::wstring& path) {
+bool CMSCDeviceController::DeleteAndLook(const std::wstring& path) {
     const BOOL deleted = driveFacts_.DeleteFromDrive(path);
     const DWORD error = GetLastError();
     // A delete may answer success and leave the file (Wine's does in a folder that turned
@@ -218,12 +218,12 @@ void CMSCDeviceController::ClearLeftovers() {
             return true;
         }
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        return RemoveCopy(path);
+        return DeleteAndLook(path);
     });
 }
 
 BOOL CMSCDeviceController::DeleteContent(const std::wstring& path) {
     if (path.empty()) return FALSE;
     if (FolderExists(path)) return RemoveDirectoryW(path.c_str());
-    return DeleteFileW(path.c_str());
+    return DeleteAndLook(path);
 }

@@ -35,10 +35,11 @@ HRESULT CMTPDeviceController::DeleteAndLook(CWpdContentAccess& access, const std
     const HRESULT answer = access.Delete(objectId);
     const HRESULT failed = FAILED(answer) ? answer : E_FAIL;
     // Some players answer done and keep the object, others do the delete and lose the answer.
-    std::wstring parent, folderName;
+    std::wstring parent, folderParent;
     if (access.ReadString(objectId, WPD_OBJECT_PARENT_ID, &parent)) return failed;
-    // The object no longer answers; only a folder that still does shows the player is there.
-    return access.ReadString(folderId, WPD_OBJECT_ORIGINAL_FILE_NAME, &folderName) ? S_OK : failed;
+    // The object no longer answers; only a folder that still does shows the player is there. Every
+    // object has a parent, the storage too, which has no file name.
+    return access.ReadString(folderId, WPD_OBJECT_PARENT_ID, &folderParent) ? S_OK : failed;
 }
 
 void CMTPDeviceController::DescribePrevious(CWpdContentAccess& access, Leftover* replacement) {

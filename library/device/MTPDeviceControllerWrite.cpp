@@ -568,7 +568,9 @@ void CMTPDeviceController::CreatePlaylistIfComplete(CWpdContentAccess& access, c
     if (!CDestinationName::IsSafeComponent(fileName)) fileName = L"_" + fileName;
     if (!CDestinationName::IsSafeComponent(fileName)) return;
     std::wstring older;
-    if (FileExists(folderName + L"\\" + fileName, &older)) DeleteContent(older);
+    // An older playlist the player keeps stays the only one of its name: a player that answers
+    // done and keeps it would otherwise gather another at each write.
+    if (FileExists(folderName + L"\\" + fileName, &older) && !DeleteContent(older)) return;
     std::wstring folder = Folder(4);
     if (folder.empty()) {
         if (FAILED(access.CreateFolder(storage, kPlaylistFolderName, &folder))) return;

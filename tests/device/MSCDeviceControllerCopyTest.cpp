@@ -619,6 +619,19 @@ TEST_F(DriveCopyTest, DeleteContentRemovesFilesAndOnlyEmptyFolders) {
     EXPECT_FALSE(Exists(root_ + L"MUSIC\\Album"));
 }
 
+// A delete that answers success and leaves the file is a failure the delete dialog is told of.
+TEST_F(DriveCopyTest, DeleteContentOfAFileTheDriveKeepsIsAFailure) {
+    CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
+    const std::wstring song = root_ + L"MUSIC\\a.mp3";
+    ASSERT_TRUE(WriteBytes(song, "a"));
+    facts_.KeepDeletedFiles(true);
+    EXPECT_FALSE(controller_.DeleteContent(song));
+    facts_.KeepDeletedFiles(false);
+    EXPECT_EQ("a", ReadBytes(song));
+    EXPECT_TRUE(controller_.DeleteContent(song));
+    EXPECT_FALSE(Exists(song));
+}
+
 TEST_F(DriveCopyTest, AStopBeforeTheWriteStartsHoldsUntilWritesAreAllowedAgain) {
     CreateDirectoryW((root_ + L"MUSIC").c_str(), nullptr);
     const std::wstring target = root_ + L"MUSIC\\song.mp3";

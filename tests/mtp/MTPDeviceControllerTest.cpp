@@ -395,6 +395,55 @@ TEST_F(MtpControllerTest, FolderTreeCountsEveryNodeAndDeletionFollows) {
     EXPECT_FALSE(ObjectAt(L"MUSIC\\z.mp3").empty());
 }
 
+// A player that answers done to a delete and keeps the object: the delete dialog is told the
+// delete failed, for a file, an emptied folder and a folder directly under the storage, and a
+// later delete that takes it is done.
+TEST_F(MtpControllerTest, ADeleteThePlayerAnswersDoneButKeepsIsAFailure) {
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    auto song = Song(L"a.mp3", "song");
+    ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\Album\\a.mp3", song.get()));
+    auto other = Song(L"b.mp3", "other");
+    ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\Album\\b.mp3", other.get()));
+    ASSERT_TRUE(controller_.DeleteContent(ObjectAt(L"MUSIC\\Album\\b.mp3")));
+    for (const wchar_t* path : {L"MUSIC\\Album\\a.mp3", L"MUSIC\\Album", L"MUSIC"}) {
+        SCOPED_TRACE(testing::Message() << path);
+        const std::wstring id = ObjectAt(path);
+        ASSERT_FALSE(id.empty());
+        standin_.ArmFault(kWpdFaultDeleteKept, 1);
+        EXPECT_FALSE(controller_.DeleteContent(id));
+        standin_.ArmFault(kWpdFaultDeleteKept, 0);
+        EXPECT_EQ(id, ObjectAt(path)) << "the player still shows it";
+        EXPECT_TRUE(controller_.DeleteContent(id));
+        EXPECT_TRUE(ObjectAt(path).empty());
+    }
+}
+
+// Writing a playlist again over an older one the player keeps leaves that one as the only playlist
+// of its name, at every write, rather than one more each time.
+TEST_F(MtpControllerTest, AnOlderPlaylistThePlayerKeepsStaysTheOnlyOneOfItsName) {
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    std::wstring first;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "write " << round);
+        const std::wstring name = L"s" + std::to_wstring(round) + L".mp3";
+        auto song = Song(name, "song");
+        song->playlistKey = L"key";
+        song->playlistName = L"Road";
+        song->playlistMemberCount = 1;
+        if (round > 0) standin_.ArmFault(kWpdFaultDeleteKept, 1);
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\" + name, song.get()));
+        standin_.ArmFault(kWpdFaultDeleteKept, 0);
+        controller_.ClearPending();
+        const std::wstring playlist = ObjectAt(L"Playlists\\Road.pla");
+        ASSERT_FALSE(playlist.empty());
+        if (round == 0) first = playlist;
+        EXPECT_EQ(first, playlist);
+        EXPECT_EQ(1u, Children(ObjectAt(L"Playlists")).size());
+    }
+}
+
 TEST_F(MtpControllerTest, NameLookupsAreExactExceptForTheDeviceFolders) {
     std::wstring folder = AttachPlayer(L"dev1");
     ASSERT_EQ(1, controller_.FindDevice());
