@@ -184,10 +184,10 @@ TEST_P(CoordinatorHeldCheckTest, TheWindowAnswersWhileTheCheckWaitsForThePlayer)
 
     ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
     if (held.unplugged) {
-        EXPECT_TRUE(Landed(paths).empty()) << testing::PrintToString(Landed(paths));
         AttachPlayer(L"stall");
         RunDeviceCheck(*driver_->coordinator);
         ASSERT_EQ(CTransferManager::kStateFound, driver_->coordinator->GetLastDeviceState());
+        EXPECT_TRUE(Landed(paths).empty()) << testing::PrintToString(Landed(paths));
     } else if (!paths.empty()) {
         // The player stayed: the held write went on, and its run with it.
         ASSERT_TRUE(WaitPumping(driver_->events, IAutomationEvents::kEnd, 1, kWaitMs));
