@@ -209,6 +209,8 @@ protected:
         }
 
         ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
+        // The hold of the start's check begins before the window may show.
+        if (HoldsStartCheck()) startHeldAt_ = WaitHeld();
         frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
         ASSERT_NE(nullptr, frame_) << "Quillbay shows no window";
         // A held listing holds the start's device check: the flow's own steps wait for it.
@@ -758,8 +760,6 @@ protected:
     // The window shows while the player holds the start's device check, answers every round trip
     // within a second until the player lets go, and then shows the player.
     void HeldStartCheck() {
-        WaitHeld();
-        ASSERT_FALSE(HasFailure());
         EXPECT_TRUE(IsWindowVisible(frame_)) << "the window does not show while the player holds the check";
         RECT area = {};
         GetWindowRect(frame_, &area);
@@ -771,11 +771,11 @@ protected:
         EXPECT_GT(check.tookMs, kHeldWriteMs / 2) << "the window came only once the player had let go";
     }
 
-    // Closed while the player holds the start's check, the program ends within its bound.
+    // Closed while the player holds the start's check, the program ends within its bound, long
+    // before the player lets go.
     void CloseHeldStartCheck() {
-        WaitHeld();
-        ASSERT_FALSE(HasFailure());
         ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
+        EXPECT_LT(GetTickCount() - startHeldAt_, kHeldLongMs) << "the program ended only once the player let go";
     }
 
     void CloseHeldWrite() {
@@ -888,6 +888,8 @@ protected:
     HWND frame_ = nullptr;
     // Set by the player as it begins to hold the call the flow asks it to hold.
     CScopedHandle held_;
+    // When the test saw the player begin to hold the start's check.
+    DWORD startHeldAt_ = 0;
     CScopedHandle engineRelease_;
     CScopedHandle engineHeld_;
     CScopedHandle iTunesRelease_;
