@@ -32,6 +32,10 @@ public:
         std::wstring modelId;
     };
 
+    // Posted to Window() when a device check has a result for the window: the window's thread
+    // answers with the coordinator's OnDeviceChecked.
+    static constexpr UINT kDeviceCheckedMessage = WM_APP + 2;
+
     virtual HWND Window() = 0;
     // 1 while the window runs a batch that automation must not hear of as a new run.
     virtual int32_t GetState() = 0;

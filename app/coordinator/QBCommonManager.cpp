@@ -18,7 +18,8 @@ CQBCommonManager::CQBCommonManager(Options options)
       transfer_(options.controllers != nullptr ? CTransferManager(*options.controllers) : CTransferManager()),
       lookupGroup_(options.lookupFolders),
       movieConvert_(options.converter ? CMovieConvertManager(std::move(options.converter))
-                                      : CMovieConvertManager()) {
+                                      : CMovieConvertManager()),
+      deviceCheckWorker_([this](uint32_t answered, uint32_t wishes) { RunDeviceCheck(answered, wishes); }) {
     contents_.SetCoordinator(this);
     contents_.SetITunesClientFactory(&CSushiController::Create);
     if (!options.dataFolder.empty()) {
@@ -84,6 +85,8 @@ HRESULT CQBCommonManager::Initialize() {
 }
 
 void CQBCommonManager::Shutdown() {
+    // A check the player holds is left to it: it touches nothing once it returns.
+    deviceCheckWorker_.Stop(kDeviceCheckStopMs);
     if (frame_ != nullptr) SetEvent(frame_->StopEvent());
     // A large write in work would otherwise hold every later step until its last byte.
     transfer_.CancelTransfer();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "library/datainsert/DataInsertManager.h"
 #include "library/media/convert/MovieConvertManager.h"
 #include "library/transfer/TransferManager.h"
+#include "library/util/CoalescedWorker.h"
 #include "library/util/ScopedWin.h"
 
 class CQBCommonManager : public CThreadBase,
@@ -99,8 +101,16 @@ public:
     int WriteRunReport();
     std::wstring GetRunReport();
     void ShowLogDialog();
-    // Device checks.
-    void OnDeviceStateChanged();
+    // Device checks. A check runs on a thread of the coordinator's, since a player may hold every
+    // call for as long as it holds a write; checks asked for while one runs make one more after
+    // it. What follows on the window is done on the window's thread: the check posts
+    // IMainFrameView::kDeviceCheckedMessage to it, which answers with OnDeviceChecked (without a
+    // window, the check's thread does it). playerMayHaveChanged: the player in use is read again
+    // (after a resume from standby). The number of this request; 0 after Shutdown.
+    uint32_t OnDeviceStateChanged(bool playerMayHaveChanged = false);
+    void OnDeviceChecked();
+    // The number of the latest request whose check has been applied.
+    uint32_t DeviceChecksApplied() const { return deviceChecksApplied_; }
     int GetLastDeviceState() const { return lastDeviceState_; }
     void BuildFileTypeTable();
     FileTypeMasks GetFileTypeMasks() const { return masks_; }
@@ -247,6 +257,28 @@ private:
     // The contents stage's convert-movies flag from "MovieConvert", and the conversion's size.
     void ApplyMovieConvertSetting();
     void RaiseUIMode(bool carAudio, bool withWindow);
+    // What a device check found, read on the check's thread for the window's.
+    struct DeviceCheck {
+        uint32_t answered = 0;
+        bool forWindow = false;
+        int state = 0;
+        bool carAudio = false;
+        // A player in use: what the window shows of it and what the check found of its folders.
+        std::vector<uint8_t> icon;
+        IMainFrameView::DeviceView view;
+        bool musicEmpty = false;
+        bool movieEmpty = false;
+        bool podcastEmpty = false;
+        int32_t freeKiB = 0;
+    };
+    enum DeviceCheckWish : uint32_t { kCheckForWindow = 1, kCheckForInvoke = 2, kCheckRereadPlayer = 4 };
+    // On the check's thread: the check, the stops a change of player calls for and the player's
+    // facts; then the result is handed to the window.
+    void RunDeviceCheck(uint32_t answered, uint32_t wishes);
+    void ReadPlayerFacts(DeviceCheck* check);
+    // On the window's thread: what follows on the window and for automation.
+    void ApplyDeviceCheck(const DeviceCheck& check);
+    void DescribeDevice(int state, int32_t extra, const std::wstring& volumeName, int32_t freeKiB);
     void CloseOpenDialogs();
     void WaitDialogThreads();
     // True once the dialog's previous thread has ended (its handle then closed); under lock_.
@@ -317,4 +349,10 @@ private:
     std::atomic<bool> syncOpen_{false};
     // The player's free space when the file being written started.
     std::atomic<uint64_t> freeAtWriteStart_{0};
+    CCriticalSection deviceCheckLock_;
+    // Results waiting for the window's thread, under deviceCheckLock_.
+    std::deque<DeviceCheck> deviceChecksDone_;
+    std::atomic<uint32_t> deviceChecksApplied_{0};
+    // Last: its thread is stopped before any member it reaches goes.
+    CCoalescedWorker deviceCheckWorker_;
 };

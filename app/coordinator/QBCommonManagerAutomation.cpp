@@ -72,13 +72,8 @@ void CQBCommonManager::OnInvoke(int32_t* result) {
     const LONG count = InterlockedIncrement(&invokeCount_);
     const int32_t answer = !startedByAutomation_ ? 0 : count == 1 ? 1 : 2;
     if (result != nullptr) *result = answer;
-    if (answer != 1) return;
-    const int state = transfer_.CheckDevice(nullptr);
-    // A change of player stops the transfer of a run in work: the rest of the run goes too.
-    if (transfer_.IsCancelled()) CancelRun(false);
-    BuildDeviceDescription(state, 0);
-    RaiseUIMode(transfer_.GetMode() == CTransferManager::kCarAudioUnit, false);
-    if (state == CTransferManager::kStateFound || state == CTransferManager::kStateChanged) ApplyMovieConvertSetting();
+    // The call comes on the window's thread: the player is described once the check has looked.
+    if (answer == 1) deviceCheckWorker_.Request(kCheckForInvoke);
 }
 
 void CQBCommonManager::GetHelpFile(BSTR* path) {

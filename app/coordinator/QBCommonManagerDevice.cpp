@@ -181,14 +181,23 @@ std::wstring CQBCommonManager::SyncPresetText() {
 
 void CQBCommonManager::BuildDeviceDescription(int state, int32_t extra) {
     const bool connected = state == 1 || state == 2 || state == 4;
+    if (!connected) {
+        DescribeDevice(state, extra, std::wstring(), 0);
+        return;
+    }
+    DescribeDevice(state, extra, transfer_.GetVolumeInfo(), FreeSpaceKib());
+}
+
+// The player's volume name and free space are asked of it beforehand: the window's thread, which
+// describes the player after a check, asks no player.
+void CQBCommonManager::DescribeDevice(int state, int32_t extra, const std::wstring& volumeName, int32_t freeKiB) {
+    const bool connected = state == 1 || state == 2 || state == 4;
     const int uiMode = ReadUIMode();
     std::wstring icon, volume, kinds = L"0|0|0|0|1";
-    int32_t freeKiB = 0;
     if (connected) {
         icon = transfer_.GetDeviceIconPath();
         if (icon.empty() && uiMode != 0 && !transfer_.HasCapability()) icon = L"USB_MEM";
-        volume = transfer_.GetVolumeInfo();
-        freeKiB = FreeSpaceKib();
+        volume = volumeName;
         CScopedLock lock(lock_);
         kinds = JoinEventFields({Flag(kinds_[0]), Flag(kinds_[1]), Flag(kinds_[2]), Flag(kinds_[3]), Flag(kinds_[4])});
     }
@@ -198,7 +207,7 @@ void CQBCommonManager::BuildDeviceDescription(int state, int32_t extra) {
         Flag(connected),
         icon,
         volume,
-        std::to_wstring(freeKiB),
+        std::to_wstring(connected ? freeKiB : 0),
         kinds,
         deviceText_,
         SyncPresetText(),
@@ -209,81 +218,4 @@ void CQBCommonManager::BuildDeviceDescription(int state, int32_t extra) {
         Flag(extra != 0),
     };
     PostText(IAutomationEvents::kInvoke, JoinEventFields(fields));
-}
-
-void CQBCommonManager::OnDeviceStateChanged() {
-    bool hasCapabilityFile = false;
-    const bool runWasOn = IsBusy();
-    // The check itself stops the transfer of a run when the player changes (the songs meant for
-    // the last player never reach the next one); the rest of the run is cancelled here.
-    const int state = transfer_.CheckDevice(&hasCapabilityFile);
-    const bool carAudio = transfer_.GetMode() == CTransferManager::kCarAudioUnit;
-    if (state == CTransferManager::kStateFound || state == CTransferManager::kStateChanged) {
-        // A player found while none was in use may follow one that went in the same check.
-        if (state == CTransferManager::kStateChanged || runWasOn || transfer_.IsCancelled()) {
-            if (frame_ != nullptr) SetEvent(frame_->StopEvent());
-            OnCancel(0);
-            CloseOpenDialogs();
-            transfer_.AbortEnumeration();
-            transfer_.StopFolderTreeThread();
-            transfer_.StopDeleteThread();
-            transfer_.DeleteCachedDeviceIcon();
-        } else if (frame_ != nullptr) {
-            ResetEvent(frame_->StopEvent());
-        }
-        ApplyMovieConvertSetting();
-
-        unsigned iconSize = 0;
-        uint8_t* icon = transfer_.LoadDeviceIcon(&iconSize);
-        if (frame_ != nullptr) {
-            IMainFrameView::DeviceView view;
-            view.icon = icon;
-            view.iconSize = iconSize;
-            view.volumeName = transfer_.GetVolumeInfo();
-            view.name = view.volumeName;
-            view.freeBytes = transfer_.GetFreeSpace();
-            view.totalBytes = transfer_.GetTotalSpace();
-            // The vendor and product part of the player's identity.
-            view.modelId = GetCurrentDevId().substr(0, 9);
-            frame_->ShowDevice(view);
-        }
-        delete[] icon;
-
-        RaiseUIMode(carAudio, true);
-        if (frame_ != nullptr) frame_->SetCarAudioFlag(carAudio);
-        BuildFileTypeTable();
-        ApplyAnalysisMode();
-
-        bool musicEmpty = false, movieEmpty = false, podcastEmpty = false;
-        transfer_.GetFolderStates(&musicEmpty, &movieEmpty, &podcastEmpty);
-        BuildDeviceDescription(state, 0);
-        if (musicEmpty) ClearSyncFileList(0);
-        if (movieEmpty) ClearSyncFileList(2);
-        if (podcastEmpty) ClearSyncFileList(3);
-
-        if (ReadSyncAutoexec()) {
-            OnStartSync();
-        } else if (frame_ != nullptr && !startedByAutomation_) {
-            frame_->RefreshProgressChild();
-        }
-        CheckAutoUpdate();
-    } else if (state == CTransferManager::kStateNoPlayer) {
-        if (frame_ != nullptr) SetEvent(frame_->StopEvent());
-        CancelRun(false);
-        CloseOpenDialogs();
-        transfer_.AbortEnumeration();
-        transfer_.StopFolderTreeThread();
-        transfer_.StopDeleteThread();
-        if (frame_ != nullptr) frame_->ClearDevice();
-        ApplyAnalysisMode();
-        contents_.SetMovieCautionFlag(false);
-        transfer_.DeleteCachedDeviceIcon();
-        BuildDeviceDescription(state, 0);
-    } else if (state == CTransferManager::kStateKeptOthersPresent) {
-        if (frame_ != nullptr) ResetEvent(frame_->StopEvent());
-        SendToFrame(kMessageBoxMessage, 109, kWarningBoxFlags);
-    } else if (frame_ != nullptr) {
-        ResetEvent(frame_->StopEvent());
-    }
-    lastDeviceState_ = state;
 }

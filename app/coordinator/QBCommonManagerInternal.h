@@ -17,6 +17,9 @@ constexpr UINT kPodcastCautionMessage = WM_USER + 2;
 constexpr UINT kAnalysisQuestionMessage = WM_USER + 3;
 constexpr UINT kMessageBoxMessage = WM_USER + 4;
 
+// The exit waits this long for a device check in work, then leaves it to the player that holds it.
+constexpr DWORD kDeviceCheckStopMs = 3000;
+
 // Progress stages of automation progress events.
 enum Stage : int32_t { kStageAnalysis = 0, kStageLookup = 1, kStageConversion = 2, kStageTransfer = 3 };
 

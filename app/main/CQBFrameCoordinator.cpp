@@ -22,8 +22,3 @@ CQBFrameCoordinator::~CQBFrameCoordinator() {
     coordinator_->SetMainFrame(nullptr);
     if (retired_ != nullptr) *retired_ = std::move(coordinator_);
 }
-
-void CQBFrameCoordinator::MarkActiveDeviceModified() {
-    // After a resume the player may have been changed elsewhere: the next check reads it again.
-    if (CDeviceControllerBase* active = coordinator_->TransferStage().ActiveController()) active->SetModified();
-}

@@ -34,8 +34,10 @@ public:
     IMainFrameListener* Listener() override { return coordinator_.get(); }
     HRESULT Initialize() override { return coordinator_->Initialize(); }
     void Shutdown() override { coordinator_->Shutdown(); }
-    void OnDeviceStateChanged() override { coordinator_->OnDeviceStateChanged(); }
-    void MarkActiveDeviceModified() override;
+    void OnDeviceStateChanged(bool playerMayHaveChanged) override {
+        coordinator_->OnDeviceStateChanged(playerMayHaveChanged);
+    }
+    void OnDeviceChecked() override { coordinator_->OnDeviceChecked(); }
     void OpenSettingsSheet() override { coordinator_->OpenSettingsSheet(false); }
     void OpenDeleteDialog(int kind) override { coordinator_->OpenDeleteDialogNow(kind); }
     void OpenSyncSelectDialog(int kind) override { coordinator_->OpenSyncSelectDialog(kind); }

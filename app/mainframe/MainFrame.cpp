@@ -215,7 +215,8 @@ int CMainFrame::OnCreate(CREATESTRUCTW* create) {
         dropTarget->SetEnabled(dropAllowed_);
         dropTarget_ = dropTarget;
     }
-    coordinator_->OnDeviceStateChanged();
+    // The window shows before the check has looked: it learns the result by message.
+    coordinator_->OnDeviceStateChanged(false);
     created_ = true;
     return 0;
 }
@@ -255,7 +256,7 @@ void CMainFrame::OnDestroy() {
 LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM) {
     if (event == DBT_DEVNODES_CHANGED && coordinator_) {
         SetEvent(stopEvent_);
-        coordinator_->OnDeviceStateChanged();
+        coordinator_->OnDeviceStateChanged(false);
     }
     return 0;
 }
@@ -362,6 +363,10 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         RunQueued();
         return 0;
     }
+    if (message == IMainFrameView::kDeviceCheckedMessage) {
+        if (coordinator_) coordinator_->OnDeviceChecked();
+        return 0;
+    }
     return CUiFrameWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -389,10 +394,7 @@ LRESULT CMainFrame::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return MessageBoxW(Hwnd(), LoadText(static_cast<UINT>(wParam)).c_str(), LoadText(139).c_str(),
                            static_cast<UINT>(lParam));
     case WM_POWERBROADCAST:
-        if (wParam == PBT_APMRESUMESUSPEND && coordinator_) {
-            coordinator_->MarkActiveDeviceModified();
-            coordinator_->OnDeviceStateChanged();
-        }
+        if (wParam == PBT_APMRESUMESUSPEND && coordinator_) coordinator_->OnDeviceStateChanged(true);
         return TRUE;
     default:
         return 0;

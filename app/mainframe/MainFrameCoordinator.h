@@ -19,9 +19,11 @@ public:
     virtual IMainFrameListener* Listener() = 0;
     virtual HRESULT Initialize() = 0;
     virtual void Shutdown() = 0;
-    // The device check; on resume the active device controller is first marked as changed.
-    virtual void OnDeviceStateChanged() = 0;
-    virtual void MarkActiveDeviceModified() = 0;
+    // Asks for a device check, which runs off the window's thread; after a resume the player in
+    // use is read again. The window answers the check's IMainFrameView::kDeviceCheckedMessage with
+    // OnDeviceChecked.
+    virtual void OnDeviceStateChanged(bool playerMayHaveChanged) = 0;
+    virtual void OnDeviceChecked() = 0;
     virtual void OpenSettingsSheet() = 0;
     virtual void OpenDeleteDialog(int kind) = 0;
     virtual void OpenSyncSelectDialog(int kind) = 0;

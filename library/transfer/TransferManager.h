@@ -339,6 +339,8 @@ private:
     // Guards the player selection (active controller, folder strings, mode) while a device check
     // rewrites it against the start and end of each write.
     CCriticalSection playerLock_;
+    // Held through a whole device check, calls into the players included; taken before playerLock_.
+    CCriticalSection checkLock_;
     bool writeInProgress_ = false;
     // Raised by every cancel, exit and change of player: a write that sees it change was cut off.
     uint32_t cutOffCount_ = 0;

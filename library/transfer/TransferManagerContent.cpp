@@ -154,6 +154,7 @@ void CTransferManager::NotifyContentResult(const CTNContent* content) {
 }
 
 bool CTransferManager::BeginWrite(const CTNContent* content, WriteTarget* target) {
+    CScopedLock check(checkLock_);
     CScopedLock lock(playerLock_);
     if (!IsAccepting()) return false;
     target->controller = ActiveController();

@@ -74,14 +74,19 @@ int CTransferManager::SelectController() {
                                                                         : kStateKeptOthersPresent;
                     }
                     break;
-                default:
+                default: {
                     state = kStateNoPlayer;
+                    CScopedLock lock(playerLock_);
                     ClearActive();
                     break;
+                }
             }
             break;
     }
-    if (choose != kNoController) MakeActive(choose);
+    if (choose != kNoController) {
+        CScopedLock lock(playerLock_);
+        MakeActive(choose);
+    }
 
     const bool warned = takeCarAudioWarning_ ? takeCarAudioWarning_() : false;
     if (carAudioAllowed_ == 0 && (state == kStateNoPlayer || state == kStateKept) && warned &&
@@ -105,6 +110,7 @@ void CTransferManager::ClearActive() {
 }
 
 void CTransferManager::DropPlayer() {
+    CScopedLock lock(playerLock_);
     mode_ = kNoUsablePlayer;
     DeleteCapability();
     if (activeType_ != kNoController) active_->ClearDeviceId();
@@ -118,24 +124,34 @@ void CTransferManager::CleanCarAudioWorkFiles() {
 int CTransferManager::CheckDevice(bool* hasCapabilityFile) {
     bool ownFlag = false;
     bool& hasFile = hasCapabilityFile != nullptr ? *hasCapabilityFile : ownFlag;
-    // Each write reads the player in use as it starts: none starts while the check rewrites it.
-    CScopedLock lock(playerLock_);
-    // The look-up may open another player on the controller that writes: a write in work is
-    // paused first, so that it never goes on to another player, and is written again when the
-    // player stays.
-    const bool paused = writeInProgress_;
-    if (paused) {
-        ++pauseCount_;
-        mtp_->SetTransferring(false);
-        massStorage_->SetTransferring(false);
+    // Each write reads the player in use as it starts: none starts while the check rewrites it
+    // (BeginWrite waits for the check). The player lock is held only between the calls into the
+    // players, which a player may hold for as long as it holds a write: a cancel, a stop or the
+    // end of a write never waits for a check that waits for a player.
+    CScopedLock check(checkLock_);
+    bool paused = false;
+    {
+        CScopedLock lock(playerLock_);
+        // The look-up may open another player on the controller that writes: a write in work is
+        // paused first, so that it never goes on to another player, and is written again when
+        // the player stays.
+        paused = writeInProgress_;
+        if (paused) {
+            ++pauseCount_;
+            mtp_->SetTransferring(false);
+            massStorage_->SetTransferring(false);
+        }
     }
     const int state = SelectController();
-    if (state == kStateNoPlayer || state == kStateFound || state == kStateChanged) {
-        // Nothing of a run meant for the last player reaches the next one.
-        if (paused || !IsIdle()) StopWrites();
-    } else if (paused && IsAccepting() && !resumeWritesAfterWrite_) {
-        mtp_->SetTransferring(true);
-        massStorage_->SetTransferring(true);
+    {
+        CScopedLock lock(playerLock_);
+        if (state == kStateNoPlayer || state == kStateFound || state == kStateChanged) {
+            // Nothing of a run meant for the last player reaches the next one.
+            if (paused || !IsIdle()) StopWrites();
+        } else if (paused && IsAccepting() && !resumeWritesAfterWrite_) {
+            mtp_->SetTransferring(true);
+            massStorage_->SetTransferring(true);
+        }
     }
     if (state == kStateNoPlayer) {
         AbortEnumeration();

@@ -1,5 +1,8 @@
 #include "standins/wpd/PresetPlayers.h"
 
+#include <mutex>
+#include <set>
+
 #include "library/util/ScopedWin.h"
 #include "standins/wpd/CSimulatedPlayers.h"
 #include "standins/wpd/CallStall.h"
@@ -49,7 +52,7 @@ void AttachMakerExtension(HKEY key, const std::wstring& id) {
     CSimulatedPlayers::Instance().SetVendor(id, vendor);
 }
 
-// A player described with a "StallCall" ("write" or "delete") holds the "StallNth" (default 1) call of
+// A player described with a "StallCall" ("write", "delete" or "list") holds the "StallNth" (default 1) call of
 // that kind for "StallMs" milliseconds, counted from the first time the process lists the player;
 // each hold, as it begins, sets the event named by "StallEvent"; with "StallHoldsPlayer" 1 the
 // held call holds the player, whose other calls wait for it. The stand-in's holds are the
@@ -57,8 +60,10 @@ void AttachMakerExtension(HKEY key, const std::wstring& id) {
 void ArmStall(HKEY key) {
     static volatile LONG armed = 0;
     const std::wstring call = ReadText(key, L"StallCall", L"");
-    const CCallStall::Call kind = call == L"write" ? CCallStall::kWrite : call == L"delete" ? CCallStall::kDelete
-                                                                                            : CCallStall::kCount;
+    const CCallStall::Call kind = call == L"write"    ? CCallStall::kWrite
+                                  : call == L"delete" ? CCallStall::kDelete
+                                  : call == L"list"   ? CCallStall::kList
+                                                      : CCallStall::kCount;
     if (kind == CCallStall::kCount || InterlockedExchange(&armed, 1) != 0) return;
     DWORD nth = 1;
     DWORD milliseconds = 0;
@@ -75,9 +80,10 @@ void ArmStall(HKEY key) {
     CCallStall::Instance().Arm(kind, static_cast<LONG>(nth), milliseconds);
 }
 
-void AttachPreset(HKEY players, const wchar_t* name) {
+// The id of the player attached, or empty.
+std::wstring AttachPreset(HKEY players, const wchar_t* name) {
     CScopedRegKey key;
-    if (RegOpenKeyExW(players, name, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExW(players, name, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return std::wstring();
     DWORD capacity = kDefaultCapacityMiB;
     DWORD bytes = sizeof(capacity);
     RegGetValueW(key.Get(), nullptr, L"CapacityMiB", RRF_RT_REG_DWORD, nullptr, &capacity, &bytes);
@@ -90,24 +96,38 @@ void AttachPreset(HKEY players, const wchar_t* name) {
                            ReadText(key.Get(), L"StorageName", L"Internal storage"),
                            static_cast<ULONGLONG>(capacity) << 20};
     // Attach refuses a player without an id or a folder.
-    if (FAILED(CSimulatedPlayers::Instance().Attach(config))) return;
+    if (FAILED(CSimulatedPlayers::Instance().Attach(config))) return std::wstring();
     AttachMakerExtension(key.Get(), config.id);
     ArmStall(key.Get());
+    return config.id;
 }
 
 }  // namespace
 
+// A described player whose description another process removed is unplugged: it is no longer
+// listed, and its calls fail as a pulled player's do.
 void AttachPresetPlayers() {
+    static std::mutex lock;
+    static std::set<std::wstring> described;
+    std::set<std::wstring> attached;
     CScopedRegKey players;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPresetPlayersKey, 0, KEY_READ, players.Receive()) != ERROR_SUCCESS) return;
-    for (DWORD index = 0; index < kMaxPlayers; ++index) {
-        wchar_t name[256];
-        DWORD length = 256;
-        if (RegEnumKeyExW(players.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-            break;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPresetPlayersKey, 0, KEY_READ, players.Receive()) == ERROR_SUCCESS) {
+        for (DWORD index = 0; index < kMaxPlayers; ++index) {
+            wchar_t name[256];
+            DWORD length = 256;
+            if (RegEnumKeyExW(players.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS) {
+                break;
+            }
+            const std::wstring id = AttachPreset(players.Get(), name);
+            if (!id.empty()) attached.insert(id);
         }
-        AttachPreset(players.Get(), name);
     }
+    std::lock_guard<std::mutex> hold(lock);
+    for (const std::wstring& id : described) {
+        if (attached.count(id) == 0) CSimulatedPlayers::Instance().Detach(id);
+    }
+    described = std::move(attached);
 }
 
 }  // namespace standin

@@ -4,8 +4,9 @@
 // with the content it has. One subkey per
 // player under HKLM\Software\Quillbay\Standins\WpdPlayers, with the REG_SZ values DeviceId,
 // FriendlyName, Manufacturer, Description, Protocol, Folder and StorageName and the REG_DWORD
-// CapacityMiB; a player may also hold one write or delete (StallCall, StallNth, StallMs, StallEvent,
-// StallHoldsPlayer).
+// CapacityMiB; a player may also hold one write, delete or folder listing (StallCall, StallNth,
+// StallMs, StallEvent, StallHoldsPlayer). A player whose subkey is removed is unplugged at the next
+// request for the device manager.
 
 namespace standin {
 

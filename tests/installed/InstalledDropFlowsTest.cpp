@@ -95,6 +95,10 @@ enum class Act {
     kCloseDuringDialog,        // the window closed while a dialog its command opened shows
     kCloseDuringScriptDelete,  // the window closed while the delete dialog a script opened shows
     kDeviceChangeHeldWrite,    // a device notification during a song's write the player holds
+    kResumeHeldWrite,          // a resume from standby during a song's write the player holds
+    kUnplugHeldWrite,          // the player unplugged during a song's write it holds, then plugged in
+    kHeldStartCheck,           // the start's device check, whose listing the player holds
+    kCloseHeldStartCheck,      // the window closed while the player holds the start's listing
     kClose,                    // the window closed: the program ends in time, without a fault
     kFillPlayer,     // six songs (and a file the player cannot play) dropped onto a player that
                      // takes three: the run stops on the full player, and once its message is
@@ -119,7 +123,7 @@ struct Step {
 struct Flow {
     const char* name;
     std::vector<Step> steps;
-    // The player's first write ("write") or delete ("delete") is held this long.
+    // The player's first write ("write"), delete ("delete") or listing ("list") is held this long.
     const wchar_t* held = nullptr;
     DWORD heldMs = 0;
     // With a script the program analyses songs with the simulated engine, which holds the call the
@@ -212,12 +216,21 @@ protected:
         }
 
         ASSERT_TRUE(quillbay_.Start(Installed(L"Quillbay.exe"), L""));
+        // The hold of the start's check begins before the window may show.
+        if (HoldsStartCheck()) startHeldAt_ = WaitHeld();
         frame_ = WaitForProcessWindow(quillbay_.Id(), kFrameClass, L"Quillbay", kWaitMs);
         ASSERT_NE(nullptr, frame_) << "Quillbay shows no window";
-        ASSERT_TRUE(WaitUntil([] { return !ReadSettingText(L"CurrentDevId").empty(); }, kWaitMs))
-            << "Quillbay did not find the simulated player";
+        // A held listing holds the start's device check: the flow's own steps wait for it.
+        if (!HoldsStartCheck()) {
+            ASSERT_TRUE(WaitUntil([] { return !ReadSettingText(L"CurrentDevId").empty(); }, kWaitMs))
+                << "Quillbay did not find the simulated player";
+        }
         ASSERT_NO_FATAL_FAILURE(LeaveWorkFiles(GetParam().leftWorkFiles));
     }
+
+    static bool HoldsStartCheck() { return GetParam().held != nullptr && wcscmp(GetParam().held, L"list") == 0; }
+
+    static bool PlayerInUse() { return !ReadSettingText(L"CurrentDevId").empty(); }
 
     // Files of the kind the program's car-audio work leaves in the per-user data folder, in
     // folders of 100.
@@ -751,16 +764,16 @@ protected:
         CloseExpectingCleanExit();
     }
 
-    // The window learns of a device change while the player holds a song's write, and with it every
-    // other call: it answers every round trip within a second while it looks for players, until the
-    // player lets go. The write then goes on (the player stayed), the song lands and the run ends
-    // without a failure.
-    void DeviceChangeHeldWrite() {
+    // The window learns of a device change (or a resume from standby, after which the player in use
+    // is read again) while the player holds a song's write, and with it every other call: it answers
+    // every round trip within a second while it looks for players, until the player lets go. The
+    // write then goes on (the player stayed), the song lands and the run ends without a failure.
+    void DeviceChangeHeldWrite(UINT message, WPARAM event) {
         const std::wstring song = NextSong();
         ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
         WaitHeld();
         ASSERT_FALSE(HasFailure());
-        ASSERT_TRUE(PostMessageW(frame_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
+        ASSERT_TRUE(PostMessageW(frame_, message, event, 0));
         const AnsweredWait check =
             WaitAnswering(frame_, kWaitMs, [&] { return Received(song) >= 0; }, kDeviceCheckAnswerMs);
         EXPECT_TRUE(check.done) << "the held song did not reach the player";
@@ -771,7 +784,54 @@ protected:
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(frame_, kErrorButton))) << "the held song is reported as failed";
         RECT area = {};
         GetWindowRect(frame_, &area);
-        EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_device_change_during_held_write")));
+        const std::string name = std::string("installed_drop_flow_") + GetParam().name + "_let_go";
+        EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(std::wstring(name.begin(), name.end()))));
+    }
+
+    // The player goes while it holds a song's write: the window answers every round trip within a
+    // second while the check waits for the write to return, then shows no player and no run. Plugged
+    // in again, the player is found.
+    void UnplugHeldWrite() {
+        const std::wstring song = NextSong();
+        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
+        WaitHeld();
+        ASSERT_FALSE(HasFailure());
+        player_->Disconnect();
+        ASSERT_TRUE(PostMessageW(frame_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
+        const AnsweredWait check =
+            WaitAnswering(frame_, kWaitMs, [&] { return !PlayerInUse() && !Busy(); }, kDeviceCheckAnswerMs);
+        EXPECT_TRUE(check.done) << "the window still shows the unplugged player or its run";
+        EXPECT_EQ(0, check.unanswered) << "the window did not answer within " << kDeviceCheckAnswerMs
+                                       << " ms while the check waited for the held write";
+        EXPECT_GT(check.tookMs, kHeldWriteMs / 2) << "the player let go of the write too early to show a wait";
+        RECT area = {};
+        GetWindowRect(frame_, &area);
+        EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_unplugged_during_held_write")));
+
+        player_->Connect();
+        ASSERT_TRUE(PostMessageW(frame_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
+        ASSERT_TRUE(WaitUntil([] { return PlayerInUse(); }, kWaitMs)) << "the player plugged in again was not found";
+    }
+
+    // The window shows while the player holds the start's device check, answers every round trip
+    // within a second until the player lets go, and then shows the player.
+    void HeldStartCheck() {
+        EXPECT_TRUE(IsWindowVisible(frame_)) << "the window does not show while the player holds the check";
+        RECT area = {};
+        GetWindowRect(frame_, &area);
+        EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_start_check_held")));
+        const AnsweredWait check = WaitAnswering(frame_, kWaitMs, [] { return PlayerInUse(); }, kDeviceCheckAnswerMs);
+        EXPECT_TRUE(check.done) << "the player was not found once it let go";
+        EXPECT_EQ(0, check.unanswered) << "the window did not answer within " << kDeviceCheckAnswerMs
+                                       << " ms while the player held the start's check";
+        EXPECT_GT(check.tookMs, kHeldWriteMs / 2) << "the window came only once the player had let go";
+    }
+
+    // Closed while the player holds the start's check, the program ends within its bound, long
+    // before the player lets go.
+    void CloseHeldStartCheck() {
+        ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
+        EXPECT_LT(GetTickCount() - startHeldAt_, kHeldLongMs) << "the program ended only once the player let go";
     }
 
     void CloseHeldWrite() {
@@ -864,7 +924,11 @@ protected:
             case Act::kCloseHeldDelete: return CloseHeldDelete();
             case Act::kCloseDuringDialog: return CloseDuringDialog(step.command);
             case Act::kCloseDuringScriptDelete: return CloseDuringScriptDelete();
-            case Act::kDeviceChangeHeldWrite: return DeviceChangeHeldWrite();
+            case Act::kDeviceChangeHeldWrite: return DeviceChangeHeldWrite(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED);
+            case Act::kResumeHeldWrite: return DeviceChangeHeldWrite(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND);
+            case Act::kUnplugHeldWrite: return UnplugHeldWrite();
+            case Act::kHeldStartCheck: return HeldStartCheck();
+            case Act::kCloseHeldStartCheck: return CloseHeldStartCheck();
             case Act::kClose: return CloseExpectingCleanExit();
             case Act::kFillPlayer: return FillPlayer();
             case Act::kLongNames: return LongNames();
@@ -883,6 +947,8 @@ protected:
     HWND frame_ = nullptr;
     // Set by the player as it begins to hold the call the flow asks it to hold.
     CScopedHandle held_;
+    // When the test saw the player begin to hold the start's check.
+    DWORD startHeldAt_ = 0;
     CScopedHandle engineRelease_;
     CScopedHandle engineHeld_;
     CScopedHandle iTunesRelease_;
@@ -924,6 +990,10 @@ const Flow kFlows[] = {
     {"CloseDuringAHeldWrite", {{Act::kCloseHeldWrite}}, L"write", kHeldLongMs},
     {"DeviceChangeDuringAHeldWrite", {{Act::kDeviceChangeHeldWrite}, kDrop, {Act::kClose}}, L"write", kHeldWriteMs,
      nullptr, true},
+    {"ResumeDuringAHeldWrite", {{Act::kResumeHeldWrite}, kDrop, {Act::kClose}}, L"write", kHeldWriteMs, nullptr, true},
+    {"UnplugDuringAHeldWrite", {{Act::kUnplugHeldWrite}, kDrop, {Act::kClose}}, L"write", kHeldWriteMs, nullptr, true},
+    {"HeldListingAtTheStart", {{Act::kHeldStartCheck}, kDrop, {Act::kClose}}, L"list", kHeldWriteMs, nullptr, true},
+    {"CloseDuringAHeldListingAtTheStart", {{Act::kCloseHeldStartCheck}}, L"list", kHeldLongMs, nullptr, true},
     {"CancelOfAHeldDelete", {kDrop, {Act::kCancelHeldDelete}, kDrop}, L"delete", kHeldDeleteMs},
     {"CancelWhileTheEngineHoldsABuffer", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=push"},
     {"CancelWhileTheEngineInitializes", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=initialize"},

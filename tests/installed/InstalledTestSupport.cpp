@@ -191,6 +191,8 @@ void CSimulatedPlayer::Connect(const std::wstring& serial) {
     if (capacityMiB_ != 0) SetDword(HKEY_LOCAL_MACHINE, key.c_str(), L"CapacityMiB", capacityMiB_);
 }
 
+void CSimulatedPlayer::Disconnect() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, PlayerKey().c_str()); }
+
 void CSimulatedPlayer::HoldFirst(const wchar_t* call, DWORD milliseconds, const std::wstring& heldEvent,
                                  bool holdsPlayer) {
     const std::wstring key = PlayerKey();

@@ -80,9 +80,11 @@ public:
     // The player is plugged in: the stand-in lists it from now on. Another serial number makes it
     // a player the program has never seen.
     void Connect(const std::wstring& serial = L"installed-player");
-    // The player, once a program lists it, holds its first write ("write") or delete ("delete")
-    // for the time given, setting the named event as the hold begins. With holdsPlayer the player's
-    // other calls wait for the held one, as a real driver's do.
+    // The player is unplugged: the stand-in lists it no more, and a program's calls to it fail.
+    void Disconnect();
+    // The player, once a program lists it, holds its first write ("write"), delete ("delete") or
+    // folder listing ("list") for the time given, setting the named event as the hold begins. With
+    // holdsPlayer the player's other calls wait for the held one, as a real driver's do.
     void HoldFirst(const wchar_t* call, DWORD milliseconds, const std::wstring& heldEvent, bool holdsPlayer = false);
     // The storage folder, with a trailing backslash; what the player received lies in ".standin".
     const std::wstring& Folder() const { return folder_; }

@@ -158,7 +158,9 @@ int main(int argc, char** argv) {
             std::printf("the coordinator did not start\n");
         } else {
             // The empty document on C: has no size: the built-in one gives the folders.
-            coordinator.OnDeviceStateChanged();
+            // Without a window the check's own thread applies its result.
+            const uint32_t check = coordinator.OnDeviceStateChanged();
+            while (coordinator.DeviceChecksApplied() < check) Sleep(10);
             const int state = coordinator.GetLastDeviceState();
             if (state != CTransferManager::kStateFound ||
                 coordinator.TransferStage().GetActiveControllerType() != CTransferManager::kMscController) {

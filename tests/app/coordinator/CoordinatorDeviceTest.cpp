@@ -77,7 +77,7 @@ TEST_F(CoordinatorTest, FileTypeMasksFollowTheCapabilityDocument) {
         EXPECT_FALSE(coordinator_->GetSyncSwitch(5));
         EXPECT_FALSE(coordinator_->GetSyncSwitch(-1));
         // Unplug so that the next document is read by a fresh check.
-        coordinator_->OnDeviceStateChanged();
+        RunDeviceCheck(*coordinator_);
         ASSERT_EQ(CTransferManager::kStateNoPlayer, coordinator_->GetLastDeviceState());
     }
 }
@@ -167,7 +167,7 @@ TEST_F(CoordinatorTest, WmvFormatTakesTheDocumentsFiguresWithTheirKnownSlips) {
         EXPECT_EQ(272u, format.height);
         EXPECT_EQ(test.expectedVideo, format.videoBitRate);
         EXPECT_EQ(test.expectedAudio, format.audioBitRate);
-        coordinator_->OnDeviceStateChanged();
+        RunDeviceCheck(*coordinator_);
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(CoordinatorTest, WmvFormatDefaultsWithoutAnEntry) {
 TEST_F(CoordinatorTest, UnpluggedPlayerClearsMasksAndDescribesNoDevice) {
     ConnectPlayer(CapabilityDocument({"mp3", "jpg", "wmv", "", "", false, "", false}));
     events_.Clear();
-    coordinator_->OnDeviceStateChanged();
+    RunDeviceCheck(*coordinator_);
     EXPECT_EQ(CTransferManager::kStateNoPlayer, coordinator_->GetLastDeviceState());
     const std::vector<std::wstring> texts = events_.Texts(IAutomationEvents::kInvoke);
     ASSERT_EQ(1u, texts.size());
@@ -203,7 +203,7 @@ TEST_F(CoordinatorTest, AnalysisModeFollowsTheSettingAndTheDocument) {
         ConnectPlayer(CapabilityDocument(lists));
         EXPECT_EQ(test.ravelin, coordinator_->IsRavelinSupported());
         EXPECT_EQ(test.expected, coordinator_->AnalysisModeOn());
-        coordinator_->OnDeviceStateChanged();
+        RunDeviceCheck(*coordinator_);
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F(CoordinatorTest, MovieConvertSettingDecidesWhetherAVideoIsConverted) {
         ASSERT_EQ(CTransferManager::kStateFound, coordinator_->GetLastDeviceState());
         EXPECT_EQ(c.converted, converted());
         // Unplugged, nothing is converted.
-        coordinator_->OnDeviceStateChanged();
+        RunDeviceCheck(*coordinator_);
         ASSERT_EQ(CTransferManager::kStateNoPlayer, coordinator_->GetLastDeviceState());
         EXPECT_FALSE(coordinator_->ContentsStage().MovieCautionFlag());
     }
@@ -271,7 +271,7 @@ TEST_F(CoordinatorTest, EachPlayerBringsItsModelAndItsIconGoesWithIt) {
     mtp_.deviceId = L"0e8d_7104_SECOND";
     mtp_.iconSource.clear();
     mtp_.findResults = {CDeviceControllerBase::kDeviceReplaced};
-    coordinator_->OnDeviceStateChanged();
+    RunDeviceCheck(*coordinator_);
     ASSERT_EQ(CTransferManager::kStateChanged, coordinator_->GetLastDeviceState());
     EXPECT_EQ(L"0e8d_7104", frame.shownModelId);
     EXPECT_EQ(0u, frame.shownIconSize);
@@ -279,10 +279,10 @@ TEST_F(CoordinatorTest, EachPlayerBringsItsModelAndItsIconGoesWithIt) {
 
     mtp_.iconSource = data_.Join(L"icon-source.ico");
     mtp_.findResults = {CDeviceControllerBase::kDeviceReplaced};
-    coordinator_->OnDeviceStateChanged();
+    RunDeviceCheck(*coordinator_);
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(cached.c_str()));
     // Unplugged: the icon file goes too.
-    coordinator_->OnDeviceStateChanged();
+    RunDeviceCheck(*coordinator_);
     ASSERT_EQ(CTransferManager::kStateNoPlayer, coordinator_->GetLastDeviceState());
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(cached.c_str()));
     coordinator_->SetMainFrame(nullptr);

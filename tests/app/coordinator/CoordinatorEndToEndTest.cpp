@@ -103,7 +103,7 @@ protected:
     void Connect(uint64_t capacity = 64ull << 20) {
         playerFolder_ = AttachPlayer(L"e2e", capacity);
         ASSERT_EQ(S_OK, driver_->coordinator->Initialize());
-        driver_->coordinator->OnDeviceStateChanged();
+        RunDeviceCheck(*driver_->coordinator);
         ASSERT_EQ(CTransferManager::kStateFound, driver_->coordinator->GetLastDeviceState());
         ASSERT_EQ(CTransferManager::kMtpController, driver_->coordinator->TransferStage().GetActiveControllerType());
     }
@@ -425,7 +425,7 @@ protected:
         CloseHandle(file);
         facts_.AddUsbDrive(letter_, L"0a0b_0c0d_E2E");
         ASSERT_EQ(S_OK, driver_->coordinator->Initialize());
-        driver_->coordinator->OnDeviceStateChanged();
+        RunDeviceCheck(*driver_->coordinator);
         ASSERT_EQ(CTransferManager::kStateFound, driver_->coordinator->GetLastDeviceState());
         ASSERT_EQ(CTransferManager::kMscController, driver_->coordinator->TransferStage().GetActiveControllerType());
     }
@@ -505,7 +505,7 @@ TEST_F(DriveCoordinatorTest, ACarAudioUnitIsFoundByItsMarkerOnlyInCarAudioMode) 
         // The mode is read as the coordinator starts.
         driver_ = std::make_unique<CRunDriver>(&mtp_, &msc_, data_.Path() + L"\\");
         ASSERT_EQ(S_OK, driver_->coordinator->Initialize());
-        driver_->coordinator->OnDeviceStateChanged();
+        RunDeviceCheck(*driver_->coordinator);
         EXPECT_EQ(c.state, driver_->coordinator->GetLastDeviceState());
         if (c.state == CTransferManager::kStateFound) {
             EXPECT_EQ(CTransferManager::kCarAudioUnit, driver_->coordinator->TransferStage().GetMode());
@@ -582,7 +582,7 @@ protected:
         driver_->coordinator->SetMainFrame(&frame_);
         playerFolder_ = AttachPlayer(L"e2e-movie");
         EXPECT_EQ(S_OK, driver_->coordinator->Initialize());
-        driver_->coordinator->OnDeviceStateChanged();
+        RunDeviceCheck(*driver_->coordinator);
         EXPECT_EQ(CTransferManager::kMtpController, driver_->coordinator->TransferStage().GetActiveControllerType());
         const std::wstring source = driver_->sources.Join(L"Movies\\clip.avi");
         CreateFolderTree(driver_->sources.Join(L"Movies"));

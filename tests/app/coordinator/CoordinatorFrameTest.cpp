@@ -48,7 +48,7 @@ TEST_F(CoordinatorFrameTest, AnalysisQuestionNeedsAutomaticModeAndAnnouncingPlay
     CTNContent song(0, CTNContent::kSong);
     coordinator_->OnAnalysisNotice(&song);
     SetSetting(L"AnalysisMode", 1);
-    coordinator_->OnDeviceStateChanged();
+    RunDeviceCheck(*coordinator_);
     ConnectPlayer(CapabilityDocument({"mp3", "", "", "", "", false, "", true}));
     coordinator_->OnAnalysisNotice(&song);
     EXPECT_TRUE(frame_.Messages().empty());
@@ -181,7 +181,7 @@ TEST_F(CoordinatorFrameTest, DeviceCheckShowsThePlayerAndLaysOutPanels) {
     const std::vector<std::wstring> calls = frame_.Calls();
     EXPECT_TRUE(Contains(calls, L"show device"));
     EXPECT_TRUE(Contains(calls, L"layout"));
-    coordinator_->OnDeviceStateChanged();
+    RunDeviceCheck(*coordinator_);
     EXPECT_TRUE(Contains(frame_.Calls(), L"clear device"));
 }
 
@@ -235,7 +235,7 @@ TEST_F(CoordinatorFrameTest, AnotherPlayerClosesTheDeleteDialogWhileTheWindowAns
     // Another player: the dialog is closed and waited for on this, the window's, thread.
     mtp_.deviceId = L"0bda_9999_OTHER";
     mtp_.findResults = {CDeviceControllerBase::kDeviceReplaced};
-    coordinator_->OnDeviceStateChanged();
+    RunDeviceCheck(*coordinator_);
     EXPECT_EQ(CTransferManager::kStateChanged, coordinator_->GetLastDeviceState());
     const std::vector<CRecordingFrame::Message> messages = frame_.Messages();
     ASSERT_EQ(1u, messages.size());

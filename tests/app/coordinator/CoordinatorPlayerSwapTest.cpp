@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "tests/app/coordinator/CoordinatorTestSupport.h"
 #include "tests/app/coordinator/RunDriver.h"
 #include "tests/device/SimulatedDriveFacts.h"
 #include "tests/mtp/MtpTestSupport.h"
@@ -71,11 +72,11 @@ void ChangePlayersDuringRuns(CRunDriver& driver, SwappedPlayer* players[2], int 
 
         from.pull();
         if (checkBetween) {
-            driver.coordinator->OnDeviceStateChanged();
+            RunDeviceCheck(*driver.coordinator);
             ASSERT_EQ(CTransferManager::kStateNoPlayer, driver.coordinator->GetLastDeviceState());
         }
         to.plug();
-        driver.coordinator->OnDeviceStateChanged();
+        RunDeviceCheck(*driver.coordinator);
         const int state = driver.coordinator->GetLastDeviceState();
         ASSERT_TRUE(state == CTransferManager::kStateFound || state == CTransferManager::kStateChanged) << state;
         ASSERT_EQ(to.controllerType, driver.coordinator->TransferStage().GetActiveControllerType());
@@ -134,7 +135,7 @@ protected:
     }
     void Start() {
         ASSERT_EQ(S_OK, driver_->coordinator->Initialize());
-        driver_->coordinator->OnDeviceStateChanged();
+        RunDeviceCheck(*driver_->coordinator);
         ASSERT_EQ(CTransferManager::kStateFound, driver_->coordinator->GetLastDeviceState());
     }
 

@@ -129,7 +129,7 @@ TEST_F(AutoUpdateTest, DeviceCheckWithAPlayerRunsTheAutomaticCheck) {
     ConnectPlayer(CapabilityDocument({"mp3", "", "", "", "", false, "", false}));
     ASSERT_EQ(1u, launcher_.launches.size());
     SetSetting(L"AutoUpdate", 0);
-    coordinator_->OnDeviceStateChanged();  // unplugged
+    RunDeviceCheck(*coordinator_);  // unplugged
     ConnectPlayer(CapabilityDocument({"mp3", "", "", "", "", false, "", false}));
     EXPECT_EQ(1u, launcher_.launches.size());
 }

@@ -482,7 +482,8 @@ TEST_F(CoordinatorTest, InvokeByAutomationDescribesTheDeviceOnceThenAnswersTwo) 
     int32_t result = -1;
     coordinator_->OnInvoke(&result);
     EXPECT_EQ(1, result);
-    EXPECT_EQ(1, events_.Count(IAutomationEvents::kInvoke));
+    // The description follows once the device check has looked, off the caller's thread.
+    EXPECT_TRUE(events_.WaitFor(IAutomationEvents::kInvoke, 1));
     coordinator_->OnInvoke(&result);
     EXPECT_EQ(2, result);
     EXPECT_EQ(1, events_.Count(IAutomationEvents::kInvoke));

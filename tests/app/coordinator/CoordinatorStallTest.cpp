@@ -1,7 +1,9 @@
-// A simulated MTP player that holds a write: the main window's cancel and the program's exit do
-// not wait for it, the window's thread keeps answering, and the write left behind counts for
-// nothing when it returns at last. Every stage real; the window is the tests' recording frame.
+// A simulated MTP player that holds a write: the main window's cancel, its device checks and the
+// program's exit do not wait for it, the window's thread keeps answering, and the write left behind
+// counts for nothing when it returns at last. Every stage real; the window is the tests' recording
+// frame.
 #include "tests/app/coordinator/RecordingFrame.h"
+#include "tests/app/coordinator/CoordinatorTestSupport.h"
 #include "tests/app/coordinator/RunDriver.h"
 #include "tests/mtp/MtpTestSupport.h"
 #include "tests/util/WindowProbe.h"
@@ -15,6 +17,9 @@ namespace {
 constexpr UINT kCancelCatchMs = 6000;
 constexpr UINT kExitCatchMs = 15000;
 constexpr DWORD kWaitMs = 120000;
+// A window's thread answers each round trip within this while a device check waits for a player.
+constexpr UINT kCheckAnswerMs = 1000;
+constexpr DWORD kHeldCheckMs = 8000;
 
 class CoordinatorStallTest : public MtpControllerTest {
 protected:
@@ -39,7 +44,7 @@ protected:
     void Connect() {
         playerFolder_ = AttachPlayer(L"stall");
         ASSERT_EQ(S_OK, driver_->coordinator->Initialize());
-        driver_->coordinator->OnDeviceStateChanged();
+        RunDeviceCheck(*driver_->coordinator);
         ASSERT_EQ(CTransferManager::kStateFound, driver_->coordinator->GetLastDeviceState());
     }
     // Starts a run of songs whose first write the player holds for `stallMs`, and waits until it
@@ -152,4 +157,97 @@ TEST_F(CoordinatorStallTest, ExitDuringAHeldExistenceCheckLeavesTheContentsWorke
 
     ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
     EXPECT_TRUE(Landed(paths).empty()) << testing::PrintToString(Landed(paths));
+}
+
+namespace {
+
+// A device check that a player holds, and what the check finds once the player lets go.
+struct HeldCheck {
+    const char* name;
+    WpdStandinStalledCall held;
+    // The player is unplugged while it holds the write.
+    bool unplugged;
+    // The check comes after a resume from standby: the player in use is read again.
+    bool afterResume;
+    int state;
+};
+
+class CoordinatorHeldCheckTest : public CoordinatorStallTest, public ::testing::WithParamInterface<HeldCheck> {};
+
+}  // namespace
+
+// The check waits for the player, the window's thread does not: it answers every round trip within
+// a second throughout, and learns the check's result once the player lets go. The next run then
+// reaches the player.
+TEST_P(CoordinatorHeldCheckTest, TheWindowAnswersWhileTheCheckWaitsForThePlayer) {
+    const HeldCheck& held = GetParam();
+    standin_.StallHoldsPlayer(true);
+    std::vector<std::wstring> paths;
+    if (held.held == kWpdStallList) {
+        // The first device check of the program's start lists the player's folders.
+        playerFolder_ = AttachPlayer(L"stall");
+        ASSERT_EQ(S_OK, driver_->coordinator->Initialize());
+        standin_.Stall(kWpdStallList, 1, kHeldCheckMs);
+    } else {
+        Connect();
+        paths = RunIntoStall(kHeldCheckMs);
+        ASSERT_FALSE(HasFailure());
+        if (held.unplugged) {
+            ASSERT_EQ(S_OK, standin_.Detach(L"stall"));
+        }
+    }
+
+    const ProbedRun check = RunProbed(frame_.Window(), kCheckAnswerMs,
+                                      [&] { RunDeviceCheck(*driver_->coordinator, held.afterResume); });
+    EXPECT_EQ(0, check.unanswered) << "the window's thread did not answer; longest round trip " << check.longestMs;
+    EXPECT_GT(check.answered, 0);
+    EXPECT_GT(check.tookMs, kHeldCheckMs / 2) << "the player let go too early to show a wait";
+    EXPECT_EQ(held.state, driver_->coordinator->GetLastDeviceState());
+
+    ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
+    if (held.unplugged) {
+        AttachPlayer(L"stall");
+        RunDeviceCheck(*driver_->coordinator);
+        ASSERT_EQ(CTransferManager::kStateFound, driver_->coordinator->GetLastDeviceState());
+        EXPECT_TRUE(Landed(paths).empty()) << testing::PrintToString(Landed(paths));
+    } else if (!paths.empty()) {
+        // The player stayed: the held write went on, and its run with it.
+        ASSERT_TRUE(WaitPumping(driver_->events, IAutomationEvents::kEnd, 1, kWaitMs));
+        EXPECT_EQ(paths.size(), Landed(paths).size());
+    }
+    const int ends = driver_->events.Count(IAutomationEvents::kEnd);
+    const std::vector<std::wstring> next = driver_->Songs(2);
+    driver_->Run(next);
+    ASSERT_TRUE(WaitPumping(driver_->events, IAutomationEvents::kEnd, ends + 1, kWaitMs));
+    EXPECT_EQ(2u, Landed(next).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Held, CoordinatorHeldCheckTest,
+    ::testing::Values(HeldCheck{"UnpluggedDuringAHeldWrite", kWpdStallWrite, true, false, CTransferManager::kStateNoPlayer},
+                      HeldCheck{"ResumeDuringAHeldWrite", kWpdStallWrite, false, true, CTransferManager::kStateKept},
+                      HeldCheck{"FirstListingHeldAtTheStart", kWpdStallList, false, false, CTransferManager::kStateFound}),
+    [](const ::testing::TestParamInfo<HeldCheck>& info) { return std::string(info.param.name); });
+
+// The exit comes while a check waits for an unplugged player's held write: it ends within its
+// bound, and the check, given up, touches nothing when the player lets go of it at last.
+TEST_F(CoordinatorStallTest, TheExitLeavesACheckThePlayerHoldsBehind) {
+    standin_.StallHoldsPlayer(true);
+    Connect();
+    RunIntoStall(20000);
+    ASSERT_EQ(S_OK, standin_.Detach(L"stall"));
+    ASSERT_NE(0u, driver_->coordinator->OnDeviceStateChanged());
+    // Time for the check to reach the player that holds the write.
+    PumpUntil([] { return false; }, 1000);
+
+    const ProbedRun quit = RunProbed(frame_.Window(), kCancelCatchMs, [this] { driver_->coordinator->Shutdown(); });
+    EXPECT_LT(quit.tookMs, kExitCatchMs);
+    EXPECT_EQ(0, quit.unanswered) << "the window's thread did not answer; longest round trip " << quit.longestMs;
+    EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
+    const long touched = frame_.Touches();
+    const int state = driver_->coordinator->GetLastDeviceState();
+
+    ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
+    EXPECT_EQ(touched, frame_.Touches()) << testing::PrintToString(frame_.Calls());
+    EXPECT_EQ(state, driver_->coordinator->GetLastDeviceState());
 }

@@ -103,6 +103,25 @@ CoordinatorTest::CoordinatorTest() {
     coordinator_ = std::make_unique<CQBCommonManager>(std::move(options));
 }
 
+void RunDeviceCheck(CQBCommonManager& coordinator, bool playerMayHaveChanged) {
+    const uint32_t request = coordinator.OnDeviceStateChanged(playerMayHaveChanged);
+    ASSERT_NE(0u, request) << "the coordinator took no device check";
+    const DWORD start = GetTickCount();
+    while (coordinator.DeviceChecksApplied() < request) {
+        ASSERT_LT(GetTickCount() - start, kEventWaitMs) << "the device check did not come back";
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == IMainFrameView::kDeviceCheckedMessage) {
+                coordinator.OnDeviceChecked();
+            } else {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+    }
+}
+
 void CoordinatorTest::SetUp() {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     ASSERT_TRUE(registry_.IsActive());
@@ -124,7 +143,7 @@ void CoordinatorTest::ConnectPlayer(const std::string& capability, bool mtp) {
     CFakeDeviceController& player = mtp ? mtp_ : msc_;
     player.capability = capability;
     player.findResults = {CDeviceControllerBase::kDeviceFound};
-    coordinator_->OnDeviceStateChanged();
+    RunDeviceCheck(*coordinator_);
 }
 
 void CoordinatorTest::SetSetting(const wchar_t* name, DWORD value) {

@@ -92,6 +92,11 @@ private:
     BSTR text_;
 };
 
+// Asks the coordinator for a device check and waits until its result has been applied. A test's
+// window (CRecordingFrame) lives on the test's thread: the check's message to it is answered here,
+// as the program's window answers it.
+void RunDeviceCheck(CQBCommonManager& coordinator, bool playerMayHaveChanged = false);
+
 class CoordinatorTest : public ::testing::Test {
 protected:
     CoordinatorTest();

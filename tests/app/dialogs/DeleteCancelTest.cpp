@@ -75,7 +75,11 @@ protected:
         player_.findResults = {CDeviceControllerBase::kDeviceFound};
         player_.deleteMs = 2;
         ASSERT_EQ(S_OK, coordinator_->Initialize());
-        coordinator_->OnDeviceStateChanged();
+        // Without a window the check's own thread applies its result.
+        const uint32_t check = coordinator_->OnDeviceStateChanged();
+        const DWORD start = GetTickCount();
+        while (coordinator_->DeviceChecksApplied() < check && GetTickCount() - start < kWaitMs) Sleep(10);
+        ASSERT_GE(coordinator_->DeviceChecksApplied(), check) << "the device check did not come back";
         ASSERT_NE(coordinator_->TransferStage().GetActiveControllerType(), CTransferManager::kNoController);
     }
 

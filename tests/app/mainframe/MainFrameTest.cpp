@@ -65,8 +65,11 @@ public:
         ++shutdowns;
         if (modalDelete != nullptr && modalDelete->shows) modalDelete->shutdownUnderIt = true;
     }
-    void OnDeviceStateChanged() override { ++deviceChecks; }
-    void MarkActiveDeviceModified() override { ++markedModified; }
+    void OnDeviceStateChanged(bool playerMayHaveChanged) override {
+        ++deviceChecks;
+        if (playerMayHaveChanged) ++rereadChecks;
+    }
+    void OnDeviceChecked() override { ++checkResults; }
     // Runs on the window's thread and, like a dialog that pumps nothing, holds it until released.
     void OpenSettingsSheet() override {
         ++settingsOpened;
@@ -113,7 +116,7 @@ public:
     void OnRefreshDevice() override { ++refreshes; }
     void OnStartSync() override {}
 
-    std::atomic<int> initialized{0}, shutdowns{0}, deviceChecks{0}, markedModified{0}, settingsOpened{0},
+    std::atomic<int> initialized{0}, shutdowns{0}, deviceChecks{0}, rereadChecks{0}, checkResults{0}, settingsOpened{0},
         lastDeleteKind{-1}, drops{0}, cancels{0}, refreshes{0}, logsShown{0};
     std::atomic<bool> holdWindowThread{false};
     ModalDialog* modalDelete = nullptr;
@@ -990,18 +993,23 @@ TEST(MainFramePositionTest, SavedPositionIsUsedOnlyWhenOnScreen) {
     }
 }
 
-TEST_F(MainFrameTest, DeviceChangesAndResumeRunTheDeviceCheck) {
+TEST_F(MainFrameTest, DeviceChangesAndResumeAskForTheDeviceCheckAndItsResultReachesTheCoordinator) {
     const int before = fake_->deviceChecks;
     SendMessageW(hwnd_, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
     EXPECT_EQ(before, fake_->deviceChecks.load());
     EXPECT_EQ(0, SendMessageW(hwnd_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
     EXPECT_EQ(before + 1, fake_->deviceChecks.load());
+    EXPECT_EQ(0, fake_->rereadChecks.load());
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Frame().StopEvent(), 0));
     SendMessageW(hwnd_, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
-    EXPECT_EQ(1, fake_->markedModified.load());
+    EXPECT_EQ(1, fake_->rereadChecks.load());
     EXPECT_EQ(before + 2, fake_->deviceChecks.load());
     SendMessageW(hwnd_, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     EXPECT_EQ(before + 2, fake_->deviceChecks.load());
+    // The check's result comes back as a message, answered on the window's thread.
+    EXPECT_EQ(0, fake_->checkResults.load());
+    SendMessageW(hwnd_, IMainFrameView::kDeviceCheckedMessage, 0, 0);
+    EXPECT_EQ(1, fake_->checkResults.load());
 }
 
 TEST_F(MainFrameTest, DropsAreAllowedWithAReadyPlayerUnlessTheCoordinatorHoldsThemOff) {

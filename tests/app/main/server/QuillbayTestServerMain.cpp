@@ -21,8 +21,8 @@ public:
         coordinator_.JoinRun();
     }
     // The window's own actions are not what the script tests drive.
-    void OnDeviceStateChanged() override {}
-    void MarkActiveDeviceModified() override {}
+    void OnDeviceStateChanged(bool) override {}
+    void OnDeviceChecked() override {}
     void OpenSettingsSheet() override {}
     void OpenDeleteDialog(int) override {}
     void OpenSyncSelectDialog(int) override {}
