@@ -149,7 +149,13 @@ HRESULT CMSCDeviceController::ToggleRegistration(bool* registeredNow) {
     if (RootFileExists(kCarAudioMarkerName)) {
         const std::wstring marker = root_ + kCarAudioMarkerName;
         SetFileAttributesW(marker.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(marker.c_str());
+        // The marker is what makes the drive a car-audio unit: it stays registered, hidden as
+        // before, while a look still finds the marker, whatever the delete answered.
+        if (!DeleteAndLook(marker)) {
+            SetFileAttributesW(marker.c_str(), FILE_ATTRIBUTE_HIDDEN);
+            if (registeredNow) *registeredNow = true;
+            return E_FAIL;
+        }
         if (CQBTreeNode* moodFiles = BuildMoodFileTree()) {
             DeleteTreeFiles(moodFiles, 0);
             RemoveDirectoryW(moodFiles->GetPath().c_str());

@@ -232,13 +232,15 @@ bool CMTPDeviceController::DeleteCarAudioTree(CWpdContentAccess& access) {
     std::wstring carAudio;
     if (!FindCarAudioFolder(access, &carAudio)) return true;
     std::vector<std::wstring> folders;
-    for (const auto& file : CarAudioFiles(access, carAudio, &folders)) access.Delete(file.first);
+    for (const auto& file : CarAudioFiles(access, carAudio, &folders)) DeleteAndLook(access, file.first, carAudio);
     for (const std::wstring& folder : folders) {
         ForgetFolder(folder);
-        access.Delete(folder);
+        DeleteAndLook(access, folder, carAudio);
     }
     ForgetFolder(carAudio);
-    return SUCCEEDED(access.Delete(carAudio));
+    std::wstring parent;
+    if (!access.ReadString(carAudio, WPD_OBJECT_PARENT_ID, &parent)) return false;
+    return SUCCEEDED(DeleteAndLook(access, carAudio, parent));
 }
 
 bool CMTPDeviceController::CreateCarAudioFolders(CWpdContentAccess& access) {
@@ -311,8 +313,15 @@ HRESULT CMTPDeviceController::ToggleRegistration(bool* registeredNow) {
     CWpdContentAccess access(device.Get(), deviceLock_);
     std::wstring marker;
     if (FileExists(kCarAudioMarkerName, &marker)) {
-        HRESULT hr = access.Delete(marker);
-        if (FAILED(hr)) return hr;
+        // The marker is what makes the player a car-audio unit: it is deregistered only once a
+        // look shows the marker gone, whatever the delete answered.
+        std::wstring storage;
+        HRESULT hr = E_FAIL;
+        if (access.ReadString(marker, WPD_OBJECT_PARENT_ID, &storage)) hr = DeleteAndLook(access, marker, storage);
+        if (FAILED(hr)) {
+            if (registeredNow) *registeredNow = true;
+            return hr;
+        }
         DeleteCarAudioTree(access);
         if (registeredNow) *registeredNow = false;
         return S_OK;

@@ -165,6 +165,27 @@ TEST_F(DriveFoldersTest, ToggleRegistrationTwiceRestoresThePlayer) {
     EXPECT_TRUE(Exists(marker));
 }
 
+// A drive that answers the marker's delete with success and keeps it is still a car-audio unit.
+TEST_F(DriveFoldersTest, AMarkerTheDriveKeepsLeavesThePlayerRegistered) {
+    const std::wstring marker = root_ + L"Carvell.dat";
+    const std::wstring folder = root_ + L"Tavrel_Automotive";
+    bool registered = false;
+    ASSERT_EQ(controller_.ToggleRegistration(&registered), S_OK);
+    ASSERT_TRUE(registered);
+
+    facts_.KeepDeletedFiles(true);
+    EXPECT_EQ(controller_.ToggleRegistration(&registered), E_FAIL);
+    facts_.KeepDeletedFiles(false);
+    EXPECT_TRUE(registered);
+    EXPECT_TRUE(IsHiddenPath(marker));
+    EXPECT_TRUE(IsHiddenPath(folder + L"\\HVC"));
+
+    EXPECT_EQ(controller_.ToggleRegistration(&registered), S_OK);
+    EXPECT_FALSE(registered);
+    EXPECT_FALSE(Exists(marker));
+    EXPECT_FALSE(Exists(folder));
+}
+
 TEST_F(DriveFoldersTest, TheMoodFileTreeListsEveryCarAudioName) {
     EXPECT_EQ(controller_.BuildMoodFileTree(), nullptr) << "no car-audio folder yet";
     controller_.CreateHiddenFolder(L"Tavrel_Automotive\\");

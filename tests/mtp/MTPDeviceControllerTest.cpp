@@ -504,6 +504,29 @@ TEST_F(MtpControllerTest, RegistrationToggledTwiceLeavesNoMarkerAndNoCarAudioFol
     EXPECT_TRUE(ObjectAt(L"Tavrel_Automotive").empty());
 }
 
+// A player that answers the marker's delete with done and keeps it is still a car-audio unit.
+TEST_F(MtpControllerTest, AMarkerThePlayerKeepsLeavesItRegistered) {
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    CScratchFolder local;
+    controller_.SetLocalDataFolder(local.Path());
+    bool registered = false;
+    ASSERT_EQ(S_OK, controller_.ToggleRegistration(&registered));
+    ASSERT_TRUE(registered);
+
+    standin_.ArmFault(kWpdFaultDeleteKept, 1);
+    EXPECT_TRUE(FAILED(controller_.ToggleRegistration(&registered)));
+    standin_.ArmFault(kWpdFaultDeleteKept, 0);
+    EXPECT_TRUE(registered);
+    EXPECT_FALSE(ObjectAt(L"Carvell.dat").empty());
+    EXPECT_FALSE(ObjectAt(L"Tavrel_Automotive\\HVC").empty());
+
+    ASSERT_EQ(S_OK, controller_.ToggleRegistration(&registered));
+    EXPECT_FALSE(registered);
+    EXPECT_TRUE(ObjectAt(L"Carvell.dat").empty());
+    EXPECT_TRUE(ObjectAt(L"Tavrel_Automotive").empty());
+}
+
 TEST_F(MtpControllerTest, CarAudioFilesCopyToTheLocalDataFolder) {
     std::wstring folder = AttachPlayer(L"dev1");
     CScratchFolder playerFiles;
