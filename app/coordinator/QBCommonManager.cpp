@@ -19,6 +19,8 @@ CQBCommonManager::CQBCommonManager(Options options)
       lookupGroup_(options.lookupFolders),
       movieConvert_(options.converter ? CMovieConvertManager(std::move(options.converter))
                                       : CMovieConvertManager()) {
+    SetRunSerial(runs_, {&contents_, &movieConvert_, &checker_, &dataInsert_, &transfer_},
+                 {&lookupGroup_, &analysisGroup_});
     contents_.SetCoordinator(this);
     contents_.SetITunesClientFactory(&CSushiController::Create);
     if (!options.dataFolder.empty()) {

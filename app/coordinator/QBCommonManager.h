@@ -22,6 +22,7 @@
 #include "library/analysis/AnalysisManagerGroup.h"
 #include "library/analysis/VexalChecker.h"
 #include "library/cdlookup/CDDBManagerGroup.h"
+#include "library/content/RunSerial.h"
 #include "library/content/ThreadBase.h"
 #include "library/contents/ContentsManager.h"
 #include "library/contents/QBCommonManagerBase.h"
@@ -257,6 +258,8 @@ private:
                            unsigned* threadId = nullptr);
     std::wstring SyncPresetText();
 
+    // Before the stages, which hold it.
+    CRunSerial runs_;
     CContentsManager contents_;
     CAnalysisManagerGroup analysisGroup_;
     CDataInsertManager dataInsert_;

@@ -43,6 +43,9 @@ void CQBCommonManager::StopStages() {
 }
 
 bool CQBCommonManager::CancelRun(bool endReport) {
+    // From here on, whatever the run's stages give back is dropped wherever it arrives, also
+    // after a helper given up below.
+    runs_.EndRun();
     // The stages' items in work may be waiting in SendMessageW for the window's thread, which may
     // be this one: the stages are stopped from a helper thread while this one answers them.
     HANDLE helper = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CancelThreadEntry, this, 0, nullptr));

@@ -14,7 +14,11 @@ namespace {
 // The hang catchers: three times the bounds (cancel 2 s, exit 5 s), for a loaded, emulated machine.
 constexpr UINT kCancelCatchMs = 6000;
 constexpr UINT kExitCatchMs = 15000;
+// Long enough to outlast a Cancel and to start the next run behind it.
+constexpr DWORD kHoldMs = 6000;
 constexpr DWORD kWaitMs = 120000;
+
+std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
 class CoordinatorStallTest : public MtpControllerTest {
 protected:
@@ -51,6 +55,12 @@ protected:
         driver_->Run(paths);
         EXPECT_TRUE(PumpUntil([&] { return standin_.HeldCalls() > held; }, kWaitMs));
         return paths;
+    }
+    // Drops the songs as a script does and waits for the run's end.
+    void RunToEnd(const std::vector<std::wstring>& paths) {
+        const int ends = driver_->events.Count(IAutomationEvents::kEnd);
+        driver_->Run(paths);
+        ASSERT_TRUE(WaitPumping(driver_->events, IAutomationEvents::kEnd, ends + 1, kWaitMs));
     }
     // The songs of the run that are on the player, read through a connection of the test's own.
     std::vector<std::wstring> Landed(const std::vector<std::wstring>& paths) {
@@ -130,4 +140,41 @@ TEST_F(CoordinatorStallTest, AWriteLeftBehindAtTheExitNeverReachesTheWindowAgain
 
     ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
     EXPECT_EQ(touched, frame_.Touches()) << testing::PrintToString(frame_.Calls());
+}
+
+// The player holds the check "is this song on the player?" past a Cancel, which gives up waiting
+// for it. When the player answers at last, the song belongs to a run that has ended: whether the
+// answer is no (the song would be written) or yes (it would be listed as there already and counted
+// done), nothing of it reaches the player, the next run's count or the next run's report.
+TEST_F(CoordinatorStallTest, ASongCancelledDuringAHeldExistenceCheckTouchesNoLaterRun) {
+    struct Case {
+        const char* name;
+        bool onPlayerBefore;
+    };
+    const Case cases[] = {{"not on the player", false}, {"on the player already", true}};
+    Connect();
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::vector<std::wstring> cancelled = driver_->Songs(1);
+        if (each.onPlayerBefore) RunToEnd(cancelled);
+        const size_t landedBefore = Landed(cancelled).size();
+
+        const LONG held = standin_.HeldCalls();
+        standin_.Stall(kWpdStallList, 1, kHoldMs);
+        driver_->Run(cancelled);
+        ASSERT_TRUE(PumpUntil([&] { return standin_.HeldCalls() > held; }, kWaitMs));
+        const ProbedRun cancel =
+            RunProbed(frame_.Window(), kCancelCatchMs, [this] { driver_->coordinator->OnCancel(1); });
+        EXPECT_EQ(0, cancel.unanswered) << "longest round trip " << cancel.longestMs;
+
+        // Started while the player still holds the check; it ends with its own song written.
+        const std::vector<std::wstring> next = driver_->Songs(1);
+        RunToEnd(next);
+        EXPECT_EQ(1u, Landed(next).size()) << "the run ended before its song was on the player";
+        EXPECT_EQ(std::wstring::npos, driver_->coordinator->GetRunReport().find(FileNameOf(cancelled[0])))
+            << testing::PrintToString(driver_->coordinator->GetRunReport());
+        EXPECT_TRUE(PumpUntil([this] { return driver_->coordinator->TransferStage().IsIdle(); }, kWaitMs));
+        EXPECT_EQ(landedBefore, Landed(cancelled).size()) << testing::PrintToString(Landed(cancelled));
+        EXPECT_FALSE(driver_->coordinator->IsBusy());
+    }
 }
