@@ -59,10 +59,12 @@ void CRunnableTNContentHandler::AddContents(CTNContent** contents, unsigned coun
     }
 }
 
-void CRunnableTNContentHandler::Reset() {
+void CRunnableTNContentHandler::Reset() { ResetWithin(stopTimeout_); }
+
+void CRunnableTNContentHandler::ResetWithin(DWORD waitMs) {
     const DWORD start = GetTickCount();
     currentLock_.Enter();
-    while (current_ != nullptr && GetTickCount() - start < stopTimeout_) {
+    while (current_ != nullptr && GetTickCount() - start < waitMs) {
         currentLock_.Leave();
         Sleep(10);
         currentLock_.Enter();

@@ -13,6 +13,10 @@ namespace {
 // How long a stop waits for each worker: the request worker gives a stalled iTunes call up well
 // within it.
 constexpr DWORD kJoinTimeoutMs = 3000;
+// How long a reset waits for both workers together. An iTunes call sees the cancel within a
+// moment; a player that holds an existence check is not waited for: the check's content belongs
+// to the run that ended and is dropped when the player answers.
+constexpr DWORD kResetWaitMs = 1000;
 
 }  // namespace
 
@@ -573,7 +577,12 @@ void CContentsManager::Reset() {
     DeleteQueuedItems();
     // Workers may be inside SendMessageW to this (UI) thread: keep answering while waiting. An iTunes
     // call the request worker waits in is given up within a moment of the cancel above.
-    if (requestWorker_.thread) WaitPumpingSentMessages(requestWorker_.idle, kJoinTimeoutMs);
-    if (itemWorker_.thread) WaitPumpingSentMessages(itemWorker_.idle, kJoinTimeoutMs);
+    const DWORD start = GetTickCount();
+    const auto waitLeft = [start] {
+        const DWORD spent = GetTickCount() - start;
+        return spent < kResetWaitMs ? kResetWaitMs - spent : 0;
+    };
+    if (requestWorker_.thread) WaitPumpingSentMessages(requestWorker_.idle, waitLeft());
+    if (itemWorker_.thread) WaitPumpingSentMessages(itemWorker_.idle, waitLeft());
     CRunnableTNContentHandler::Reset();
 }

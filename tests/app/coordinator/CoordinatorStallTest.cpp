@@ -6,6 +6,9 @@
 #include "tests/mtp/MtpTestSupport.h"
 #include "tests/util/WindowProbe.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "library/util/LeftBehindWork.h"
 #include "library/util/Settings.h"
 
@@ -14,8 +17,13 @@ namespace {
 // The hang catchers: three times the bounds (cancel 2 s, exit 5 s), for a loaded, emulated machine.
 constexpr UINT kCancelCatchMs = 6000;
 constexpr UINT kExitCatchMs = 15000;
+// A Cancel while the player holds a write and, behind it, the check of the next song, waits for
+// neither: one and a half times its 2 s bound catches one that waits for them.
+constexpr UINT kLeftBehindCancelCatchMs = 3000;
 // Long enough to outlast a Cancel and to start the next run behind it.
 constexpr DWORD kHoldMs = 6000;
+// Outlasts the write's and the check's stop time-outs together.
+constexpr DWORD kLongHoldMs = 9000;
 constexpr DWORD kWaitMs = 120000;
 
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
@@ -61,6 +69,15 @@ protected:
         const int ends = driver_->events.Count(IAutomationEvents::kEnd);
         driver_->Run(paths);
         ASSERT_TRUE(WaitPumping(driver_->events, IAutomationEvents::kEnd, ends + 1, kWaitMs));
+    }
+    // A run whose first write the player holds, holding every other call of its own as a driver
+    // does, and a song dropped behind it whose check "is it on the player?" waits for that write.
+    void HoldWriteAndCheck(DWORD holdMs) {
+        standin_.StallHoldsPlayer(true);
+        RunIntoStall(holdMs);
+        driver_->Run(driver_->Songs(1));
+        // Time for the contents stage to take the song and ask the player.
+        PumpUntil([] { return false; }, 500);
     }
     // The songs of the run that are on the player, read through a connection of the test's own.
     std::vector<std::wstring> Landed(const std::vector<std::wstring>& paths) {
@@ -177,4 +194,32 @@ TEST_F(CoordinatorStallTest, ASongCancelledDuringAHeldExistenceCheckTouchesNoLat
         EXPECT_EQ(landedBefore, Landed(cancelled).size()) << testing::PrintToString(Landed(cancelled));
         EXPECT_FALSE(driver_->coordinator->IsBusy());
     }
+}
+
+// Cancels while the player holds a write and the next song's check behind it: neither is waited
+// for, the window answers throughout, and the next run writes again. QB_CANCEL_ROUNDS sets how many
+// Cancels (3 unless set); each one's time is printed.
+TEST_F(CoordinatorStallTest, CancelsWithAWriteLeftBehindComeBackPromptly) {
+    const char* roundsText = std::getenv("QB_CANCEL_ROUNDS");
+    const int rounds = roundsText != nullptr ? std::max(1, std::atoi(roundsText)) : 3;
+    Connect();
+    ULONGLONG longest = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        HoldWriteAndCheck(kLongHoldMs);
+        const ProbedRun cancel =
+            RunProbed(frame_.Window(), kLeftBehindCancelCatchMs, [this] { driver_->coordinator->OnCancel(1); });
+        std::printf("cancel %d: %llu ms, longest round trip %llu ms\n", round + 1, cancel.tookMs, cancel.longestMs);
+        longest = std::max(longest, cancel.tookMs);
+        EXPECT_LT(cancel.tookMs, kLeftBehindCancelCatchMs);
+        EXPECT_EQ(0, cancel.unanswered) << "longest round trip " << cancel.longestMs;
+        EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
+        ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
+        ASSERT_TRUE(PumpUntil([this] { return driver_->coordinator->TransferStage().IsIdle(); }, kWaitMs));
+    }
+    std::printf("longest cancel of %d: %llu ms\n", rounds, longest);
+    standin_.StallHoldsPlayer(false);
+    const std::vector<std::wstring> next = driver_->Songs(2);
+    RunToEnd(next);
+    EXPECT_EQ(2u, Landed(next).size());
 }
