@@ -34,6 +34,8 @@ CQBCommonManager::~CQBCommonManager() {
                                   &analysisGroup_, &dataInsert_, &transfer_};
     for (ITNContentHandler* stage : chain) stage->SetNext(nullptr);
     Shutdown();
+    // Deleted only once no stop helper is left behind (CLeftBehindWork).
+    if (stopHelper_ != nullptr) CloseHandle(stopHelper_);
 }
 
 HRESULT CQBCommonManager::Initialize() {

@@ -96,6 +96,8 @@ public:
 
     // Runs.
     bool CancelRun(bool endReport);
+    // How long a Cancel waits for the stages to stop before it leaves the rest to its helper.
+    void SetCancelWait(DWORD waitMs) { cancelWaitMs_ = waitMs; }
     bool OnRunFinished();
     int WriteRunReport();
     std::wstring GetRunReport();
@@ -241,7 +243,8 @@ private:
     // The window back to idle at a run's end, offering the run's report when one was composed.
     void ShowRunEnded(bool reported);
     void OpenRun(RunOpening opening, const RunRequest& request);
-    // Empties every queue, ends every stage's item in work and zeroes the counters.
+    // Empties every queue and ends every stage's item in work, for every Cancel that comes while
+    // it runs.
     void StopStages();
     void ClearResultLists();
     void SetMovieOutputSize();
@@ -292,6 +295,12 @@ private:
     // automation of no second end. A cancel tells of its end in every case.
     std::atomic<bool> runEnded_{false};
     bool lookupTimerStarted_ = false;
+    // The thread of StopStages; busy until it has stopped the stages for the last Cancel.
+    HANDLE stopHelper_ = nullptr;
+    // Every stage's reset honours a time-out of its own; this only catches one that does not.
+    DWORD cancelWaitMs_ = 10000;
+    bool stopHelperBusy_ = false;
+    CCriticalSection stopHelperLock_;
 
     IAutomationEvents* events_ = nullptr;
     ICoordinatorDialogs* dialogs_ = nullptr;

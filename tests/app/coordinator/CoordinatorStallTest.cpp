@@ -4,6 +4,7 @@
 #include "tests/app/coordinator/RecordingFrame.h"
 #include "tests/app/coordinator/RunDriver.h"
 #include "tests/mtp/MtpTestSupport.h"
+#include "tests/support/ProcessWatch.h"
 #include "tests/util/WindowProbe.h"
 
 #include <algorithm>
@@ -219,6 +220,38 @@ TEST_F(CoordinatorStallTest, CancelsWithAWriteLeftBehindComeBackPromptly) {
     }
     std::printf("longest cancel of %d: %llu ms\n", rounds, longest);
     standin_.StallHoldsPlayer(false);
+    const std::vector<std::wstring> next = driver_->Songs(2);
+    RunToEnd(next);
+    EXPECT_EQ(2u, Landed(next).size());
+}
+
+// A Cancel that gave up waiting for its helper (the contents stage still waits for the check the
+// player holds) leaves the helper to finish alone: the run started right after the Cancel keeps
+// its count and ends with its songs on the player.
+TEST_F(CoordinatorStallTest, ACancelHelperLeftToFinishAloneTouchesNoLaterRun) {
+    Connect();
+    driver_->coordinator->SetCancelWait(100);
+    HoldWriteAndCheck(kHoldMs);
+    driver_->coordinator->OnCancel(0);
+    const std::vector<std::wstring> next = driver_->Songs(2);
+    RunToEnd(next);
+    EXPECT_EQ(2u, Landed(next).size());
+    EXPECT_FALSE(driver_->coordinator->IsBusy());
+}
+
+// A second Cancel while the first one's helper still stops the stages leaves the stop to that
+// helper instead of starting another on the same stages; the next run writes again.
+TEST_F(CoordinatorStallTest, ASecondCancelStartsNoSecondHelper) {
+    Connect();
+    driver_->coordinator->SetCancelWait(100);
+    HoldWriteAndCheck(kHoldMs);
+    driver_->coordinator->OnCancel(0);
+    const int threads = ThreadCountOf(GetCurrentProcessId());
+    driver_->coordinator->OnCancel(0);
+    EXPECT_LE(ThreadCountOf(GetCurrentProcessId()), threads) << "a second helper stops the same stages";
+
+    ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return driver_->coordinator->TransferStage().IsIdle(); }, kWaitMs));
     const std::vector<std::wstring> next = driver_->Songs(2);
     RunToEnd(next);
     EXPECT_EQ(2u, Landed(next).size());
