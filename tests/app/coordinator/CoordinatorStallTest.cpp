@@ -29,6 +29,14 @@ constexpr DWORD kWaitMs = 120000;
 
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
+// The fewest threads the process ran in a few counts back to back: a thread that comes and goes
+// meanwhile (Wine's own, a probe's) does not count.
+int SteadyThreadCount() {
+    int fewest = ThreadCountOf(GetCurrentProcessId());
+    for (int sample = 0; sample < 3; ++sample) fewest = std::min(fewest, ThreadCountOf(GetCurrentProcessId()));
+    return fewest;
+}
+
 class CoordinatorStallTest : public MtpControllerTest {
 protected:
     void SetUp() override {
@@ -246,9 +254,9 @@ TEST_F(CoordinatorStallTest, ASecondCancelStartsNoSecondHelper) {
     driver_->coordinator->SetCancelWait(100);
     HoldWriteAndCheck(kHoldMs);
     driver_->coordinator->OnCancel(0);
-    const int threads = ThreadCountOf(GetCurrentProcessId());
+    const int threads = SteadyThreadCount();
     driver_->coordinator->OnCancel(0);
-    EXPECT_LE(ThreadCountOf(GetCurrentProcessId()), threads) << "a second helper stops the same stages";
+    EXPECT_LE(SteadyThreadCount(), threads) << "a second helper stops the same stages";
 
     ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
     ASSERT_TRUE(PumpUntil([this] { return driver_->coordinator->TransferStage().IsIdle(); }, kWaitMs));
