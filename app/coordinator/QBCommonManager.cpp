@@ -20,6 +20,8 @@ CQBCommonManager::CQBCommonManager(Options options)
       movieConvert_(options.converter ? CMovieConvertManager(std::move(options.converter))
                                       : CMovieConvertManager()),
       deviceCheckWorker_([this](uint32_t answered, uint32_t wishes) { RunDeviceCheck(answered, wishes); }) {
+    SetRunSerial(runs_, {&contents_, &movieConvert_, &checker_, &dataInsert_, &transfer_},
+                 {&lookupGroup_, &analysisGroup_});
     contents_.SetCoordinator(this);
     contents_.SetITunesClientFactory(&CSushiController::Create);
     if (!options.dataFolder.empty()) {
@@ -33,6 +35,8 @@ CQBCommonManager::~CQBCommonManager() {
                                   &analysisGroup_, &dataInsert_, &transfer_};
     for (ITNContentHandler* stage : chain) stage->SetNext(nullptr);
     Shutdown();
+    // Deleted only once no stop helper is left behind (CLeftBehindWork).
+    if (stopHelper_ != nullptr) CloseHandle(stopHelper_);
 }
 
 HRESULT CQBCommonManager::Initialize() {

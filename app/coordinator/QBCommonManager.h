@@ -23,6 +23,7 @@
 #include "library/analysis/AnalysisManagerGroup.h"
 #include "library/analysis/VexalChecker.h"
 #include "library/cdlookup/CDDBManagerGroup.h"
+#include "library/content/RunSerial.h"
 #include "library/content/ThreadBase.h"
 #include "library/contents/ContentsManager.h"
 #include "library/contents/QBCommonManagerBase.h"
@@ -97,6 +98,8 @@ public:
 
     // Runs.
     bool CancelRun(bool endReport);
+    // How long a Cancel waits for the stages to stop before it leaves the rest to its helper.
+    void SetCancelWait(DWORD waitMs) { cancelWaitMs_ = waitMs; }
     bool OnRunFinished();
     int WriteRunReport();
     std::wstring GetRunReport();
@@ -250,7 +253,8 @@ private:
     // The window back to idle at a run's end, offering the run's report when one was composed.
     void ShowRunEnded(bool reported);
     void OpenRun(RunOpening opening, const RunRequest& request);
-    // Empties every queue, ends every stage's item in work and zeroes the counters.
+    // Empties every queue and ends every stage's item in work, for every Cancel that comes while
+    // it runs.
     void StopStages();
     void ClearResultLists();
     void SetMovieOutputSize();
@@ -289,6 +293,8 @@ private:
                            unsigned* threadId = nullptr);
     std::wstring SyncPresetText();
 
+    // Before the stages, which hold it.
+    CRunSerial runs_;
     CAnalysisManagerGroup analysisGroup_;
     CDataInsertManager dataInsert_;
     CTransferManager transfer_;
@@ -322,6 +328,12 @@ private:
     // automation of no second end. A cancel tells of its end in every case.
     std::atomic<bool> runEnded_{false};
     bool lookupTimerStarted_ = false;
+    // The thread of StopStages; busy until it has stopped the stages for the last Cancel.
+    HANDLE stopHelper_ = nullptr;
+    // Every stage's reset honours a time-out of its own; this only catches one that does not.
+    DWORD cancelWaitMs_ = 10000;
+    bool stopHelperBusy_ = false;
+    CCriticalSection stopHelperLock_;
 
     IAutomationEvents* events_ = nullptr;
     ICoordinatorDialogs* dialogs_ = nullptr;

@@ -10,14 +10,6 @@
 
 using namespace coordinator;
 
-namespace {
-
-// Every stage's reset honours a time-out of its own; this only catches one that does not.
-constexpr DWORD kStopStagesWaitMs = 10000;
-
-}  // namespace
-
-
 unsigned __stdcall CQBCommonManager::CancelThreadEntry(void* self) {
     static_cast<CQBCommonManager*>(self)->StopStages();
     return 0;
@@ -25,32 +17,59 @@ unsigned __stdcall CQBCommonManager::CancelThreadEntry(void* self) {
 
 void CQBCommonManager::StopStages() {
     CRunnableTNContentHandler* runnable[] = {&contents_, &movieConvert_, &checker_, &dataInsert_, &transfer_};
-    for (CRunnableTNContentHandler* stage : runnable) stage->Cancel();
-    lookupGroup_.CancelAll();
-    analysisGroup_.CancelAll();
-    movieConvert_.Cancel();
-    transfer_.CancelTransfer();
+    for (;;) {
+        const uint32_t stoppedFor = runs_.Current();
+        for (CRunnableTNContentHandler* stage : runnable) stage->Cancel();
+        lookupGroup_.CancelAll();
+        analysisGroup_.CancelAll();
+        movieConvert_.Cancel();
+        transfer_.CancelTransfer();
 
-    for (CRunnableTNContentHandler* stage : runnable) {
-        stage->Reset();
-        if (!stage->IsAccepting()) stage->WaitAccepting();
+        for (CRunnableTNContentHandler* stage : runnable) {
+            stage->Reset();
+            if (!stage->IsAccepting()) stage->WaitAccepting();
+        }
+        lookupGroup_.Reset();
+        analysisGroup_.Reset();
+        lookupGroup_.WaitAllAccepting();
+        analysisGroup_.WaitAllAccepting();
+        // A Cancel that came meanwhile left its stop to this helper: the stages go round again
+        // for it, so they are never opened under a later Cancel that is still closing them.
+        CScopedLock lock(stopHelperLock_);
+        if (runs_.Current() == stoppedFor) {
+            stopHelperBusy_ = false;
+            return;
+        }
     }
-    lookupGroup_.Reset();
-    analysisGroup_.Reset();
-    lookupGroup_.WaitAllAccepting();
-    analysisGroup_.WaitAllAccepting();
-    ResetStageCounters();
 }
 
 bool CQBCommonManager::CancelRun(bool endReport) {
-    // The stages' items in work may be waiting in SendMessageW for the window's thread, which may
-    // be this one: the stages are stopped from a helper thread while this one answers them.
-    HANDLE helper = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CancelThreadEntry, this, 0, nullptr));
-    if (helper != nullptr) {
-        if (!WaitPumpingSentMessages(helper, kStopStagesWaitMs)) CLeftBehindWork::Join(helper);
-        CloseHandle(helper);
-    } else {
+    // From here on, whatever the run's stages give back is dropped wherever it arrives, also
+    // after a helper given up below: the counters zeroed now stay the next run's alone.
+    runs_.EndRun();
+    ResetStageCounters();
+    bool helperRuns = false;
+    {
+        CScopedLock lock(stopHelperLock_);
+        // One helper at a time: one still stopping the stages for an earlier Cancel (given up on
+        // then) stops them again for this one.
+        helperRuns = stopHelperBusy_;
+        if (!helperRuns) {
+            if (stopHelper_ != nullptr) CloseHandle(stopHelper_);
+            // The stages' items in work may be waiting in SendMessageW for the window's thread,
+            // which may be this one: the stages are stopped from a helper thread while this one
+            // answers them.
+            stopHelper_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CancelThreadEntry, this, 0, nullptr));
+            stopHelperBusy_ = helperRuns = stopHelper_ != nullptr;
+        }
+    }
+    if (!helperRuns) {
         StopStages();
+    } else if (WaitPumpingSentMessages(stopHelper_, cancelWaitMs_)) {
+        // Counted in the moment between the run's end and the cancel of its stage.
+        ResetStageCounters();
+    } else {
+        CLeftBehindWork::Join(stopHelper_);
     }
     const bool reported = endReport ? OnRunFinished() : false;
     // A script that cancels waits for the end, also when the run had ended already; the run has

@@ -36,6 +36,10 @@ HRESULT CParallelRunnableTNContentHandler::CSplitter::Stop() {
 }
 
 void CParallelRunnableTNContentHandler::CSplitter::PostContent(CTNContent* content) {
+    if (IsOfEndedRun(content)) {
+        delete content;
+        return;
+    }
     {
         CScopedLock lock(queueLock_);
         if (FAILED(waiting_.Push(content))) delete content;

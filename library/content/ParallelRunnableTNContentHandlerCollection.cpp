@@ -11,8 +11,15 @@ CParallelRunnableTNContentHandlerCollection::~CParallelRunnableTNContentHandlerC
 void CParallelRunnableTNContentHandlerCollection::AddHandler(CParallelRunnableTNContentHandler* handler) {
     if (handler == nullptr) return;
     members_.insert(handler);
+    handler->SetRunSerial(runs_);
     splitter_.AddMember(handler);
     handler->SetOwner(&splitter_);
+}
+
+void CParallelRunnableTNContentHandlerCollection::SetRunSerial(const CRunSerial* runs) {
+    runs_ = runs;
+    splitter_.SetRunSerial(runs);
+    for (CParallelRunnableTNContentHandler* member : members_) member->SetRunSerial(runs);
 }
 
 HRESULT CParallelRunnableTNContentHandlerCollection::Start() {

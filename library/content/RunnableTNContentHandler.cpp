@@ -33,7 +33,7 @@ HRESULT CRunnableTNContentHandler::Stop() {
 void CRunnableTNContentHandler::PostContent(CTNContent* content) {
     {
         CScopedLock lock(queueLock_);
-        if (!IsAccepting() || FAILED(contents_.Push(content))) delete content;
+        if (!IsAccepting() || IsOfEndedRun(content) || FAILED(contents_.Push(content))) delete content;
     }
     ScheduleNext();
 }
@@ -59,10 +59,12 @@ void CRunnableTNContentHandler::AddContents(CTNContent** contents, unsigned coun
     }
 }
 
-void CRunnableTNContentHandler::Reset() {
+void CRunnableTNContentHandler::Reset() { ResetWithin(stopTimeout_); }
+
+void CRunnableTNContentHandler::ResetWithin(DWORD waitMs) {
     const DWORD start = GetTickCount();
     currentLock_.Enter();
-    while (current_ != nullptr && GetTickCount() - start < stopTimeout_) {
+    while (current_ != nullptr && GetTickCount() - start < waitMs) {
         currentLock_.Leave();
         Sleep(10);
         currentLock_.Enter();
@@ -125,7 +127,7 @@ void CRunnableTNContentHandler::ForwardCurrent() {
         abandoned_ = nullptr;
     }
     if (finished != nullptr) {
-        if (IsAccepting() && !abandoned) {
+        if (IsAccepting() && !abandoned && !IsOfEndedRun(finished)) {
             AddContent(finished);
         } else {
             delete finished;
@@ -159,6 +161,7 @@ void CRunnableTNContentHandler::OnMessage(CThreadMessage* message) {
     // Cleared before the pop: a content queued after it schedules a pickup of its own.
     pickupPending_ = false;
     CTNContent* taken = nullptr;
+    bool dropped = false;
     {
         // Not held through the work: a Reset waits for the content in work only up to the stop
         // time-out, and a stalled call must not hold it beyond.
@@ -167,11 +170,21 @@ void CRunnableTNContentHandler::OnMessage(CThreadMessage* message) {
         // A content still current is in work elsewhere (a stage that finishes on another
         // thread): it is never handed to ProcessContent twice.
         if (IsAccepting() && current_ == nullptr && SUCCEEDED(contents_.Pop(&current_))) taken = current_;
+        // Queued before its run was cancelled: nothing of it is worked.
+        if (IsOfEndedRun(taken)) {
+            delete taken;
+            current_ = nullptr;
+            taken = nullptr;
+            dropped = true;
+        }
         // Turned on with the pop, under the queue lock: IsIdle never sees a content that has
         // left the queue but is not yet in work.
         if (taken != nullptr) busy_ = true;
     }
-    if (taken == nullptr) return;
+    if (taken == nullptr) {
+        if (dropped) ScheduleNext();
+        return;
+    }
     ProcessContent(taken);
     busy_ = false;
 }

@@ -46,6 +46,9 @@ public:
 protected:
     virtual void ProcessContent(CTNContent* content) = 0;
 
+    // Reset with a wait of its own for the content in work: 0 when that work is known to be given
+    // up already.
+    void ResetWithin(DWORD waitMs);
     // Hands the current content on (or deletes it when cancelled) and asks for the next one.
     void ForwardCurrent();
     // Deletes the current content without handing it on (its work was given up) and asks for

@@ -32,8 +32,26 @@ void CTNContentHandler::Reset() {
     total_ = 0;
 }
 
+uint32_t CTNContentHandler::CurrentRun() const {
+    const CRunSerial* runs = runs_;
+    return runs != nullptr ? runs->Current() : 0;
+}
+
+bool CTNContentHandler::HasRunEnded(uint32_t run) const {
+    const CRunSerial* runs = runs_;
+    return runs != nullptr && runs->HasEnded(run);
+}
+
+bool CTNContentHandler::IsOfEndedRun(const CTNContent* content) const {
+    return content != nullptr && HasRunEnded(content->run);
+}
+
 void CTNContentHandler::AddContent(CTNContent* content) {
     if (content == nullptr) return;
+    if (IsOfEndedRun(content)) {
+        delete content;
+        return;
+    }
     {
         CScopedLock lock(counterLock_);
         // No producer makes kinds or statuses outside the tables; such a content counts in the

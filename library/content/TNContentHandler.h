@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "library/content/ITNContentHandler.h"
+#include "library/content/RunSerial.h"
 #include "library/util/ScopedWin.h"
 
 // The synchronous stage: counts each content by kind and status, then passes it straight to the
@@ -25,6 +27,9 @@ public:
     void AddContent(CTNContent* content) override;
     ~CTNContentHandler() override = default;
 
+    // The run numbers of the chain this stage is in; without them every record counts as current.
+    void SetRunSerial(const CRunSerial* runs) { runs_ = runs; }
+
     uint32_t GetTotalCount();
     void ResetTotalCount();
     // 0 for a kind or status out of range.
@@ -32,11 +37,18 @@ public:
     uint32_t GetStatusCount(uint32_t status);
 
 protected:
+    // The run a record made now is announced to; 0 without run numbers.
+    uint32_t CurrentRun() const;
+    bool HasRunEnded(uint32_t run) const;
+    // A record of a run that has ended is dropped before any stage acts on it.
+    bool IsOfEndedRun(const CTNContent* content) const;
+
     void AddOneToTotal();
     // Takes one content out of the total again (it stays counted by kind and status).
     void UncountFromTotal();
 
 private:
+    std::atomic<const CRunSerial*> runs_{nullptr};
     ITNContentHandler* next_ = nullptr;
     uint32_t kindCounts_[kKindCount] = {};
     uint32_t statusCounts_[kStatusCount] = {};

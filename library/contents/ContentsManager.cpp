@@ -18,6 +18,10 @@ constexpr DWORD kJoinTimeoutMs = 3000;
 // A worker that a reset waited for in vain is still in the same call, as a rule: the stop that
 // follows (the program's exit) gives it only this long.
 constexpr DWORD kGivenUpJoinMs = 250;
+// How long a reset waits for both workers together. An iTunes call sees the cancel within a
+// moment; a player that holds an existence check is not waited for: the check's content belongs
+// to the run that ended and is dropped when the player answers.
+constexpr DWORD kResetWaitMs = 1000;
 
 }  // namespace
 
@@ -213,14 +217,14 @@ void CContentsManager::ProgressChanged() {
     if (listener_) listener_->OnContentsProgress();
 }
 
-void CContentsManager::NotifyItemDone() {
-    if (coordinator_) coordinator_->NotifyItemDone();
+void CContentsManager::NotifyItemDone(uint32_t run) {
+    // A cancelled run's count is zeroed by the coordinator; late reports would spill into the next.
+    if (coordinator_ && !HasRunEnded(run)) coordinator_->NotifyItemDone();
 }
 
-void CContentsManager::NotifyItemsDone(int32_t count) {
-    // A cancelled run's count is zeroed by the coordinator; late reports would spill into the next.
+void CContentsManager::NotifyItemsDone(int32_t count, uint32_t run) {
     if (!IsAccepting()) return;
-    for (int32_t i = 0; i < count; ++i) NotifyItemDone();
+    for (int32_t i = 0; i < count; ++i) NotifyItemDone(run);
 }
 
 bool CContentsManager::ChainIdle() { return coordinator_ && !coordinator_->IsBusy(); }
@@ -245,10 +249,11 @@ void CContentsManager::QueueDrop(std::unique_ptr<Drop> drop) {
     requests_.push_back(QueuedWork{Request(), std::move(drop)});
 }
 
-bool CContentsManager::QueueFirst(const std::vector<Request>& requests) {
+bool CContentsManager::QueueFirst(std::vector<Request> requests, uint32_t run) {
     CScopedLock lock(requestLock_);
-    if (requestCancelled_) return false;
+    if (requestCancelled_ || HasRunEnded(run)) return false;
     for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
+        request->run = run;
         requests_.push_front(QueuedWork{*request, nullptr});
     }
     return true;
@@ -296,7 +301,7 @@ bool CContentsManager::ConnectForRequest() {
 
 void CContentsManager::OnITunesItem(CTNContent* content) {
     if (!content) return;
-    if (!IsAccepting()) {
+    if (!IsAccepting() || IsOfEndedRun(content)) {
         // Ownership came with the record: a cancelled run must not leak it.
         delete content;
         return;
@@ -309,9 +314,10 @@ void CContentsManager::OnITunesItem(CTNContent* content) {
 }
 
 IITunesLibraryClient::ItemSink CContentsManager::CountingSink(int32_t* handedOn, bool endsWithMarker,
-                                                              int32_t announced) {
-    return [this, handedOn, endsWithMarker, announced](CTNContent* content) {
+                                                              int32_t announced, uint32_t run) {
+    return [this, handedOn, endsWithMarker, announced, run](CTNContent* content) {
         if (!content) return;
+        content->run = run;
         // The empty kind-11 record that ends an enumeration or the podcast step stands for no
         // announced item: as the end of the enumeration (kind 9) it asks for the end-of-run check
         // instead of being counted done, which would finish more items than were announced.
@@ -334,7 +340,7 @@ IITunesLibraryClient::ItemSink CContentsManager::CountingSink(int32_t* handedOn,
 void CContentsManager::AddTransferRequest(int32_t kind, const std::wstring& value, int32_t parameter) {
     // This call may come on the window's thread: whatever asks iTunes, which may be slow or
     // stalled, is left to the request worker.
-    Request request{value, kind, parameter};
+    Request request{value, kind, parameter, CurrentRun()};
     switch (kind) {
     case 3:
     case 5:
@@ -381,7 +387,7 @@ void CContentsManager::WorkTrackCount(Request request) {
     }
     request.parameter = tracks;
     // A reset while iTunes counted: nothing of the request is announced.
-    if (!QueueFirst({request})) return;
+    if (!QueueFirst({request}, request.run)) return;
     RaiseAnnounced(tracks);
     ProgressChanged();
 }
@@ -436,6 +442,8 @@ void CContentsManager::RequestThread(Worker& worker) {
             requests_.pop_front();
             requestCancelled_ = false;
         }
+        // Queued for a run that a cancel has ended since.
+        if (HasRunEnded(work.drop ? work.drop->run : work.request.run)) continue;
         if (work.drop) {
             WorkDrop(*work.drop);
         } else if (work.tracksUncounted) {
@@ -481,7 +489,7 @@ void CContentsManager::Dispatch(const Request& request) {
         // sensible, so the item is refused instead of being worked.
         if (request.parameter < 0 || size_t(request.parameter) > request.value.size()) {
             Record(kListA, request.value);
-            NotifyItemDone();
+            NotifyItemDone(request.run);
             return;
         }
         ProcessPathRequest(request);
@@ -499,7 +507,7 @@ void CContentsManager::DispatchITunes(const Request& request) {
         switch (request.kind) {
         case 3:
         case 5:
-            NotifyItemDone();
+            NotifyItemDone(request.run);
             break;
         case 4: {
             int32_t parked = 0;
@@ -509,16 +517,16 @@ void CContentsManager::DispatchITunes(const Request& request) {
                 pending_.clear();
             }
             iTunesListName_.clear();
-            NotifyItemsDone(parked);
+            NotifyItemsDone(parked, request.run);
             break;
         }
         case 6:
-            NotifyItemsDone(announcedPodcasts_);
+            NotifyItemsDone(announcedPodcasts_, request.run);
             announcedPodcasts_ = 0;
             break;
         case 7:
             Record(kListD, request.value);
-            NotifyItemsDone(request.parameter);
+            NotifyItemsDone(request.parameter, request.run);
             break;
         default:
             break;
@@ -538,25 +546,26 @@ void CContentsManager::DispatchITunes(const Request& request) {
             }
             pending_.clear();
         }
-        client_->Enumerate(wanted, CountingSink(&handedOn, true, parked), iTunesListName_);
+        client_->Enumerate(wanted, CountingSink(&handedOn, true, parked, request.run), iTunesListName_);
         iTunesListName_.clear();
         // Wanted paths that iTunes did not hand on never travel down the chain.
-        if (parked > handedOn) NotifyItemsDone(parked - handedOn);
+        if (parked > handedOn) NotifyItemsDone(parked - handedOn, request.run);
         break;
     }
     case 5:
         ProcessPathRequest(request);
         break;
     case 6:
-        client_->ReadPodcasts(request.parameter, CountingSink(&handedOn, true, announcedPodcasts_));
-        if (announcedPodcasts_ > handedOn) NotifyItemsDone(announcedPodcasts_ - handedOn);
+        client_->ReadPodcasts(request.parameter, CountingSink(&handedOn, true, announcedPodcasts_, request.run));
+        if (announcedPodcasts_ > handedOn) NotifyItemsDone(announcedPodcasts_ - handedOn, request.run);
         announcedPodcasts_ = 0;
         break;
     case 7: {
         currentITunesObject_ = request.value;
-        const bool read = client_->ReadTracks(request.value, CountingSink(&handedOn, false, request.parameter));
+        const bool read =
+            client_->ReadTracks(request.value, CountingSink(&handedOn, false, request.parameter, request.run));
         if (!read) Record(kListD, request.value);
-        if (request.parameter > handedOn) NotifyItemsDone(request.parameter - handedOn);
+        if (request.parameter > handedOn) NotifyItemsDone(request.parameter - handedOn, request.run);
         break;
     }
     default:
@@ -617,8 +626,13 @@ void CContentsManager::Reset() {
     DeleteQueuedItems();
     // Workers may be inside SendMessageW to this (UI) thread: keep answering while waiting. An iTunes
     // call the request worker waits in is given up within a moment of the cancel above.
+    const DWORD start = GetTickCount();
+    const auto waitLeft = [start] {
+        const DWORD spent = GetTickCount() - start;
+        return spent < kResetWaitMs ? kResetWaitMs - spent : 0;
+    };
     for (const std::shared_ptr<Worker>& worker : {requestWorker_, itemWorker_}) {
-        if (worker->thread && !WaitPumpingSentMessages(worker->idle, kJoinTimeoutMs)) worker->givenUp = true;
+        if (worker->thread && !WaitPumpingSentMessages(worker->idle, waitLeft())) worker->givenUp = true;
     }
     CRunnableTNContentHandler::Reset();
 }

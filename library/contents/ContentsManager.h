@@ -28,6 +28,8 @@ public:
         std::wstring value;
         int32_t kind = 0;
         int32_t parameter = 0;
+        // The run the request was announced to; its contents carry it.
+        uint32_t run = 0;
     };
 
     class IListener {
@@ -125,7 +127,8 @@ protected:
     // The item that ends an iTunes enumeration; it stands for no announced item.
     static constexpr uint32_t kEnumerationEnd = 9;
     void Record(ReportList list, const std::wstring& entry) { lists_[list].Append(entry); }
-    void NotifyItemDone();
+    // Counts an announced item of the run as finished; nothing for a run that has ended.
+    void NotifyItemDone(uint32_t run);
     void RaiseAnnounced(int32_t by);
     void ProgressChanged();
     bool IsScanning();
@@ -181,6 +184,7 @@ private:
         // The selection's name, or the feed address.
         std::wstring text;
         bool nameFromListBlock = false;
+        uint32_t run = 0;
     };
     // The requests a drop yields and the items they announce.
     struct DropRequests {
@@ -244,8 +248,9 @@ private:
     void QueueRequest(const Request& request);
     void QueueDrop(std::unique_ptr<Drop> drop);
     void QueueTrackCount(const Request& request);
-    // Puts a drop's requests first, where the drop stood; false when a reset came meanwhile.
-    bool QueueFirst(const std::vector<Request>& requests);
+    // Puts a drop's requests first, where the drop stood, as requests of its run; false when a
+    // reset came meanwhile.
+    bool QueueFirst(std::vector<Request> requests, uint32_t run);
     void WakeRequestWorker() { SetEvent(requestWorker_->wake); }
     size_t QueuedRequestCount();
     void Dispatch(const Request& request);
@@ -259,8 +264,9 @@ private:
     // Counts the records handed on during one client call (the item sink); with endsWithMarker the
     // call's empty kind-11 record is its end marker, which asks for the end-of-run check only when
     // the request announced no item.
-    IITunesLibraryClient::ItemSink CountingSink(int32_t* handedOn, bool endsWithMarker, int32_t announced);
-    void NotifyItemsDone(int32_t count);
+    IITunesLibraryClient::ItemSink CountingSink(int32_t* handedOn, bool endsWithMarker, int32_t announced,
+                                                uint32_t run);
+    void NotifyItemsDone(int32_t count, uint32_t run);
     bool ChainIdle();
 
     ITunesLibraryClientFactory clientFactory_;
@@ -300,6 +306,8 @@ private:
     // The scan thread was waited for once and left behind; later waits only look.
     bool scanGivenUp_ = false;
     bool scanning_ = false;
+    // The run a sync scan announces its files to.
+    std::atomic<uint32_t> scanRun_{0};
     CCriticalSection scanLock_;
 
     CReportList lists_[5];

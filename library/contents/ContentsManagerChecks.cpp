@@ -59,10 +59,14 @@ void CContentsManager::ReportSyncFile(const CTNContent* content) {
 }
 
 void CContentsManager::RefuseContent(CTNContent* content, ReportList list, const std::wstring& entry) {
-    Record(list, entry);
-    ReportSyncFile(content);
+    // A cancelled run's report and count were taken already; the next run's are not its.
+    if (!IsOfEndedRun(content)) {
+        Record(list, entry);
+        ReportSyncFile(content);
+    }
+    const uint32_t run = content->run;
     delete content;
-    NotifyItemDone();
+    NotifyItemDone(run);
 }
 
 std::wstring CContentsManager::MusicRelativePath(const CTNContent* content, bool withArtist, bool fromTags) {
@@ -81,8 +85,9 @@ std::wstring CContentsManager::MusicRelativePath(const CTNContent* content, bool
 }
 
 void CContentsManager::ProcessPathRequest(Request request) {
-    if (!IsAccepting()) return;
+    if (!IsAccepting() || HasRunEnded(request.run)) return;
     CTNContent* content = new CTNContent(0, 0);
+    content->run = request.run;
     content->syncKind = request.kind == 10 ? 1 : request.kind == 11 ? 2 : request.kind == 12 ? 3 : 0;
     if (request.kind == 14) {
         content->replaceExisting = 1;
@@ -127,13 +132,19 @@ void CContentsManager::ProcessPathRequest(Request request) {
     }
 
     std::wstring existing;
-    if (coordinator_->DeviceRequest(content, &existing)) {
+    const bool exists = coordinator_->DeviceRequest(content, &existing);
+    // The player may have held the question past a cancel that gave up waiting for it.
+    if (IsOfEndedRun(content)) {
+        delete content;
+        return;
+    }
+    if (exists) {
         if (!content->replaceExisting) {
             // A sync scan meets its earlier files on every run; they only join the sync list.
             if (kind < 10 || kind > 12) Record(kListB, request.value);
             ReportSyncFile(content);
             delete content;
-            NotifyItemDone();
+            NotifyItemDone(request.run);
             return;
         }
         content->deviceObjectId = existing;
@@ -151,12 +162,12 @@ void CContentsManager::ProcessPathRequest(Request request) {
 }
 
 void CContentsManager::ProcessItemWithArtwork(CTNContent* item) {
-    if (!IsAccepting()) {
+    if (!IsAccepting() || IsOfEndedRun(item)) {
         delete item;
         return;
     }
     if (item->kind == CTNContent::kITunesTrack) {
-        NotifyItemDone();
+        NotifyItemDone(item->run);
         delete item;
         return;
     }
@@ -182,7 +193,12 @@ void CContentsManager::ProcessItemWithArtwork(CTNContent* item) {
     }
     item->originFlag = 1;
     std::wstring existing;
-    if (coordinator_->DeviceRequest(item, &existing)) {
+    const bool exists = coordinator_->DeviceRequest(item, &existing);
+    if (IsOfEndedRun(item)) {
+        delete item;
+        return;
+    }
+    if (exists) {
         RefuseContent(item, kListB, source);
         return;
     }

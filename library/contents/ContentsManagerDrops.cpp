@@ -103,6 +103,7 @@ int32_t CContentsManager::HandleDrop(IDataObject* data) {
     }
     if (!IsAccepting()) return 1;
     auto drop = std::make_unique<Drop>();
+    drop->run = CurrentRun();
     drop->source = GetDragSourceKind(data);
     bool selection = false;
     if (drop->source == kDragSourceITunes) {
@@ -111,7 +112,7 @@ int32_t CContentsManager::HandleDrop(IDataObject* data) {
         if (hasText && hasFiles) {
             std::wstring text;
             ReadUnicodeText(data, &text);
-            QueueRequest(Request{text, 13, 0});
+            QueueRequest(Request{text, 13, 0, drop->run});
         } else if (hasText) {
             selection = true;
         } else {
@@ -179,7 +180,7 @@ void CContentsManager::WorkDrop(const Drop& drop) {
         break;
     }
     // A reset during the walk or the iTunes calls: nothing of this drop is announced.
-    if (!QueueFirst(out.requests)) return;
+    if (!QueueFirst(out.requests, drop.run)) return;
     if (out.countedPodcasts) {
         podcastCountTaken_ = true;
         announcedPodcasts_ = out.podcasts;

@@ -70,6 +70,7 @@ void CContentsManager::StartFolderScan() {
         scanGivenUp_ = false;
     }
     scanning_ = true;
+    scanRun_ = CurrentRun();
     const uintptr_t thread = _beginthreadex(nullptr, 0, &CContentsManager::ScanThreadEntry, this, 0, nullptr);
     if (!thread) {
         scanning_ = false;
@@ -81,6 +82,7 @@ void CContentsManager::StartFolderScan() {
 void CContentsManager::SetScanningForWalk(bool on) {
     CScopedLock lock(scanLock_);
     scanning_ = on;
+    if (on) scanRun_ = CurrentRun();
 }
 
 unsigned __stdcall CContentsManager::ScanThreadEntry(void* self) {
@@ -127,7 +129,7 @@ bool CContentsManager::ScanFolders(int scanKind) {
         ProgressChanged();
         const int32_t prefix = int32_t(folder.size() + 1);
         for (size_t i = 0; i < found.size() && IsScanning(); ++i) {
-            QueueRequest(Request{found[i], requestKind, prefix});
+            QueueRequest(Request{found[i], requestKind, prefix, scanRun_});
             WakeRequestWorker();
             queued = true;
         }

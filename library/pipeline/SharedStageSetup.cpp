@@ -2,6 +2,9 @@
 
 #include "library/analysis/AnalysisMerge.h"
 #include "library/cdlookup/CDDBManagerGroup.h"
+#include "library/content/ParallelRunnableTNContentHandlerCollection.h"
+#include "library/content/RunSerial.h"
+#include "library/content/TNContentHandler.h"
 #include "library/transfer/TransferManager.h"
 
 HRESULT AddLookupMember(CCDDBManagerGroup& lookup, bool carAudioLookups) {
@@ -16,4 +19,10 @@ void SetTransferUiMode(CTransferManager& transfer, int32_t uiMode) {
     transfer.SetCarAudioAllowed(uiMode);
     transfer.MtpController()->SetDeviceMode(uiMode);
     transfer.MassStorageController()->SetDeviceMode(uiMode);
+}
+
+void SetRunSerial(const CRunSerial& runs, std::initializer_list<CTNContentHandler*> stages,
+                  std::initializer_list<CParallelRunnableTNContentHandlerCollection*> groups) {
+    for (CTNContentHandler* stage : stages) stage->SetRunSerial(&runs);
+    for (CParallelRunnableTNContentHandlerCollection* group : groups) group->SetRunSerial(&runs);
 }

@@ -6,8 +6,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 class CCDDBManagerGroup;
+class CParallelRunnableTNContentHandlerCollection;
+class CRunSerial;
+class CTNContentHandler;
 class CTransferManager;
 
 // Adds the CD-lookup stage's member (its lookups on when carAudioLookups): the mood data a lookup
@@ -17,3 +21,8 @@ HRESULT AddLookupMember(CCDDBManagerGroup& lookup, bool carAudioLookups);
 // The user-interface mode on the transfer stage and on both of its device controllers, which
 // then take a drive that carries only the car-audio marker for a player in the same mode.
 void SetTransferUiMode(CTransferManager& transfer, int32_t uiMode);
+
+// The program's run numbers on every stage of its chain, and on every member a group takes on
+// later: a stage without them would pass on what a cancelled run leaves behind.
+void SetRunSerial(const CRunSerial& runs, std::initializer_list<CTNContentHandler*> stages,
+                  std::initializer_list<CParallelRunnableTNContentHandlerCollection*> groups);

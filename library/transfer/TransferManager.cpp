@@ -75,8 +75,10 @@ HRESULT CTransferManager::Stop() {
 }
 
 void CTransferManager::Reset() {
+    bool writeLeftBehind = false;
     {
         CScopedLock lock(playerLock_);
+        writeLeftBehind = writeInProgress_ && writeCutOffCount_ != cutOffCount_;
         // A disk-full error belongs to the run that ends (a write that returns later was cut off
         // and sets nothing). A write still in work opens the flags itself once it has returned:
         // opened now, a write stalled in the player would go on for the next run when it returns.
@@ -88,8 +90,10 @@ void CTransferManager::Reset() {
             massStorage_->SetTransferring(true);
         }
     }
-    // Waits for the content in work at most the stop time-out, then leaves it behind.
-    CRunnableTNContentHandler::Reset();
+    // Waits for the content in work at most the stop time-out, then leaves it behind. A write
+    // the cancel cut off is in the record already and is not waited for: the player may hold it
+    // for as long as it likes, and its song, of the run that ended, is dropped when it returns.
+    ResetWithin(writeLeftBehind ? 0 : StopTimeout());
 }
 
 void CTransferManager::CutOffRun() {

@@ -21,6 +21,11 @@ constexpr uint32_t kCompanionFileType = 15;
 
 void CTransferManager::AddContent(CTNContent* content) {
     if (content == nullptr) return;
+    // A record of a cancelled run is neither counted nor reported.
+    if (IsOfEndedRun(content)) {
+        delete content;
+        return;
+    }
     // The next stage may delete the record as soon as it has it.
     const uint32_t kind = content->kind;
     CTNContentHandler::AddContent(content);
@@ -67,7 +72,7 @@ bool CTransferManager::ExistsOnDevice(const CTNContent* content, std::wstring* f
 }
 
 void CTransferManager::ProcessContent(CTNContent* content) {
-    if (!IsAccepting() || content == nullptr || content->skip) {
+    if (!IsAccepting() || content == nullptr || IsOfEndedRun(content) || content->skip) {
         if (content != nullptr && content->skip && IsAccepting() && listener_ != nullptr) {
             listener_->OnContentFinished(S_OK);
         }
@@ -89,7 +94,8 @@ void CTransferManager::ProcessContent(CTNContent* content) {
         started = true;
         hr = EndWrite(target, WriteToPlayer(content, target), &retry);
     }
-    if (!started) {
+    // A write its run's cancel cut off lists and reports nothing: that run has ended.
+    if (!started || IsOfEndedRun(content)) {
         ForwardCurrent();
         return;
     }

@@ -23,6 +23,7 @@ constexpr int32_t kWizardUiMode = 1;
 
 CSetupCommonManager::CSetupCommonManager(ISetupListener* listener, const std::wstring& dataFolder)
     : listener_(listener), dataFolder_(dataFolder), dataInsert_(dataFolder) {
+    SetRunSerial(runs_, {&contents_, &checker_, &dataInsert_, &transfer_}, {&cddb_, &analysis_});
     contents_.SetCoordinator(this);
     if (!dataFolder_.empty()) {
         contents_.SetDataFolder(dataFolder_);
@@ -170,6 +171,8 @@ void CSetupCommonManager::AddAnalysedFile(const std::wstring& cachePath) {
 }
 
 void CSetupCommonManager::StopRefresh() {
+    // Whatever the refresh's stages give back after this belongs to a run that has ended.
+    runs_.EndRun();
     refreshRunning_ = false;
     if (CDeviceControllerBase* active = transfer_.ActiveController()) {
         active->AbortTreeOperation();

@@ -198,6 +198,44 @@ TEST_F(RunnableHandlerTest, IdleIsSeenOnlyWhenEveryPostedContentIsForwarded) {
     stage.Stop();
 }
 
+// Contents of a run that ends while one is in work, one is queued and one is on its way to a later
+// stage: each is dropped where it turns up after the end, neither counted nor handed on, while the
+// next run's content goes through.
+TEST_F(RunnableHandlerTest, ContentsOfAnEndedRunAreDroppedWhereverTheyTurnUp) {
+    CRunSerial runs;
+    CCallbackHandler first, second;
+    CCollectingHandler end;
+    first.SetRunSerial(&runs);
+    second.SetRunSerial(&runs);
+    first.SetNext(&second);
+    second.SetNext(&end);
+    HoldAtGate(first);
+    ResetEvent(gate);
+    second.work = [](CTNContent*) {};
+    ASSERT_EQ(S_OK, second.Start());
+    ASSERT_EQ(S_OK, first.Start());
+    const auto ofThisRun = [&runs](int serial) {
+        CTNContent* content = new CCountedContent(0, 0, serial);
+        content->run = runs.Current();
+        return content;
+    };
+    first.PostContent(ofThisRun(0));
+    first.PostContent(ofThisRun(1));
+    CTNContent* onItsWay = ofThisRun(2);
+    ASSERT_TRUE(WaitUntil([&] { return inside.load() == 1; }));
+
+    runs.EndRun();
+    second.PostContent(onItsWay);
+    SetEvent(gate);
+    first.PostContent(ofThisRun(3));
+    ASSERT_TRUE(WaitUntil([&] { return end.Count() >= 1 && CCountedContent::live.load() == 0; }));
+    EXPECT_EQ((std::vector<int>{3}), end.Serials());
+    EXPECT_EQ(1u, first.GetTotalCount());
+    EXPECT_EQ(1u, second.GetTotalCount());
+    first.Stop();
+    second.Stop();
+}
+
 }  // namespace
 
 namespace {

@@ -237,7 +237,9 @@ TEST_F(TransferTest, ChainEndingInTheManagerForwardsToTheNextStage) {
     manager_->SetNext(nullptr);
 }
 
-TEST_F(TransferTest, ResetWaitsForTheContentInWorkBeforeClearingDiskFull) {
+// A write the cancel cut off is left behind, not waited for: the reset re-opens at once, and the
+// player full that the write finds when it returns at last stays with the run that ended.
+TEST_F(TransferTest, ResetLeavesACutOffWriteBehindAndItsDiskFullToItsRun) {
     SetUpPlayer(StandardCapability());
     CScopedHandle started(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     CScopedHandle hold(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -257,10 +259,11 @@ TEST_F(TransferTest, ResetWaitsForTheContentInWorkBeforeClearingDiskFull) {
         },
         manager_.get(), 0, nullptr);
     ASSERT_NE(nullptr, reset);
-    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(reset, 200)) << "Reset waits for the write";
-    SetEvent(hold.Get());
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reset, 10000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reset, 10000)) << "Reset waits for the write left behind";
     CloseHandle(reset);
+    EXPECT_TRUE(manager_->IsAccepting());
+    SetEvent(hold.Get());
+    ASSERT_TRUE(WaitUntilIdle(*manager_));
     mtp_.holdWrite = nullptr;
 
     EXPECT_FALSE(manager_->IsDiskFull());

@@ -6,7 +6,11 @@
 #include "tests/app/coordinator/CoordinatorTestSupport.h"
 #include "tests/app/coordinator/RunDriver.h"
 #include "tests/mtp/MtpTestSupport.h"
+#include "tests/support/ProcessWatch.h"
 #include "tests/util/WindowProbe.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "library/util/LeftBehindWork.h"
 #include "library/util/Settings.h"
@@ -16,10 +20,27 @@ namespace {
 // The hang catchers: three times the bounds (cancel 2 s, exit 5 s), for a loaded, emulated machine.
 constexpr UINT kCancelCatchMs = 6000;
 constexpr UINT kExitCatchMs = 15000;
+// A Cancel while the player holds a write and, behind it, the check of the next song, waits for
+// neither: one and a half times its 2 s bound catches one that waits for them.
+constexpr UINT kLeftBehindCancelCatchMs = 3000;
+// Long enough to outlast a Cancel and to start the next run behind it.
+constexpr DWORD kHoldMs = 6000;
+// Outlasts the write's and the check's stop time-outs together.
+constexpr DWORD kLongHoldMs = 9000;
 constexpr DWORD kWaitMs = 120000;
 // A window's thread answers each round trip within this while a device check waits for a player.
 constexpr UINT kCheckAnswerMs = 1000;
 constexpr DWORD kHeldCheckMs = 8000;
+
+std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+
+// The fewest threads the process ran in a few counts back to back: a thread that comes and goes
+// meanwhile (Wine's own, a probe's) does not count.
+int SteadyThreadCount() {
+    int fewest = ThreadCountOf(GetCurrentProcessId());
+    for (int sample = 0; sample < 3; ++sample) fewest = std::min(fewest, ThreadCountOf(GetCurrentProcessId()));
+    return fewest;
+}
 
 class CoordinatorStallTest : public MtpControllerTest {
 protected:
@@ -56,6 +77,21 @@ protected:
         driver_->Run(paths);
         EXPECT_TRUE(PumpUntil([&] { return standin_.HeldCalls() > held; }, kWaitMs));
         return paths;
+    }
+    // Drops the songs as a script does and waits for the run's end.
+    void RunToEnd(const std::vector<std::wstring>& paths) {
+        const int ends = driver_->events.Count(IAutomationEvents::kEnd);
+        driver_->Run(paths);
+        ASSERT_TRUE(WaitPumping(driver_->events, IAutomationEvents::kEnd, ends + 1, kWaitMs));
+    }
+    // A run whose first write the player holds, holding every other call of its own as a driver
+    // does, and a song dropped behind it whose check "is it on the player?" waits for that write.
+    void HoldWriteAndCheck(DWORD holdMs) {
+        standin_.StallHoldsPlayer(true);
+        RunIntoStall(holdMs);
+        driver_->Run(driver_->Songs(1));
+        // Time for the contents stage to take the song and ask the player.
+        PumpUntil([] { return false; }, 500);
     }
     // The songs of the run that are on the player, read through a connection of the test's own.
     std::vector<std::wstring> Landed(const std::vector<std::wstring>& paths) {
@@ -250,4 +286,101 @@ TEST_F(CoordinatorStallTest, TheExitLeavesACheckThePlayerHoldsBehind) {
     ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
     EXPECT_EQ(touched, frame_.Touches()) << testing::PrintToString(frame_.Calls());
     EXPECT_EQ(state, driver_->coordinator->GetLastDeviceState());
+}
+
+// The player holds the check "is this song on the player?" past a Cancel, which gives up waiting
+// for it. When the player answers at last, the song belongs to a run that has ended: whether the
+// answer is no (the song would be written) or yes (it would be listed as there already and counted
+// done), nothing of it reaches the player, the next run's count or the next run's report.
+TEST_F(CoordinatorStallTest, ASongCancelledDuringAHeldExistenceCheckTouchesNoLaterRun) {
+    struct Case {
+        const char* name;
+        bool onPlayerBefore;
+    };
+    const Case cases[] = {{"not on the player", false}, {"on the player already", true}};
+    Connect();
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::vector<std::wstring> cancelled = driver_->Songs(1);
+        if (each.onPlayerBefore) RunToEnd(cancelled);
+        const size_t landedBefore = Landed(cancelled).size();
+
+        const LONG held = standin_.HeldCalls();
+        standin_.Stall(kWpdStallList, 1, kHoldMs);
+        driver_->Run(cancelled);
+        ASSERT_TRUE(PumpUntil([&] { return standin_.HeldCalls() > held; }, kWaitMs));
+        const ProbedRun cancel =
+            RunProbed(frame_.Window(), kCancelCatchMs, [this] { driver_->coordinator->OnCancel(1); });
+        EXPECT_EQ(0, cancel.unanswered) << "longest round trip " << cancel.longestMs;
+
+        // Started while the player still holds the check; it ends with its own song written.
+        const std::vector<std::wstring> next = driver_->Songs(1);
+        RunToEnd(next);
+        EXPECT_EQ(1u, Landed(next).size()) << "the run ended before its song was on the player";
+        EXPECT_EQ(std::wstring::npos, driver_->coordinator->GetRunReport().find(FileNameOf(cancelled[0])))
+            << testing::PrintToString(driver_->coordinator->GetRunReport());
+        EXPECT_TRUE(PumpUntil([this] { return driver_->coordinator->TransferStage().IsIdle(); }, kWaitMs));
+        EXPECT_EQ(landedBefore, Landed(cancelled).size()) << testing::PrintToString(Landed(cancelled));
+        EXPECT_FALSE(driver_->coordinator->IsBusy());
+    }
+}
+
+// Cancels while the player holds a write and the next song's check behind it: neither is waited
+// for, the window answers throughout, and the next run writes again. QB_CANCEL_ROUNDS sets how many
+// Cancels (3 unless set); each one's time is printed.
+TEST_F(CoordinatorStallTest, CancelsWithAWriteLeftBehindComeBackPromptly) {
+    const char* roundsText = std::getenv("QB_CANCEL_ROUNDS");
+    const int rounds = roundsText != nullptr ? std::max(1, std::atoi(roundsText)) : 3;
+    Connect();
+    ULONGLONG longest = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        HoldWriteAndCheck(kLongHoldMs);
+        const ProbedRun cancel =
+            RunProbed(frame_.Window(), kLeftBehindCancelCatchMs, [this] { driver_->coordinator->OnCancel(1); });
+        std::printf("cancel %d: %llu ms, longest round trip %llu ms\n", round + 1, cancel.tookMs, cancel.longestMs);
+        longest = std::max(longest, cancel.tookMs);
+        EXPECT_LT(cancel.tookMs, kLeftBehindCancelCatchMs);
+        EXPECT_EQ(0, cancel.unanswered) << "longest round trip " << cancel.longestMs;
+        EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
+        ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
+        ASSERT_TRUE(PumpUntil([this] { return driver_->coordinator->TransferStage().IsIdle(); }, kWaitMs));
+    }
+    std::printf("longest cancel of %d: %llu ms\n", rounds, longest);
+    standin_.StallHoldsPlayer(false);
+    const std::vector<std::wstring> next = driver_->Songs(2);
+    RunToEnd(next);
+    EXPECT_EQ(2u, Landed(next).size());
+}
+
+// A Cancel that gave up waiting for its helper (the contents stage still waits for the check the
+// player holds) leaves the helper to finish alone: the run started right after the Cancel keeps
+// its count and ends with its songs on the player.
+TEST_F(CoordinatorStallTest, ACancelHelperLeftToFinishAloneTouchesNoLaterRun) {
+    Connect();
+    driver_->coordinator->SetCancelWait(100);
+    HoldWriteAndCheck(kHoldMs);
+    driver_->coordinator->OnCancel(0);
+    const std::vector<std::wstring> next = driver_->Songs(2);
+    RunToEnd(next);
+    EXPECT_EQ(2u, Landed(next).size());
+    EXPECT_FALSE(driver_->coordinator->IsBusy());
+}
+
+// A second Cancel while the first one's helper still stops the stages leaves the stop to that
+// helper instead of starting another on the same stages; the next run writes again.
+TEST_F(CoordinatorStallTest, ASecondCancelStartsNoSecondHelper) {
+    Connect();
+    driver_->coordinator->SetCancelWait(100);
+    HoldWriteAndCheck(kHoldMs);
+    driver_->coordinator->OnCancel(0);
+    const int threads = SteadyThreadCount();
+    driver_->coordinator->OnCancel(0);
+    EXPECT_LE(SteadyThreadCount(), threads) << "a second helper stops the same stages";
+
+    ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return driver_->coordinator->TransferStage().IsIdle(); }, kWaitMs));
+    const std::vector<std::wstring> next = driver_->Songs(2);
+    RunToEnd(next);
+    EXPECT_EQ(2u, Landed(next).size());
 }
