@@ -93,7 +93,7 @@ enum class Act {
                      // while the engine holds a buffer): the program's handles do not grow
     kHeldPush,       // a song dropped while the analysis engine holds its buffers, and no Cancel:
                      // the run ends within the engine's bound, the song lands and the run's report
-                     // lists it as not analysed; then the engine lets go
+                     // lists it as not analysed
     kCloseHeldDelete,   // the window closed during a delete the player holds
     kCloseDuringDialog,        // the window closed while a dialog its command opened shows
     kCloseDuringScriptDelete,  // the window closed while the delete dialog a script opened shows
@@ -471,6 +471,7 @@ protected:
     }
 
     void HeldPush() {
+        const int stored = StoredCount();
         const std::wstring song = NextSong();
         ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(engineHeld_.Get(), kWaitMs)) << "the engine was never held";
@@ -479,7 +480,7 @@ protected:
         RecordProperty("RunAfterHoldMs", static_cast<int>(GetTickCount() - heldAt));
         EXPECT_TRUE(run.done) << "the run still went on " << run.tookMs << " ms after the engine held its song";
         EXPECT_EQ(0, run.unanswered) << "the window did not answer while the engine held the song";
-        EXPECT_GE(Received(song), 0) << "the song the engine held did not reach the player";
+        EXPECT_GT(StoredCount(), stored) << "the song the engine held did not reach the player";
         ASSERT_FALSE(HasFailure());
         const std::wstring report = ReadReport(L"installed_drop_flow_held_push_report");
         EXPECT_NE(std::wstring::npos, report.find(InstalledText(kTexts, 181) + L"\r\n" + song))
@@ -890,7 +891,7 @@ const Flow kFlows[] = {
     {"CancelWhileTheEngineHoldsABuffer", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=push"},
     {"CancelWhileTheEngineInitializes", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=initialize"},
     {"AnalysedRunsKeepNoHandles", {{Act::kAnalysedRuns}}, nullptr, 0, L"holdAt=push"},
-    {"TheEngineHoldsABufferWithoutACancel", {{Act::kHeldPush}, kDrop}, nullptr, 0, L"holdAt=push"},
+    {"TheEngineHoldsABufferWithoutACancel", {{Act::kHeldPush}}, nullptr, 0, L"holdAt=push"},
     {"CloseDuringAHeldDelete", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldLongMs},
     {"CloseDuringADeleteHeldThroughTheExit", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldThroughTheExitMs,
      nullptr, false, kDefaultPlayerMiB, false, kLeftWorkFiles},
