@@ -71,6 +71,11 @@ std::vector<std::wstring> CAnalysisManager::GetReportList() {
     return reportList_;
 }
 
+void CAnalysisManager::ReportNotAnalysed(const CTNContent& content) {
+    CScopedLock lock(reportLock_);
+    reportList_.push_back(content.sourcePath);
+}
+
 void CAnalysisManager::ClearReportList() {
     CScopedLock lock(reportLock_);
     reportList_.clear();
@@ -107,6 +112,7 @@ void CAnalysisManager::ProcessContent(CTNContent* content) {
     if (!IsEngineFree()) {
         // As a song whose engine failed, unless the stage was reset or stopped meanwhile.
         if (IsAccepting()) {
+            ReportNotAnalysed(*content);
             NotifyListener(0, true);
             NotifyListener(1, true);
         }
@@ -174,13 +180,16 @@ void CAnalysisManager::CompleteSong(uint32_t songId, bool success) {
     if (!song) return;
     // A result read left behind (a cancel, or an engine that stalls) gives the song nothing.
     if (success && content && !song->AttachResult(content)) success = false;
+    // The engine holds a call of the song's, or kept back its end: its close is not waited for.
+    const bool held = !success && song->WasHeldByEngine();
+    if (held && content) ReportNotAnalysed(*content);
     // The graph holds the single-decode token until it is torn down, and the stage before this
     // one needs that token to check the next song: kept until the next song came, it would never
     // come. A stalled engine's close is not waited for long; the working copy the decoder may
     // still hold is then deleted once the tear-down is over.
     const std::wstring workingCopy = content ? content->tempPath : std::wstring();
     if (content) content->tempPath.clear();
-    if (!song->TearDown(kTearDownWaitMs, workingCopy)) KeepLeftBehind(song);
+    if (!song->TearDown(held ? 0 : kTearDownWaitMs, workingCopy)) KeepLeftBehind(song);
     song->Release();
     NotifyListener(1, !(content && success));
     ForwardCurrent();
@@ -228,8 +237,10 @@ bool CAnalysisManager::IsEngineFree() {
         if (leftBehindStalled_) waitMs = 0;
     }
     // Normally the tear-down ends within moments of the song's end: a song that comes sooner
-    // waits for it.
-    const bool letGo = WaitWhileWanted(song->LetGo(), waitMs, [this] { return IsAccepting(); });
+    // waits for it, but not for an engine that holds one of the song's calls.
+    const bool letGo = WaitWhileWanted(song->LetGo(), waitMs, [this, song] {
+        return IsAccepting() && !song->IsEngineCallOlderThan(kTearDownWaitMs);
+    });
     bool forgotten = false;
     {
         CScopedLock lock(stateLock_);

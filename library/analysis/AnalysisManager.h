@@ -58,12 +58,15 @@ private:
     void KeepLeftBehind(CAnalysisSong* song);
     // Whether the engine may be asked for another song: the song left behind has let go of its
     // engine and decoder, at once or within the stop time-out (not waited for again once that has
-    // passed in vain), and the stage is not cancelled or stopped meanwhile.
+    // passed in vain, nor at all while the engine holds one of that song's calls), and the stage
+    // is not cancelled or stopped meanwhile.
     bool IsEngineFree();
     bool IsSongInWork(uint32_t songId);
     // The song's start, unless the song was let go meanwhile.
     void NotifyStarted(uint32_t songId, bool failed);
     void NotifyListener(int state, bool failed);
+    // Lists the song for the run's report: the engine held it, or was still held by an earlier one.
+    void ReportNotAnalysed(const CTNContent& content);
     bool IsEnabled();
 
     CCriticalSection stateLock_;
@@ -85,5 +88,6 @@ private:
     const std::shared_ptr<CDetachedCaller> engineCalls_;
 
     CCriticalSection reportLock_;
+    // The songs not analysed because the engine held them (their source paths).
     std::vector<std::wstring> reportList_;
 };

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr DWORD kBufferWaitMs = 5000;
+// How often the song's watch looks at the call on the decoder's threads; a held call is let go
+// within this of its bound.
+constexpr DWORD kWatchPeriodMs = 500;
 
 }  // namespace
 
@@ -44,6 +47,7 @@ CAnalysisSong::CAnalysisSong(IOwner* owner, uint32_t songId, DWORD endWaitMs,
       letGo_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 CAnalysisSong::~CAnalysisSong() {
+    StopWatch();
     ReleaseDecoder();
     ReleaseEngine();
 }
@@ -84,16 +88,21 @@ HRESULT CAnalysisSong::RunEngineCall(std::function<HRESULT()> step, bool usesDec
         if (!call) {
             // The engine is still inside a call left behind (or no thread could be started).
             Release();
+            heldByEngine_ = true;
             return HRESULT_FROM_WIN32(ERROR_BUSY);
         }
         lastCall_ = call;
         if (usesDecoder) lastDecoderCall_ = call;
     }
-    if (!call->Wait(endWaitMs_, [this] { return IsWanted(); })) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    if (!call->Wait(endWaitMs_, [this] { return IsWanted(); })) {
+        if (IsWanted()) heldByEngine_ = true;
+        return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    }
     return *result;
 }
 
 HRESULT CAnalysisSong::Start(const std::wstring& path, uint32_t mediaType) {
+    StartWatch();
     // One call for both steps: each hop to another thread costs, and a song takes many.
     return RunEngineCall([this, path, mediaType] {
         HRESULT hr = PrepareEngineAndDecoder();
@@ -104,6 +113,7 @@ HRESULT CAnalysisSong::Start(const std::wstring& path, uint32_t mediaType) {
 }
 
 HRESULT CAnalysisSong::PrepareEngineAndDecoder() {
+    CEngineCallMark mark(callerCallSince_);
     CScopedComPtr<IMusicAnalysisEngine> engine;
     HRESULT hr = CreateAnalysisEngine(engine.Receive());
     if (FAILED(hr)) return hr;
@@ -169,7 +179,52 @@ IMusicAnalysisEngine* CAnalysisSong::TakeEngine() {
 }
 
 bool CAnalysisSong::WaitWhileSongWanted(HANDLE event, DWORD timeoutMs) {
-    return WaitWhileWanted(event, timeoutMs, [this] { return IsWanted(); });
+    if (WaitWhileWanted(event, timeoutMs, [this] { return IsWanted(); })) return true;
+    if (IsWanted()) heldByEngine_ = true;
+    return false;
+}
+
+bool CAnalysisSong::IsEngineCallOlderThan(DWORD ms) const {
+    for (const std::atomic<DWORD>* since : {&decoderCallSince_, &callerCallSince_}) {
+        const DWORD began = *since;
+        if (began != 0 && GetTickCount() - began > ms) return true;
+    }
+    return false;
+}
+
+void CAnalysisSong::StartWatch() {
+    CScopedLock lock(watchLock_);
+    if (watch_) return;
+    // Without a timer the song goes unwatched: a held call then holds it until a cancel or a stop.
+    if (!CreateTimerQueueTimer(&watch_, nullptr, &CAnalysisSong::OnWatch, this, kWatchPeriodMs, kWatchPeriodMs,
+                               WT_EXECUTEDEFAULT)) {
+        watch_ = nullptr;
+    }
+}
+
+void CAnalysisSong::StopWatch() {
+    HANDLE watch = nullptr;
+    {
+        CScopedLock lock(watchLock_);
+        watch = watch_;
+        watch_ = nullptr;
+    }
+    // Waits for a look under way: none reaches the song afterwards. The look takes the owner's
+    // lock, which the caller does not hold.
+    if (watch) DeleteTimerQueueTimer(nullptr, watch, INVALID_HANDLE_VALUE);
+}
+
+void CALLBACK CAnalysisSong::OnWatch(void* self, BOOLEAN) {
+    CAnalysisSong* song = static_cast<CAnalysisSong*>(self);
+    const DWORD began = song->decoderCallSince_;
+    // The calls through the caller are bounded by their own waits.
+    if (began != 0 && GetTickCount() - began > song->endWaitMs_) song->EndHeld();
+}
+
+void CAnalysisSong::EndHeld() {
+    if (endClaimed_) return;
+    heldByEngine_ = true;
+    End(false);
 }
 
 void CAnalysisSong::End(bool success) {
@@ -189,8 +244,11 @@ void CAnalysisSong::OnMediaType(const AM_MEDIA_TYPE* type) {
         End(false);
         return;
     }
-    const HRESULT hr = engine->SetAudioFormat(format.nChannels, static_cast<LONG>(format.nSamplesPerSec),
-                                              format.wBitsPerSample);
+    HRESULT hr = S_OK;
+    {
+        CEngineCallMark mark(decoderCallSince_);
+        hr = engine->SetAudioFormat(format.nChannels, static_cast<LONG>(format.nSamplesPerSec), format.wBitsPerSample);
+    }
     SetEvent(bufferFree_.Get());
     if (FAILED(hr)) End(false);
 }
@@ -215,7 +273,11 @@ HRESULT CAnalysisSong::OnSample(IMediaSample* sample) {
     std::memcpy(buffer_.data(), data, static_cast<size_t>(length));
     // The call may stall; whatever it returns late to is this song's own, kept alive by the
     // decoder's reference until the decoder is torn down.
-    const HRESULT hr = engine->PushBuffer(buffer_.data(), length, 0, 1);
+    HRESULT hr = S_OK;
+    {
+        CEngineCallMark mark(decoderCallSince_);
+        hr = engine->PushBuffer(buffer_.data(), length, 0, 1);
+    }
     if (FAILED(hr)) SetEvent(bufferFree_.Get());
     return hr;
 }
@@ -227,7 +289,12 @@ void CAnalysisSong::OnEndOfStream() {
     // the stage, the cancel or the exit.
     WaitWhileSongWanted(bufferFree_.Get(), endWaitMs_);
     CScopedComPtr<IMusicAnalysisEngine> engine(TakeEngine());
-    if (!engine || !IsWanted() || FAILED(engine->PushBuffer(nullptr, 0, 1, 1))) {
+    HRESULT hr = E_FAIL;
+    if (engine && IsWanted()) {
+        CEngineCallMark mark(decoderCallSince_);
+        hr = engine->PushBuffer(nullptr, 0, 1, 1);
+    }
+    if (FAILED(hr)) {
         End(false);
         return;
     }
@@ -268,6 +335,7 @@ bool CAnalysisSong::AttachResult(CTNContent* content) {
 }
 
 HRESULT CAnalysisSong::ReadResult(CResultRead* read) {
+    CEngineCallMark mark(callerCallSince_);
     read->outcome = E_FAIL;
     CScopedComPtr<IMusicAnalysisEngine> engine(TakeEngine());
     CScopedComPtr<IMusicAnalysisResult> result;
@@ -325,6 +393,8 @@ void CAnalysisSong::ReleaseEngine() {
         cookie = cookie_;
         cookie_ = 0;
     }
+    if (!connection && !engine) return;
+    CEngineCallMark mark(callerCallSince_);
     if (connection && cookie) connection->Unadvise(cookie);
     if (engine) engine->Close();
 }
@@ -382,7 +452,7 @@ bool CAnalysisSong::TearDown(DWORD waitMs, const std::wstring& workingCopy) {
         DetachOwner();
         return false;
     }
-    const bool done = WaitWhileSongWanted(thread, waitMs);
+    const bool done = WaitWhileWanted(thread, waitMs, [this] { return IsWanted(); });
     // The program's exit does not wait for a tear-down still under way either.
     if (!done) CLeftBehindWork::Join(thread);
     CloseHandle(thread);
@@ -392,6 +462,7 @@ bool CAnalysisSong::TearDown(DWORD waitMs, const std::wstring& workingCopy) {
 }
 
 void CAnalysisSong::DetachOwner() {
+    StopWatch();
     {
         CScopedLock lock(ownerLock_);
         owner_ = nullptr;

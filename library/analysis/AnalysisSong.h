@@ -30,8 +30,8 @@ public:
         ~IOwner() = default;
     };
 
-    // With one reference; null when memory runs out. endWaitMs bounds the waits at the end of the
-    // data (the stage's stop time-out).
+    // With one reference; null when memory runs out. endWaitMs bounds every call into the engine
+    // and the waits at the end of the data (the stage's stop time-out).
     // The engine calls run on the caller's threads.
     static CAnalysisSong* Create(IOwner* owner, uint32_t songId, DWORD endWaitMs,
                                  std::shared_ptr<CDetachedCaller> caller);
@@ -61,6 +61,12 @@ public:
     // Set once the tear-down is over: every call into the engine and the decoder has returned and
     // both are released.
     HANDLE LetGo() const { return letGo_.Get(); }
+    // Whether a call into the engine has been under way for longer than ms: an engine that does
+    // not come back within a moment of the song's end is held, not merely slow to close.
+    bool IsEngineCallOlderThan(DWORD ms) const;
+    // Whether the song ended because the engine kept it past the bound: a call that did not return,
+    // a buffer or an end that never came back.
+    bool WasHeldByEngine() const { return heldByEngine_; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -85,6 +91,20 @@ private:
         HRESULT outcome = E_FAIL;
     };
 
+    // Marks a call into the engine as under way, from its start until it returns. Calls of one kind
+    // come one at a time: those on the decoder's threads (one buffer with the engine at a time),
+    // and those through the caller or in the tear-down.
+    class CEngineCallMark {
+    public:
+        explicit CEngineCallMark(std::atomic<DWORD>& since) : since_(since) { since_ = GetTickCount() | 1; }
+        ~CEngineCallMark() { since_ = 0; }
+        CEngineCallMark(const CEngineCallMark&) = delete;
+        CEngineCallMark& operator=(const CEngineCallMark&) = delete;
+
+    private:
+        std::atomic<DWORD>& since_;
+    };
+
     // usesDecoder: the step reaches the decoder too (the decoder is not released under it).
     HRESULT RunEngineCall(std::function<HRESULT()> step, bool usesDecoder);
     HRESULT PrepareEngineAndDecoder();
@@ -94,8 +114,16 @@ private:
     // The owner hears nothing more, and the decoder gives the single-decode token back.
     void DetachOwner();
     IMusicAnalysisEngine* TakeEngine();
-    // True once the event is set; false when the song is no longer wanted or the time ran out.
+    // True once the event is set; false when the song is no longer wanted or the time ran out (the
+    // engine then held the song).
     bool WaitWhileSongWanted(HANDLE event, DWORD timeoutMs);
+    // Ends the song as held by the engine, unless it ended already.
+    void EndHeld();
+    // A call on the decoder's threads is bounded by the song's watch, a timer of the system's
+    // pool: the decoder's threads cannot leave the call, and the stage's thread waits for none.
+    void StartWatch();
+    void StopWatch();
+    static void CALLBACK OnWatch(void* self, BOOLEAN fired);
     // Starts the tear-down thread; null when it could not be started.
     HANDLE StartTearDown(const std::wstring& workingCopy);
     static unsigned __stdcall TearDownEntry(void* self);
@@ -111,6 +139,12 @@ private:
     CCriticalSection ownerLock_;
     IOwner* owner_;
     std::atomic<bool> endClaimed_{false};
+    std::atomic<bool> heldByEngine_{false};
+    // The tick at which the call now inside the engine began (never 0), 0 while none is.
+    std::atomic<DWORD> decoderCallSince_{0};
+    std::atomic<DWORD> callerCallSince_{0};
+    CCriticalSection watchLock_;
+    HANDLE watch_ = nullptr;
 
     CCriticalSection stateLock_;
     CScopedComPtr<IMusicAnalysisEngine> engine_;

@@ -272,7 +272,8 @@ private:
     ITunesLibraryClientFactory clientFactory_;
     ISyncFolderSource* syncFolders_ = nullptr;
     std::wstring dataFolder_;
-    CMediaFileProbe fileProbe_;
+    // A cancel ends a probe's wait for the decode token.
+    CMediaFileProbe fileProbe_{[this] { return IsAccepting(); }};
     IContentProbe* probe_ = &fileProbe_;
     std::atomic<bool> movieCaution_{false};
     std::atomic<bool> podcastCaution_{false};

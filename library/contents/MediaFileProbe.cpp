@@ -27,7 +27,7 @@ int32_t CMediaFileProbe::GetAudioFormatAndDuration(const std::wstring& path, int
     if (!IsFile(path)) return -1;
     // An MP3's own headers tell what its decoder graph would, at a fraction of the cost.
     if (mediaType == kMediaMp3 && ReadMp3FormatAndDuration(path, info) == 0) return 0;
-    return GetAudioFormatAndDurationW(path, mediaType, info);
+    return GetAudioFormatAndDurationW(path, mediaType, info, wanted_);
 }
 
 int32_t CMediaFileProbe::GetMovieInfo(const std::wstring& path, int32_t mediaType, MediaVideoInfo* video,

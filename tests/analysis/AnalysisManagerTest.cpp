@@ -404,9 +404,10 @@ int Threads() { return ThreadCountOf(GetCurrentProcessId()); }
 class AnalysisHeldEngineTest : public AnalysisManagerTest, public ::testing::WithParamInterface<HeldCall> {};
 
 // While a song's call into the engine is held, the stage asks the engine nothing for the songs
-// after it: they pass on at once as not analysed (both listener calls, failed), no other call
-// enters the engine and no threads pile up. Once the held call returns, the next song is analysed
-// again, and the threads are back where they were.
+// after it: they pass on at once as not analysed (both listener calls, failed, and listed for the
+// run's report), the first of them too, which does not wait for the cancelled song to let go of
+// its engine; no other call enters the engine and no threads pile up. Once the held call returns,
+// the next song is analysed again, and the threads are back where they were.
 TEST_P(AnalysisHeldEngineTest, AHeldCallKeepsTheEngineFromTheNextSongsUntilItReturns) {
     const std::wstring name = L"QbAnalysisHeld" + std::to_wstring(GetCurrentProcessId()) +
                               std::wstring(GetParam().holdAt);
@@ -428,14 +429,23 @@ TEST_P(AnalysisHeldEngineTest, AHeldCallKeepsTheEngineFromTheNextSongsUntilItRet
     const LONG held = Session().heldCalls;
     const LONG engines = Session().engines;
     const size_t calls = listener_.Calls().size();
+    group_.ClearReportLists();
 
-    // The first song waits up to the stop time (15 s) for the held one to let go; the others
-    // find it still held and pass at once.
+    // Not even the first song waits for the stop time (15 s) that a song let go may take to close
+    // its engine: this one will not close while its call is held. The bound leaves room for a
+    // loaded machine, far below the stop time.
     constexpr size_t kSongs = 5;
+    std::vector<std::unique_ptr<CFixtureCopy>> songs;
     const DWORD start = GetTickCount();
-    for (size_t i = 0; i < kSongs; ++i) group_.PostContent(Song(DecodeFixture(L"tone-mono.wav"), 2));
+    for (size_t i = 0; i < kSongs; ++i) {
+        songs.push_back(std::make_unique<CFixtureCopy>(DecodeFixture(L"tone-mono.wav"), L".wav"));
+        group_.PostContent(Song(songs.back()->Path(), 2));
+    }
     ASSERT_TRUE(end_.WaitFor(passedBefore + kSongs, kSongTimeoutMs)) << "songs waited for the held engine";
-    EXPECT_LT(GetTickCount() - start, 30000u) << "each song waited for the held engine";
+    EXPECT_LT(GetTickCount() - start, 10000u) << "a song waited for the cancelled one to let go of the held engine";
+    std::vector<std::wstring> notAnalysed;
+    for (const auto& song : songs) notAnalysed.push_back(song->Path());
+    EXPECT_EQ(notAnalysed, group_.CopyMemberList()) << "the songs the held engine kept from analysis are not listed";
     EXPECT_NE(WAIT_OBJECT_0, WaitForSingleObject(hold.held.Get(), 0)) << "another call entered the held engine";
     EXPECT_EQ(held, Session().heldCalls);
     EXPECT_EQ(engines, Session().engines) << "engines were made while one was held";
@@ -466,6 +476,51 @@ TEST_P(AnalysisHeldEngineTest, AHeldCallKeepsTheEngineFromTheNextSongsUntilItRet
 
 INSTANTIATE_TEST_SUITE_P(Held, AnalysisHeldEngineTest, ::testing::ValuesIn(kHeldCalls),
                          [](const ::testing::TestParamInfo<HeldCall>& info) { return std::string(info.param.name); });
+
+// The engine holds a data push and nobody cancels: once the call has been held for the stage's
+// bound (its stop time, 15 s) the song is let go as a cancel lets it go, but passes on without a
+// payload, counts as failed and is listed for the run's report. The song after it finds the engine
+// still held and passes at once the same way; once the engine lets go, songs are analysed again.
+TEST_F(AnalysisManagerTest, APushHeldWithoutACancelLetsTheSongGoAfterTheBound) {
+    const std::wstring name = L"QbAnalysisHeldPush" + std::to_wstring(GetCurrentProcessId());
+    CEngineHold hold(name);
+    SetScript((L"hold=" + name).c_str());
+    CFixtureCopy held(DecodeFixture(L"tone-mono.wav"), L".wav");
+    CFixtureCopy next(DecodeFixture(L"tone-mono.wav"), L".wav");
+
+    group_.PostContent(Song(held.Path(), 2));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hold.held.Get(), kSongTimeoutMs)) << "the engine never held the push";
+    const DWORD heldAt = GetTickCount();
+    // The simulated engine holds a push for two minutes at most: a stage without a bound of its own
+    // passes the song on only then.
+    ASSERT_TRUE(end_.WaitFor(1, kSongTimeoutMs)) << "the song waited for the held push";
+    EXPECT_GE(GetTickCount() - heldAt, 14000u) << "the push was given up before its bound";
+    EXPECT_EQ(nullptr, end_.At(0)->byteArray);
+    ASSERT_EQ(2u, listener_.Calls().size());
+    EXPECT_TRUE(listener_.Calls()[1].failed) << "the song the engine held counts as analysed";
+    EXPECT_EQ(std::vector<std::wstring>{held.Path()}, group_.CopyMemberList());
+
+    ResetEvent(hold.held.Get());
+    const DWORD start = GetTickCount();
+    CTNContent* after = Analyse(Song(next.Path(), 2));
+    ASSERT_NE(nullptr, after);
+    EXPECT_LT(GetTickCount() - start, 10000u) << "the next song waited for the held song to let go";
+    EXPECT_EQ(nullptr, after->byteArray);
+    EXPECT_NE(WAIT_OBJECT_0, WaitForSingleObject(hold.held.Get(), 0)) << "another call entered the held engine";
+    EXPECT_EQ((std::vector<std::wstring>{held.Path(), next.Path()}), group_.CopyMemberList());
+
+    // The push returns, the held song's tear-down follows, and the engine is asked again.
+    SetEvent(hold.release.Get());
+    SetScript(L"");
+    bool analysed = false;
+    for (DWORD released = GetTickCount(); !analysed && GetTickCount() - released < kSongTimeoutMs;) {
+        CTNContent* song = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
+        ASSERT_NE(nullptr, song);
+        analysed = song->byteArray != nullptr;
+        if (!analysed) Sleep(100);
+    }
+    EXPECT_TRUE(analysed) << "the engine was not asked again after the held push returned";
+}
 
 namespace {
 

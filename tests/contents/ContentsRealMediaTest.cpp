@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "library/media/decode/ITranscode2.h"
+#include "library/util/ScopedWin.h"
 #include "tests/contents/CheckTestSupport.h"
 
 namespace {
@@ -139,6 +141,54 @@ TEST_F(RealMedia, OwnDropsOfSongsArePlacedByTheirTags) {
     for (const auto& arrival : fixture_.sink.Arrivals()) relative.insert(arrival.relativePath);
     EXPECT_EQ((std::set<std::wstring>{L"Mp3 Artist\\Mp3 Album\\tagged.mp3", L"M4a Artist\\M4a Album\\tagged.m4a"}),
               relative);
+}
+
+// Holds the single-decode token the way another song's decoder does, until destroyed.
+class CHeldDecodeToken {
+public:
+    CHeldDecodeToken() {
+        created_ = SUCCEEDED(CreateTranscodeSingleModeEvent());
+        token_.Reset(OpenEventW(EVENT_ALL_ACCESS, FALSE, L"TranscodeSingleModeEvent"));
+        held_ = token_.IsValid() && WaitForSingleObject(token_.Get(), 10000) == WAIT_OBJECT_0;
+    }
+    ~CHeldDecodeToken() {
+        if (held_) SetEvent(token_.Get());
+        if (created_) CloseTranscodeSingleModeEvent();
+    }
+    bool IsHeld() const { return held_; }
+
+private:
+    bool created_ = false;
+    CScopedHandle token_;
+    bool held_ = false;
+};
+
+// Another decoder holds the single-decode token, as a song does whose analysis the engine holds:
+// the format probe of an m4a waits for the token, but only while the manager still wants its
+// answer. The cancel ends that wait at once, and the next run's song is checked and handed on
+// while the token is still held.
+TEST_F(RealMedia, ACancelEndsTheFormatProbesWaitForTheDecodeToken) {
+    CHeldDecodeToken token;
+    ASSERT_TRUE(token.IsHeld());
+    CScopedHandle asked(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const std::wstring m4a = Fixture("mediaprobe/tagged.m4a");
+    const std::wstring mp3 = Fixture("mediaprobe/tagged.mp3");
+    fixture_.coordinator.onDeviceRequest = [&] { SetEvent(asked.Get()); };
+    fixture_.manager.SetFileTypeMasks(Bit(1) | Bit(5), 0);
+    const int32_t prefix = int32_t(Fixture("mediaprobe/").size());
+
+    fixture_.manager.AddTransferRequest(9, m4a, prefix);
+    // The probe follows the question whether the song is on the player, and then waits.
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(asked.Get(), 20000)) << "the m4a was never checked";
+    Sleep(500);
+    fixture_.manager.Cancel();
+    fixture_.manager.Reset();
+    ASSERT_TRUE(fixture_.manager.IsAccepting());
+
+    fixture_.manager.AddTransferRequest(9, mp3, prefix);
+    EXPECT_TRUE(WaitFor([&] { return fixture_.sink.Count() > 0; }, 20000))
+        << "the next song waited behind the probe's wait for the token";
+    for (const auto& arrival : fixture_.sink.Arrivals()) EXPECT_NE(m4a, arrival.sourcePath) << "the cancelled song went on";
 }
 
 }  // namespace

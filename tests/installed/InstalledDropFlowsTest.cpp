@@ -76,6 +76,9 @@ const DWORD kIdleCatchMs = 30000;
 // A listening script's calls each come back within milliseconds: one that has not ended this long
 // after it was told to stop listening waits for a call that never returns (a hang catcher).
 const DWORD kListenEndCatchMs = 60000;
+// The program gives up on an engine call after 15 s; the simulated engine lets go of a held call
+// after two minutes by itself, so a run still going after this waits for the engine.
+const DWORD kEngineBoundCatchMs = 60000;
 
 enum class Act {
     kDrop,           // a song dropped onto the idle window is taken and reaches the player
@@ -91,6 +94,9 @@ enum class Act {
                      // window is closed: neither waits for the engine
     kAnalysedRuns,   // songs dropped one run after another, each analysed (every other run cancelled
                      // while the engine holds a buffer): the program's handles do not grow
+    kHeldPush,       // a song dropped while the analysis engine holds its buffers, and no Cancel:
+                     // the run ends within the engine's bound, the song lands and the run's report
+                     // lists it as not analysed
     kCloseHeldDelete,   // the window closed during a delete the player holds
     kCloseDuringDialog,        // the window closed while a dialog its command opened shows
     kCloseDuringScriptDelete,  // the window closed while the delete dialog a script opened shows
@@ -480,6 +486,25 @@ protected:
                                     ": " + TallyText(afterAll) + "\nleft by each of the platform's graphs: " + TallyText(perGraph);
         EXPECT_LE(grown, kHandleSlack) << account;
         std::cout << account << std::endl;
+    }
+
+    void HeldPush() {
+        const int stored = StoredCount();
+        const std::wstring song = NextSong();
+        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(engineHeld_.Get(), kWaitMs)) << "the engine was never held";
+        const DWORD heldAt = GetTickCount();
+        const AnsweredWait run = WaitAnswering(frame_, kEngineBoundCatchMs, [&] { return !Busy(); });
+        RecordProperty("RunAfterHoldMs", static_cast<int>(GetTickCount() - heldAt));
+        EXPECT_TRUE(run.done) << "the run still went on " << run.tookMs << " ms after the engine held its song";
+        EXPECT_EQ(0, run.unanswered) << "the window did not answer while the engine held the song";
+        EXPECT_GT(StoredCount(), stored) << "the song the engine held did not reach the player";
+        ASSERT_FALSE(HasFailure());
+        const std::wstring report = ReadReport(L"installed_drop_flow_held_push_report");
+        EXPECT_NE(std::wstring::npos, report.find(InstalledText(kTexts, 181) + L"\r\n" + song))
+            << "the report does not list the song the engine held as not analysed:\n"
+            << std::string(report.begin(), report.end());
+        SetEvent(engineRelease_.Get());
     }
 
     void Dialog(UINT command) {
@@ -921,6 +946,7 @@ protected:
             case Act::kCancelHeldDelete: return CancelHeldDelete();
             case Act::kCancelStall: return CancelStall();
             case Act::kAnalysedRuns: return AnalysedRuns();
+            case Act::kHeldPush: return HeldPush();
             case Act::kCloseHeldDelete: return CloseHeldDelete();
             case Act::kCloseDuringDialog: return CloseDuringDialog(step.command);
             case Act::kCloseDuringScriptDelete: return CloseDuringScriptDelete();
@@ -998,6 +1024,7 @@ const Flow kFlows[] = {
     {"CancelWhileTheEngineHoldsABuffer", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=push"},
     {"CancelWhileTheEngineInitializes", {{Act::kCancelStall}}, nullptr, 0, L"holdAt=initialize"},
     {"AnalysedRunsKeepNoHandles", {{Act::kAnalysedRuns}}, nullptr, 0, L"holdAt=push"},
+    {"TheEngineHoldsABufferWithoutACancel", {{Act::kHeldPush}}, nullptr, 0, L"holdAt=push"},
     {"CloseDuringAHeldDelete", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldLongMs},
     {"CloseDuringADeleteHeldThroughTheExit", {kDrop, {Act::kCloseHeldDelete}}, L"delete", kHeldThroughTheExitMs,
      nullptr, false, kDefaultPlayerMiB, false, kLeftWorkFiles},

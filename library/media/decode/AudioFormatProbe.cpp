@@ -36,8 +36,9 @@ DWORD FirstFrameBytesPerSecond(const wchar_t* path) {
 }
 
 // Builds and drops the decoder graph; the format stays zeroed unless the input type is a wave format.
-HRESULT ProbeDecoderInput(const wchar_t* path, int32_t sourceKind, WAVEFORMATEX* format, int64_t* durationMs) {
-    std::unique_ptr<ITranscode2> graph(CreateTranscode2(nullptr));
+HRESULT ProbeDecoderInput(const wchar_t* path, int32_t sourceKind, WAVEFORMATEX* format, int64_t* durationMs,
+                          std::function<bool()> wanted) {
+    std::unique_ptr<ITranscode2> graph(CreateTranscode2(nullptr, std::move(wanted)));
     if (!graph) return E_OUTOFMEMORY;
     HRESULT hr = graph->SetFile(path, sourceKind);
     if (SUCCEEDED(hr)) {
@@ -86,19 +87,21 @@ int32_t GetTranscodeSourceKind(int32_t mediaType, int32_t* sourceKind) {
     return 0;
 }
 
-int32_t GetAudioFormatAndDuration(const wchar_t* path, int32_t mediaType, WAVEFORMATEX* format, int64_t* durationMs) {
+int32_t GetAudioFormatAndDuration(const wchar_t* path, int32_t mediaType, WAVEFORMATEX* format, int64_t* durationMs,
+                                  std::function<bool()> wanted) {
     if (format == nullptr || durationMs == nullptr) return -1;
     std::memset(format, 0, kWaveFormatBytes);
     int32_t sourceKind = 0;
     GetTranscodeSourceKind(mediaType, &sourceKind);
-    return ProbeDecoderInput(path, sourceKind, format, durationMs) == S_OK ? 0 : -1;
+    return ProbeDecoderInput(path, sourceKind, format, durationMs, std::move(wanted)) == S_OK ? 0 : -1;
 }
 
-int32_t GetAudioFormatAndDurationW(const std::wstring& path, int32_t mediaType, MediaAudioInfo* info) {
+int32_t GetAudioFormatAndDurationW(const std::wstring& path, int32_t mediaType, MediaAudioInfo* info,
+                                   std::function<bool()> wanted) {
     if (info == nullptr) return -1;
     WAVEFORMATEX format;
     int64_t durationMs = 0;
-    const int32_t result = GetAudioFormatAndDuration(path.c_str(), mediaType, &format, &durationMs);
+    const int32_t result = GetAudioFormatAndDuration(path.c_str(), mediaType, &format, &durationMs, std::move(wanted));
     if (result == 0) {
         info->bitRate = static_cast<int32_t>(format.nAvgBytesPerSec * 8);
         info->sampleRate = static_cast<int32_t>(format.nSamplesPerSec);
