@@ -3,6 +3,7 @@
 #include "library/capability/CapabilityNamespace.h"
 #include "library/util/LeftBehindWork.h"
 #include "library/util/Settings.h"
+#include "tests/support/WindowDriver.h"
 
 namespace {
 
@@ -138,13 +139,7 @@ void CoordinatorTest::TearDown() {
     coordinator_->Shutdown();
     // As at the program's exit, the coordinator goes only once no work a stop gave up on (a stop
     // helper or a device check that outlived its bound on a loaded machine) can reach it.
-    const DWORD start = GetTickCount();
-    while (CLeftBehindWork::IsAnyLeft() && GetTickCount() - start < kEventWaitMs) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    }
-    if (CLeftBehindWork::IsAnyLeft()) {
+    if (!PumpMessagesUntil([] { return !CLeftBehindWork::IsAnyLeft(); }, kEventWaitMs)) {
         ADD_FAILURE() << "work left behind by the coordinator's stop never ended";
         coordinator_.release();
     } else {

@@ -77,9 +77,8 @@ protected:
         ASSERT_EQ(S_OK, coordinator_->Initialize());
         // Without a window the check's own thread applies its result.
         const uint32_t check = coordinator_->OnDeviceStateChanged();
-        const DWORD start = GetTickCount();
-        while (coordinator_->DeviceChecksApplied() < check && GetTickCount() - start < kWaitMs) Sleep(10);
-        ASSERT_GE(coordinator_->DeviceChecksApplied(), check) << "the device check did not come back";
+        ASSERT_TRUE(WaitUntil([&] { return coordinator_->DeviceChecksApplied() >= check; }, kWaitMs))
+            << "the device check did not come back";
         ASSERT_NE(coordinator_->TransferStage().GetActiveControllerType(), CTransferManager::kNoController);
     }
 
