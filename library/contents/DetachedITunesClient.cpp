@@ -86,6 +86,9 @@ bool CDetachedITunesClient::StillWanted() {
 }
 
 bool CDetachedITunesClient::Run(Work work, const ItemSink& sink) {
+    // A call given up on after a Cancel sees it only at its next track and may still be finishing:
+    // the next request's call waits for it as long as it is wanted, as for its own answer.
+    if (!calls_.WaitFree([this] { return StillWanted(); })) return false;
     std::shared_ptr<IITunesLibraryClient> client = CurrentClient(true);
     if (!client || !StillWanted()) return false;
     auto gate = std::make_shared<CItemGate>(sink);

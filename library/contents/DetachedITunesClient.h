@@ -4,7 +4,7 @@
 // waits only while the request is wanted: after a Cancel the call has a moment to see it between
 // two of its own calls, then it is given up. A call given up keeps the client it was made with,
 // which goes once the call returns, and hands no further record to the manager; the next call
-// makes a client of its own. A client is let go of on the calls' thread, in whose apartment its
+// waits, while it is wanted, for that one to return and makes a client of its own. A client is let go of on the calls' thread, in whose apartment its
 // objects were made.
 
 #include <windows.h>

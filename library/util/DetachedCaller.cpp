@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "library/util/WantedWait.h"
+
 // One thread and the call it runs; shared by the caller and the thread itself, so that a thread
 // left in a stalled call outlives its caller.
 class CDetachedCaller::CThread {
@@ -32,6 +34,12 @@ public:
         }
         SetEvent(wake_.Get());
         return true;
+    }
+
+    // The call given and not yet returned, if any.
+    std::shared_ptr<CDetachedCall> Busy() {
+        CScopedLock lock(lock_);
+        return call_;
     }
 
     void LetGo(std::shared_ptr<void> object) {
@@ -111,6 +119,15 @@ std::shared_ptr<CDetachedCall> CDetachedCaller::Start(std::function<void()> work
     // A thread still inside a call left behind takes no other until that call has returned.
     if (!thread_ || !thread_->Give(call)) return nullptr;
     return call;
+}
+
+bool CDetachedCaller::WaitFree(const std::function<bool()>& wanted) {
+    std::shared_ptr<CDetachedCall> busy;
+    {
+        CScopedLock lock(lock_);
+        if (thread_) busy = thread_->Busy();
+    }
+    return !busy || WaitWhileWanted(busy->Finished(), INFINITE, wanted);
 }
 
 void CDetachedCaller::LetGo(std::shared_ptr<void> object) {

@@ -26,6 +26,9 @@ public:
     // not returned yet or when no thread could be started. The caller goes on as after a failed
     // call.
     std::shared_ptr<CDetachedCall> Start(std::function<void()> work);
+    // True once no call left behind holds the thread (at once when none does); false when
+    // `wanted` answered false first. A call given up on may still be finishing on its own.
+    bool WaitFree(const std::function<bool()>& wanted);
     // Hands the thread a reference to let go of there, once its call in work (if any) has
     // returned: objects made in the thread's apartment are released in it. Waits for nothing.
     void LetGo(std::shared_ptr<void> object);

@@ -393,7 +393,8 @@ namespace {
 // The server stops answering in the middle of a named selection's read, and answers only when the
 // test lets it (a stand-in that never did would hold the cancel for good): the cancel comes back
 // within a moment, the selection is reported as not read, the call left behind joins the
-// program's record until it returns, its late records go nowhere, and the next request reads again.
+// program's record until it returns, its late records go nowhere, and a request made meanwhile
+// waits for it and reads.
 TEST_F(ITunesContentsRunTest, ACancelDoesNotWaitForAServerThatStopsAnswering) {
     const std::wstring suffix = std::to_wstring(GetCurrentProcessId());
     const std::wstring releaseName = L"QbITunesHoldRelease." + suffix;
@@ -419,9 +420,14 @@ TEST_F(ITunesContentsRunTest, ACancelDoesNotWaitForAServerThatStopsAnswering) {
     EXPECT_EQ(std::vector<std::wstring>{L"Held"}, fixture_.manager.GetReportListD());
     EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
 
+    // The next request comes while the call is still held: it waits for it, then reads.
+    fixture_.manager.AddTransferRequest(7, L"Elsewhere", 0);
+    Sleep(2000);
+    EXPECT_EQ(0u, fixture_.sink.Count());
     SetEvent(release.Get());
     ASSERT_TRUE(WaitFor([] { return !CLeftBehindWork::IsAnyLeft(); }, kRunLimitMs)) << "the held call never returned";
-    WaitForEarlierRecords();
+    ASSERT_TRUE(WaitFor([&] { return fixture_.sink.Count() == 1; }, kRunLimitMs))
+        << "the request made during the hold was not read";
     EXPECT_EQ(std::vector<std::wstring>{L"C:\\Music\\four.mp3"}, ArrivedPaths());
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "library/util/DetachedCaller.h"
 #include "library/util/ScopedWin.h"
@@ -64,6 +65,33 @@ TEST(DetachedCallerTest, ACallLeftBehindKeepsTheComponentFromEveryOtherCallUntil
     ASSERT_TRUE(next->Wait(kReturnMs, Always));
     EXPECT_EQ(1, ran) << "a refused call ran after all";
     EXPECT_LE(ThreadCountOf(GetCurrentProcessId()), threadsBefore);
+}
+
+// A call that waits for the thread to be free waits only while it is wanted, and goes on at once
+// when the call left behind returns.
+TEST(DetachedCallerTest, WaitingForTheThreadEndsWhenTheCallLeftBehindReturnsOrIsNoLongerWanted) {
+    CScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(release.IsValid());
+    CDetachedCaller caller(COINIT_MULTITHREADED);
+    EXPECT_TRUE(caller.WaitFree([] { return false; })) << "a caller that never called waited";
+
+    HANDLE held = release.Get();
+    std::shared_ptr<CDetachedCall> stalled = caller.Start([held] { WaitForSingleObject(held, INFINITE); });
+    ASSERT_NE(nullptr, stalled);
+    EXPECT_FALSE(stalled->Wait(50, Always));
+    const DWORD start = GetTickCount();
+    EXPECT_FALSE(caller.WaitFree([start] { return GetTickCount() - start < 200; }));
+
+    std::atomic<bool> freed{false};
+    std::thread waiter([&] { freed = caller.WaitFree(Always); });
+    Sleep(100);
+    EXPECT_FALSE(freed) << "the wait ended while the call was still held";
+    SetEvent(release.Get());
+    waiter.join();
+    EXPECT_TRUE(freed);
+    std::shared_ptr<CDetachedCall> next = caller.Start([] {});
+    ASSERT_NE(nullptr, next) << "the thread was not free after the wait";
+    EXPECT_TRUE(next->Wait(kReturnMs, Always));
 }
 
 // A caller that goes while its thread is in a stalled call waits for nothing; the thread ends once
