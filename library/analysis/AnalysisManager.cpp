@@ -11,6 +11,9 @@ constexpr uint32_t kCompleteSongMessage = 1;
 // A song's engine and decoder normally close within moments; one that takes longer is left to
 // close by itself, so that a stalled engine holds neither the next song nor the stop for long.
 constexpr DWORD kTearDownWaitMs = 1000;
+// A call of a let-go song that has lasted this long is held by the engine, not merely slow on a
+// busy machine: the next song does not wait for that song's tear-down.
+constexpr DWORD kHeldCallMs = 5000;
 
 }  // namespace
 
@@ -237,9 +240,12 @@ bool CAnalysisManager::IsEngineFree() {
         if (leftBehindStalled_) waitMs = 0;
     }
     // Normally the tear-down ends within moments of the song's end: a song that comes sooner
-    // waits for it, but not for an engine that holds one of the song's calls.
-    const bool letGo = WaitWhileWanted(song->LetGo(), waitMs, [this, song] {
-        return IsAccepting() && !song->IsEngineCallOlderThan(kTearDownWaitMs);
+    // waits for it, but not for an engine that holds one of the song's calls. Once that call
+    // returns, the tear-down goes on and the next song waits for it again.
+    bool held = false;
+    const bool letGo = WaitWhileWanted(song->LetGo(), waitMs, [this, song, &held] {
+        held = song->IsEngineCallOlderThan(kHeldCallMs);
+        return IsAccepting() && !held;
     });
     bool forgotten = false;
     {
@@ -248,7 +254,8 @@ bool CAnalysisManager::IsEngineFree() {
             if (letGo) {
                 leftBehind_ = nullptr;
                 forgotten = true;
-            } else if (IsAccepting()) {
+            } else if (IsAccepting() && !held) {
+                // Stalled outside the engine's calls: no later song waits for it again.
                 leftBehindStalled_ = true;
             }
         }

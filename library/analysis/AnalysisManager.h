@@ -76,8 +76,8 @@ private:
     CTNContent* songContent_ = nullptr;
     uint32_t lastSongId_ = 0;
     // The last song let go before its engine and decoder had let go of it (a reference), and
-    // whether the stage has given up waiting for them: an engine that stalls once would stall the
-    // next song too, and each song would leave its threads behind.
+    // whether a wait for them ran out with no engine call held (a tear-down stalled elsewhere):
+    // that is not waited for again, or each song would wait the whole stop time.
     CAnalysisSong* leftBehind_ = nullptr;
     bool leftBehindStalled_ = false;
 

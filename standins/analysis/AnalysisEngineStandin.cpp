@@ -96,6 +96,7 @@ HRESULT CAnalysisEngineStandin::Initialize() {
 }
 
 HRESULT CAnalysisEngineStandin::Close() {
+    Delay(script_, L"close");
     ++Session().closed;
     StopThread();
     return S_OK;

@@ -128,6 +128,20 @@ TEST_F(AnalysisManagerTest, EndStatusDecidesSuccess) {
     }
 }
 
+// An engine that takes a few seconds to close, as on a busy machine, does not hold a call: the
+// next song waits for the close and is analysed.
+TEST_F(AnalysisManagerTest, TheNextSongWaitsForAnEngineSlowToClose) {
+    SetScript(L"stall=close:2500");
+    CTNContent* first = Analyse(Song(DecodeFixture(L"tone-id3-lame.mp3"), 0));
+    ASSERT_NE(nullptr, first);
+    EXPECT_NE(nullptr, first->byteArray);
+    SetScript(L"");
+    CTNContent* next = Analyse(Song(DecodeFixture(L"tone-id3-lame.mp3"), 0));
+    ASSERT_NE(nullptr, next);
+    EXPECT_NE(nullptr, next->byteArray) << "the song after a slow close went on not analysed";
+    EXPECT_TRUE(group_.CopyMemberList().empty());
+}
+
 TEST_F(AnalysisManagerTest, NothingMeasuredMeansNoPayloadAndNoFailure) {
     SetScript(L"empty=1");
     CTNContent* song = Analyse(Song(DecodeFixture(L"tone-id3-lame.mp3"), 0));
@@ -458,18 +472,13 @@ TEST_P(AnalysisHeldEngineTest, AHeldCallKeepsTheEngineFromTheNextSongsUntilItRet
     }
     EXPECT_LE(Threads(), threadsBefore + 6) << "threads piled up while the engine held its call";
 
-    // The held call returns, and the song's tear-down follows it: from then on songs are analysed
-    // again (a song that comes within those moments still passes as not analysed).
+    // The held call returns, and the song's tear-down follows it: the next song waits for that
+    // and is analysed.
     SetEvent(hold.release.Get());
     SetScript(L"");
-    bool analysed = false;
-    for (DWORD released = GetTickCount(); !analysed && GetTickCount() - released < kSongTimeoutMs;) {
-        CTNContent* next = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
-        ASSERT_NE(nullptr, next);
-        analysed = next->byteArray != nullptr;
-        if (!analysed) Sleep(100);
-    }
-    EXPECT_TRUE(analysed) << "the engine was not asked again after the held call returned";
+    CTNContent* next = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
+    ASSERT_NE(nullptr, next);
+    EXPECT_NE(nullptr, next->byteArray) << "the song after the held call returned was not analysed";
     EXPECT_TRUE(PollUntil([&] { return Threads() <= threadsBefore + 1; }, kSongTimeoutMs))
         << Threads() << " threads, " << threadsBefore << " before the hold";
 }
@@ -509,17 +518,13 @@ TEST_F(AnalysisManagerTest, APushHeldWithoutACancelLetsTheSongGoAfterTheBound) {
     EXPECT_NE(WAIT_OBJECT_0, WaitForSingleObject(hold.held.Get(), 0)) << "another call entered the held engine";
     EXPECT_EQ((std::vector<std::wstring>{held.Path(), next.Path()}), group_.CopyMemberList());
 
-    // The push returns, the held song's tear-down follows, and the engine is asked again.
+    // The push returns, the held song's tear-down follows, and the next song waits for it and is
+    // analysed.
     SetEvent(hold.release.Get());
     SetScript(L"");
-    bool analysed = false;
-    for (DWORD released = GetTickCount(); !analysed && GetTickCount() - released < kSongTimeoutMs;) {
-        CTNContent* song = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
-        ASSERT_NE(nullptr, song);
-        analysed = song->byteArray != nullptr;
-        if (!analysed) Sleep(100);
-    }
-    EXPECT_TRUE(analysed) << "the engine was not asked again after the held push returned";
+    CTNContent* song = Analyse(Song(DecodeFixture(L"tone-mono.wav"), 2));
+    ASSERT_NE(nullptr, song);
+    EXPECT_NE(nullptr, song->byteArray) << "the engine was not asked again after the held push returned";
 }
 
 namespace {
