@@ -1,7 +1,7 @@
 #pragma once
 // The wizard's fifteen screens and what follows their events: which screen comes next, the
-// registration toggle, the start and stop of a refresh, and the refresh's progress bar and
-// counter. Everything here runs on the user-interface thread, called by the frame for each
+// registration toggle (its write runs on the frame's device worker), the start and stop of a
+// refresh, and the refresh's progress bar and counter. Everything here runs on the user-interface thread, called by the frame for each
 // queued record.
 
 #include <windows.h>
@@ -23,6 +23,7 @@ public:
                                          ISetupListener& listener) override;
     void OnScreenEvent(ISetupFrame& frame, const CUIMessage& message) override;
     void OnProgress(ISetupFrame& frame, const CPROCMessage& message) override;
+    void OnRegistrationToggled(ISetupFrame& frame, unsigned screen, HRESULT result) override;
 
     // Shows the refresh screen and starts listing the player's songs, or shows that it has none.
     static void StartRefresh(ISetupFrame& frame);
@@ -31,7 +32,8 @@ public:
 
 private:
     static void KeepControls(ISetupFrame& frame, const CUIMessage& message);
-    static void ToggleRegistration(ISetupFrame& frame, unsigned screen, int failureEvent, unsigned successScreen);
+    static void ToggleRegistration(ISetupFrame& frame, unsigned screen);
+    static void ShowToggleResult(ISetupFrame& frame, unsigned screen, HRESULT result);
     static void ShowOwnBrandCaution(ISetupFrame& frame);
     static void ShowRefreshCounts(ISetupFrame& frame);
 
