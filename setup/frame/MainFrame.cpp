@@ -236,6 +236,10 @@ void CMainFrame::RunDeviceWork(uint32_t answered, uint32_t work) {
         result.toggled = true;
         result.toggleResult = manager.ToggleDeviceRegistration();
     }
+    if ((work & kLookForSongs) != 0) {
+        result.songsLooked = true;
+        result.songsPresent = manager.PlayerHoldsSongs();
+    }
     if ((work & kCheckPlayers) != 0 && !workerTookPlayer_) {
         result.arrivalChecked = true;
         result.found =
@@ -262,22 +266,32 @@ void CMainFrame::OnDeviceChanged() {
     if (manager_ && (waiting_ || deviceTaken_)) RequestDeviceWork(kCheckPlayers);
 }
 
-bool CMainFrame::StartRegistrationToggle(unsigned screen) {
-    if (toggling_) return false;
-    if (!RequestDeviceWork(kToggleRegistration)) {
-        if (parts_.screens != nullptr) parts_.screens->OnRegistrationToggled(*this, screen, E_UNEXPECTED);
+bool CMainFrame::StartRegistrationToggle(unsigned screen) { return StartScreenWork(screen, kToggleRegistration); }
+
+bool CMainFrame::StartSongsLook(unsigned screen) { return StartScreenWork(screen, kLookForSongs); }
+
+bool CMainFrame::StartScreenWork(unsigned screen, DeviceWork work) {
+    if (screenWorkUnderWay_) return false;
+    if (!RequestDeviceWork(work)) {
+        // Without a worker the answer is the one a player that cannot be reached gives.
+        if (parts_.screens == nullptr) return true;
+        if (work == kToggleRegistration) parts_.screens->OnRegistrationToggled(*this, screen, E_UNEXPECTED);
+        if (work == kLookForSongs) parts_.screens->OnSongsLooked(*this, screen, false);
         return true;
     }
-    toggling_ = true;
-    toggleScreen_ = screen;
+    screenWorkUnderWay_ = true;
+    screenWorkScreen_ = screen;
     return true;
 }
 
 void CMainFrame::OnDeviceWorkDone(const DeviceWorkResult& result) {
     if (result.answered > deviceWorkApplied_) deviceWorkApplied_ = result.answered;
-    if (result.toggled) {
-        toggling_ = false;
-        if (parts_.screens != nullptr) parts_.screens->OnRegistrationToggled(*this, toggleScreen_, result.toggleResult);
+    if (result.toggled || result.songsLooked) screenWorkUnderWay_ = false;
+    if (result.toggled && parts_.screens != nullptr) {
+        parts_.screens->OnRegistrationToggled(*this, screenWorkScreen_, result.toggleResult);
+    }
+    if (result.songsLooked && parts_.screens != nullptr) {
+        parts_.screens->OnSongsLooked(*this, screenWorkScreen_, result.songsPresent);
     }
     if (result.arrivalChecked) ApplyArrival(result);
     if (result.presenceChecked && !waiting_ && deviceTaken_ && !result.stillConnected) {

@@ -71,6 +71,7 @@ public:
     HWND FrameWindow() const override { return Hwnd(); }
     void CloseFrame() override { DestroyWindow(); }
     bool StartRegistrationToggle(unsigned screen) override;
+    bool StartSongsLook(unsigned screen) override;
 
     // Pops one queued record and dispatches it; nothing when the queue is empty.
     void OnQueuedMessage();
@@ -93,8 +94,10 @@ private:
     LRESULT OnDeviceChange(WPARAM event, LPARAM data);
 
     // What a run of the device worker does, each at most once and in this order.
-    enum DeviceWork : uint32_t { kSnapshotPlayers = 1, kToggleRegistration = 2, kCheckPlayers = 4 };
+    enum DeviceWork : uint32_t { kSnapshotPlayers = 1, kToggleRegistration = 2, kLookForSongs = 4, kCheckPlayers = 8 };
     bool RequestDeviceWork(uint32_t work);
+    // A toggle or a look for songs, asked on a screen: one at a time.
+    bool StartScreenWork(unsigned screen, DeviceWork work);
     // On the device worker's thread.
     void RunDeviceWork(uint32_t answered, uint32_t work);
     void OnDeviceWorkDone(const DeviceWorkResult& result);
@@ -119,8 +122,9 @@ private:
     uint32_t deviceWorkApplied_ = 0;
     // The device worker's own: a player was taken, so a device change asks whether it is still there.
     bool workerTookPlayer_ = false;
-    bool toggling_ = false;
-    unsigned toggleScreen_ = 0;
+    // A toggle or a look for songs is under way, asked on that screen.
+    bool screenWorkUnderWay_ = false;
+    unsigned screenWorkScreen_ = 0;
     bool waiting_ = false;
     bool deviceTaken_ = false;
     SetupFrameState state_;

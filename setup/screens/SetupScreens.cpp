@@ -207,9 +207,16 @@ void CSetupScreens::ShowToggleResult(ISetupFrame& frame, unsigned screen, HRESUL
 }
 
 void CSetupScreens::StartRefresh(ISetupFrame& frame) {
+    if (frame.Manager() == nullptr) return;
+    // The look reads the player: it runs on the frame's device worker. A press while it is under
+    // way asks nothing more.
+    frame.StartSongsLook(frame.CurrentScreen());
+}
+
+void CSetupScreens::OnSongsLooked(ISetupFrame& frame, unsigned screen, bool songsPresent) {
     ISetupManager* manager = frame.Manager();
-    if (manager == nullptr) return;
-    const bool songsPresent = manager->PlayerHoldsSongs();
+    // The wizard moved on meanwhile (Cancel): the screen that asked is no longer shown.
+    if (manager == nullptr || screen != frame.CurrentScreen()) return;
     manager->SetSongsPresent(songsPresent);
     if (!songsPresent) {
         frame.ShowScreen(SetupScreen::kRefreshNoMusic);

@@ -70,6 +70,9 @@ struct DeviceWorkResult {
     // The player taken was looked for.
     bool presenceChecked = false;
     bool stillConnected = true;
+    // The player's music folder was looked into.
+    bool songsLooked = false;
+    bool songsPresent = false;
 };
 
 class CDeviceWorkMessage : public CThreadMessage {

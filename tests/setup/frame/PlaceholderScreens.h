@@ -11,4 +11,5 @@ public:
     void OnScreenEvent(ISetupFrame& frame, const CUIMessage& message) override;
     void OnProgress(ISetupFrame&, const CPROCMessage&) override {}
     void OnRegistrationToggled(ISetupFrame&, unsigned, HRESULT) override {}
+    void OnSongsLooked(ISetupFrame&, unsigned, bool) override {}
 };

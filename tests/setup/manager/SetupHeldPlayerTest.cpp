@@ -119,6 +119,8 @@ protected:
     }
 
     void Photograph(const wchar_t* name) {
+        // A screen's buttons may come a moment after its texts.
+        PumpMessagesUntil([] { return false; }, 1000);
         RedrawWindow(frame_->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         PumpThreadMessages();
         CWindowCapture capture;
@@ -171,11 +173,11 @@ TEST_F(SetupHeldPlayerTest, TheWindowAnswersWhileThePlayerHoldsTheStartsLook) {
     ASSERT_TRUE(PumpUntil([this] { return Shown() == SetupScreen::kRegConfirm; }));
 }
 
-// The arriving player holds the check of it, then a registration's write, each past several round
-// trips: the window answers throughout, draws its screen, and the screen the answer leads to
-// follows once it comes. A second press while the write is held starts no second toggle, which
-// would take the registration off again.
-TEST_F(SetupHeldPlayerTest, TheWindowAnswersWhileThePlayerHoldsTheCheckAndTheRegistration) {
+// The arriving player holds the check of it, then a registration's write, then the look into its
+// music folder before a refresh, each past several round trips: the window answers throughout,
+// draws its screen, and the screen the answer leads to follows once it comes. A second press
+// while the write is held starts no second toggle, which would take the registration off again.
+TEST_F(SetupHeldPlayerTest, TheWindowAnswersWhileThePlayerHoldsEachStepBeforeARefresh) {
     StartWizard();
     Plug(kArrivingPlayer);
     HoldNextListing(kHoldMs);
@@ -183,7 +185,6 @@ TEST_F(SetupHeldPlayerTest, TheWindowAnswersWhileThePlayerHoldsTheCheckAndTheReg
     const ProbedRun check = RunProbed(frame_->Hwnd(), kAnswerMs, [&] {
         DeviceChange();
         // The first screen, drawn while the player holds the check.
-        PumpMessagesUntil([] { return false; }, 1000);
         Photograph(L"setup_held_check");
         photographed = true;
         ASSERT_TRUE(PumpUntil([this] { return Shown() != SetupScreen::kInit; }));
@@ -208,6 +209,19 @@ TEST_F(SetupHeldPlayerTest, TheWindowAnswersWhileThePlayerHoldsTheCheckAndTheReg
     ASSERT_TRUE(PumpUntil([this] { return !frame_->IsDeviceWorkPending(); }));
     EXPECT_TRUE(MarkerOnPlayer()) << "a second toggle took the registration off";
     Photograph(L"setup_held_registration_complete");
+
+    ASSERT_TRUE(PostClick(Button(SetupScreen::kRegComplete, 0)));
+    ASSERT_TRUE(PumpUntil([this] { return Shown() == SetupScreen::kRefreshConfirm; }));
+    ASSERT_TRUE(PostClick(Button(SetupScreen::kRefreshConfirm, 0)));
+    ASSERT_TRUE(PumpUntil([this] { return Shown() == SetupScreen::kArtworkConfirm; }));
+    HoldNextListing(kHoldMs);
+    const ProbedRun look = RunProbed(frame_->Hwnd(), kAnswerMs, [&] {
+        ASSERT_TRUE(PostClick(Button(SetupScreen::kArtworkConfirm, 1)));
+        ASSERT_TRUE(PumpUntil([this] { return Shown() != SetupScreen::kArtworkConfirm; }));
+    });
+    ExpectAnsweredThroughout(look);
+    // The player holds no music folder.
+    EXPECT_EQ(SetupScreen::kRefreshNoMusic, Shown());
 }
 
 // The window is closed while the player holds the check of an arriving player, longer than the

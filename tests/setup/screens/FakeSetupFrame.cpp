@@ -34,12 +34,23 @@ void CFakeSetupFrame::OnProcEvent(int value, int value2, int kind, int subtype, 
 }
 
 bool CFakeSetupFrame::StartRegistrationToggle(unsigned screen) {
-    if (toggling_) return false;
-    toggling_ = true;
-    toggleScreen_ = screen;
+    if (working_) return false;
+    working_ = true;
+    workScreen_ = screen;
     DeviceWorkResult result;
     result.toggled = true;
     result.toggleResult = manager_ != nullptr ? manager_->ToggleDeviceRegistration() : E_UNEXPECTED;
+    queue_.push_back(std::make_unique<CDeviceWorkMessage>(std::move(result)));
+    return true;
+}
+
+bool CFakeSetupFrame::StartSongsLook(unsigned screen) {
+    if (working_) return false;
+    working_ = true;
+    workScreen_ = screen;
+    DeviceWorkResult result;
+    result.songsLooked = true;
+    result.songsPresent = manager_ != nullptr && manager_->PlayerHoldsSongs();
     queue_.push_back(std::make_unique<CDeviceWorkMessage>(std::move(result)));
     return true;
 }
@@ -54,9 +65,10 @@ size_t CFakeSetupFrame::Drain(ISetupScreens& screens) {
             screens.OnScreenEvent(*this, *ui);
         } else if (auto* progress = dynamic_cast<CPROCMessage*>(message.get())) {
             screens.OnProgress(*this, *progress);
-        } else if (auto* work = dynamic_cast<CDeviceWorkMessage*>(message.get()); work && work->result.toggled) {
-            toggling_ = false;
-            screens.OnRegistrationToggled(*this, toggleScreen_, work->result.toggleResult);
+        } else if (auto* work = dynamic_cast<CDeviceWorkMessage*>(message.get())) {
+            working_ = false;
+            if (work->result.toggled) screens.OnRegistrationToggled(*this, workScreen_, work->result.toggleResult);
+            if (work->result.songsLooked) screens.OnSongsLooked(*this, workScreen_, work->result.songsPresent);
         }
     }
     return handled;
