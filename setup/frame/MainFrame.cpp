@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <new>
 
+#include "library/util/LeftBehindWork.h"
 #include "library/util/ModuleFolder.h"
 #include "platform/ui/UiControl.h"
 #include "setup/frame/SetupManagerShutdown.h"
@@ -52,6 +53,9 @@ CMainFrame::~CMainFrame() {
         CloseHandle(ownMutex_);
     }
     if (mainProgramMutex_ != nullptr) CloseHandle(mainProgramMutex_);
+    // Kept at the window's end for a device call left behind: it goes once that call has
+    // returned, and never while anything left behind may still reach it.
+    if (keptManager_ && CLeftBehindWork::IsAnyLeft()) keptManager_.release();
 }
 
 const CUiMessageMap& CMainFrame::GetMessageMap() const {
@@ -384,8 +388,10 @@ void CMainFrame::OnDestroy() {
     if (manager_) {
         // The frame is gone before a manager left to stop on its own could report again.
         manager_->DetachListener();
-        ShutDownSetupManager(std::move(manager_), kManagerStopMs,
-                             deviceWorkEnded ? ManagerAfterStop::kDelete : ManagerAfterStop::kKeep);
+        ISetupManager* manager = manager_.get();
+        const ManagerAfterStop after = deviceWorkEnded ? ManagerAfterStop::kDelete : ManagerAfterStop::kKeep;
+        const bool stopped = ShutDownSetupManager(std::move(manager_), kManagerStopMs, after);
+        if (!deviceWorkEnded && stopped) keptManager_.reset(manager);
     }
     for (std::unique_ptr<CUiWnd>& screen : screens_) {
         if (screen && screen->Hwnd() != nullptr) screen->DestroyWindow();

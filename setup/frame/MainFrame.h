@@ -118,6 +118,8 @@ private:
     // run left behind by the window's end still finds it (the frame keeps it then).
     ISetupManager* deviceManager_ = nullptr;
     CCoalescedWorker deviceWork_;
+    // The manager stopped at the window's end while a device call was left behind in it.
+    std::unique_ptr<ISetupManager> keptManager_;
     uint32_t deviceWorkAsked_ = 0;
     uint32_t deviceWorkApplied_ = 0;
     // The device worker's own: a player was taken, so a device change asks whether it is still there.
