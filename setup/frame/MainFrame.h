@@ -3,8 +3,9 @@
 // screens and the setup manager. Screens and worker threads never drive it directly: they queue a
 // record through ISetupListener, and the frame handles one record per posted notification on the
 // user-interface thread. The calls into the player (the snapshot at the start, the checks at each
-// device change, the registration toggle) run on the frame's device worker, whose results come
-// back as records too: a player that holds a call never holds the window.
+// device change, the registration toggle, the look for songs before a refresh) run on the frame's
+// device worker, whose results come back as records too: a player that holds a call never holds
+// the window.
 
 #include <windows.h>
 
