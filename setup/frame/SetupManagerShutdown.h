@@ -11,8 +11,8 @@
 
 #include "setup/wizard/ISetupManager.h"
 
-// kKeep: work left behind (CLeftBehindWork) still reaches the manager, so it is never deleted; the
-// program ends its process instead.
+// kKeep: work left behind (CLeftBehindWork) still reaches the manager, so the stop never deletes
+// it; the caller keeps it once the stop has ended, and a stop left to its thread lets it go.
 enum class ManagerAfterStop { kDelete, kKeep };
 
 // Stops the refresh, deletes the working copies, stops every part and then deletes the manager
