@@ -6,6 +6,7 @@
 
 #include "library/media/decode/ITranscode2.h"
 #include "library/util/DataFolders.h"
+#include "library/util/LeftBehindWork.h"
 #include "setup/frame/SetupCommandLine.h"
 #include "setup/manager/SetupCommonManager.h"
 #include "setup/wizard/SetupFrameLayout.h"
@@ -45,7 +46,16 @@ BOOL CHalvixSetup2App::InitInstance() {
 }
 
 int CHalvixSetup2App::ExitInstance() {
-    frame_.reset();
+    // Asked once. A device call the window's end left behind in a player's held call may still
+    // return into the frame and the manager it kept: both stay, and the process ends below before
+    // anything is destroyed.
+    const bool workLeftBehind = CLeftBehindWork::IsAnyLeft();
+    if (workLeftBehind) {
+        frame_.release();
+    } else {
+        frame_.reset();
+    }
     CloseTranscodeSingleModeEvent();
+    if (workLeftBehind) EndProcessAfterExit();
     return CUiApp::ExitInstance();
 }

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <new>
 
+#include "library/util/LeftBehindWork.h"
 #include "library/util/ModuleFolder.h"
 #include "platform/ui/UiControl.h"
 #include "setup/frame/SetupManagerShutdown.h"
@@ -22,13 +23,16 @@ constexpr WORD kProgramIcon = 128;
 // How long the window waits for the manager to stop at its end; the wizard ends within 5 s even
 // when a stage is stuck in an outside component's call.
 constexpr DWORD kManagerStopMs = 3500;
+// How long the window's end waits for a device call; one the player holds longer is left behind.
+constexpr DWORD kDeviceWorkStopMs = 3000;
 
 }  // namespace
 
 const wchar_t CMainFrame::kClassName[] = L"HalvixSetupFrame";
 const wchar_t CMainFrame::kInternalMessageName[] = L"HalvixSetup MainFrame internal message string";
 
-CMainFrame::CMainFrame(const Parts& parts) : parts_(parts) {
+CMainFrame::CMainFrame(const Parts& parts)
+    : parts_(parts), deviceWork_([this](uint32_t answered, uint32_t work) { RunDeviceWork(answered, work); }) {
     if (!RegisterFrameClass(kClassName, CS_HREDRAW | CS_VREDRAW, LoadCursorW(nullptr, IDC_ARROW),
                             static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)),
                             LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIcon)))) {
@@ -49,6 +53,9 @@ CMainFrame::~CMainFrame() {
         CloseHandle(ownMutex_);
     }
     if (mainProgramMutex_ != nullptr) CloseHandle(mainProgramMutex_);
+    // Kept at the window's end for a device call left behind: it goes once that call has
+    // returned, and never while anything left behind may still reach it.
+    if (keptManager_ && CLeftBehindWork::IsAnyLeft()) keptManager_.release();
 }
 
 const CUiMessageMap& CMainFrame::GetMessageMap() const {
@@ -142,7 +149,8 @@ bool CMainFrame::SetupScreens(bool checkMainProgram) {
         return true;
     }
     waiting_ = true;
-    manager_->ResetDevices();
+    deviceManager_ = manager_.get();
+    RequestDeviceWork(kSnapshotPlayers);
     return true;
 }
 
@@ -197,6 +205,9 @@ void CMainFrame::OnQueuedMessage() {
     case SetupMessageType::kDeviceChange:
         OnDeviceChanged();
         break;
+    case SetupMessageType::kDeviceWorkDone:
+        if (auto* record = dynamic_cast<CDeviceWorkMessage*>(message)) OnDeviceWorkDone(record->result);
+        break;
     default:
         break;
     }
@@ -213,32 +224,108 @@ std::wstring CMainFrame::LoadResString(UINT id) const {
     return buffer;
 }
 
-void CMainFrame::OnDeviceChanged() {
-    if (waiting_ && manager_) {
-        const bool found = manager_->CheckConnectedDevice(&state_.modelName, &state_.deviceCapacity,
-                                                          &state_.registered, &state_.ownBrand);
-        if (found) manager_->TakeDevice();
-        deviceTaken_ = found;
-        if (!found) return;
-        waiting_ = false;
-        if (state_.registered) {
-            ShowScreen(SetupScreen::kUnregConfirm);
-            return;
-        }
-        // The model name is the player's: it goes in as an argument, never as the format.
-        const std::wstring format = LoadResString(kModelLineString);
-        std::wstring line;
-        const size_t at = format.find(L"%s");
-        line = at == std::wstring::npos ? format : format.substr(0, at) + state_.modelName + format.substr(at + 2);
-        if (line.size() >= kStringBufferChars) line.resize(kStringBufferChars - 1);
-        if (state_.modelText != nullptr) state_.modelText->SetText(line);
-        ShowScreen(SetupScreen::kRegConfirm);
-        return;
+bool CMainFrame::RequestDeviceWork(uint32_t work) {
+    const uint32_t asked = deviceWork_.Request(work);
+    if (asked == 0) return false;
+    deviceWorkAsked_ = asked;
+    return true;
+}
+
+void CMainFrame::RunDeviceWork(uint32_t answered, uint32_t work) {
+    ISetupManager& manager = *deviceManager_;
+    DeviceWorkResult result;
+    result.answered = answered;
+    if ((work & kSnapshotPlayers) != 0) manager.ResetDevices();
+    if ((work & kToggleRegistration) != 0) {
+        result.toggled = true;
+        result.toggleResult = manager.ToggleDeviceRegistration();
     }
-    if (!waiting_ && deviceTaken_ && manager_ && !manager_->IsDeviceConnected()) {
+    if ((work & kLookForSongs) != 0) {
+        result.songsLooked = true;
+        result.songsPresent = manager.PlayerHoldsSongs();
+    }
+    if ((work & kCheckPlayers) != 0 && !workerTookPlayer_) {
+        result.arrivalChecked = true;
+        result.found =
+            manager.CheckConnectedDevice(&result.modelName, &result.capacity, &result.registered, &result.ownBrand);
+        if (result.found) manager.TakeDevice();
+        workerTookPlayer_ = result.found;
+    } else if ((work & kCheckPlayers) != 0) {
+        result.presenceChecked = true;
+        result.stillConnected = manager.IsDeviceConnected();
+    }
+    // Nothing once the window has gone: a run its end gave up on delivers nothing.
+    deviceWork_.Deliver([&] {
+        CDeviceWorkMessage* message = nullptr;
+        try {
+            message = new (std::nothrow) CDeviceWorkMessage(std::move(result));
+        } catch (...) {
+            message = nullptr;
+        }
+        Queue(message);
+    });
+}
+
+void CMainFrame::OnDeviceChanged() {
+    if (manager_ && (waiting_ || deviceTaken_)) RequestDeviceWork(kCheckPlayers);
+}
+
+bool CMainFrame::StartRegistrationToggle(unsigned screen) { return StartScreenWork(screen, kToggleRegistration); }
+
+bool CMainFrame::StartSongsLook(unsigned screen) { return StartScreenWork(screen, kLookForSongs); }
+
+bool CMainFrame::StartScreenWork(unsigned screen, DeviceWork work) {
+    if (screenWorkUnderWay_) return false;
+    if (!RequestDeviceWork(work)) {
+        // Without a worker the answer is the one a player that cannot be reached gives.
+        if (parts_.screens == nullptr) return true;
+        if (work == kToggleRegistration) parts_.screens->OnRegistrationToggled(*this, screen, E_UNEXPECTED);
+        if (work == kLookForSongs) parts_.screens->OnSongsLooked(*this, screen, false);
+        return true;
+    }
+    screenWorkUnderWay_ = true;
+    screenWorkScreen_ = screen;
+    return true;
+}
+
+void CMainFrame::OnDeviceWorkDone(const DeviceWorkResult& result) {
+    if (result.answered > deviceWorkApplied_) deviceWorkApplied_ = result.answered;
+    if (result.toggled || result.songsLooked) screenWorkUnderWay_ = false;
+    if (result.toggled && parts_.screens != nullptr) {
+        parts_.screens->OnRegistrationToggled(*this, screenWorkScreen_, result.toggleResult);
+    }
+    if (result.songsLooked && parts_.screens != nullptr) {
+        parts_.screens->OnSongsLooked(*this, screenWorkScreen_, result.songsPresent);
+    }
+    if (result.arrivalChecked) ApplyArrival(result);
+    if (result.presenceChecked && !waiting_ && deviceTaken_ && !result.stillConnected) {
         if (current_ == SetupScreen::kRefreshProcessing) StopRefresh();
         ShowScreen(SetupScreen::kCancel);
     }
+}
+
+void CMainFrame::ApplyArrival(const DeviceWorkResult& result) {
+    // A player found after the user left the first screen (Cancel) changes nothing.
+    if (!waiting_ || current_ != SetupScreen::kInit) return;
+    deviceTaken_ = result.found;
+    if (!result.found) return;
+    waiting_ = false;
+    state_.modelName = result.modelName;
+    state_.deviceCapacity = result.capacity;
+    state_.registered = result.registered;
+    state_.ownBrand = result.ownBrand;
+    if (state_.registered) {
+        ShowScreen(SetupScreen::kUnregConfirm);
+        return;
+    }
+    // The model name is the player's: it goes in as an argument, never as the format.
+    const std::wstring format = LoadResString(kModelLineString);
+    std::wstring line;
+    const size_t at = format.find(L"%s");
+    line = at == std::wstring::npos ? format : format.substr(0, at) + state_.modelName + format.substr(at + 2);
+    if (line.size() >= kStringBufferChars) line.resize(kStringBufferChars - 1);
+    if (state_.modelText != nullptr) state_.modelText->SetText(line);
+    ShowScreen(SetupScreen::kRegConfirm);
 }
 
 void CMainFrame::StopRefresh() {
@@ -293,11 +380,18 @@ CUiWnd* CMainFrame::ShowScreen(unsigned screen) {
 }
 
 void CMainFrame::OnDestroy() {
+    // A device call the player holds past the bound is left behind (CLeftBehindWork): it still
+    // reaches this frame and the manager, so the manager is stopped but kept, and the program's
+    // exit destroys neither.
+    const bool deviceWorkEnded = deviceWork_.Stop(kDeviceWorkStopMs);
     queue_.Clear();
     if (manager_) {
         // The frame is gone before a manager left to stop on its own could report again.
         manager_->DetachListener();
-        ShutDownSetupManager(std::move(manager_), kManagerStopMs);
+        ISetupManager* manager = manager_.get();
+        const ManagerAfterStop after = deviceWorkEnded ? ManagerAfterStop::kDelete : ManagerAfterStop::kKeep;
+        const bool stopped = ShutDownSetupManager(std::move(manager_), kManagerStopMs, after);
+        if (!deviceWorkEnded && stopped) keptManager_.reset(manager);
     }
     for (std::unique_ptr<CUiWnd>& screen : screens_) {
         if (screen && screen->Hwnd() != nullptr) screen->DestroyWindow();

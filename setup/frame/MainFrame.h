@@ -2,7 +2,10 @@
 // The wizard's only window. It holds the single-instance mutexes, the string module, the fifteen
 // screens and the setup manager. Screens and worker threads never drive it directly: they queue a
 // record through ISetupListener, and the frame handles one record per posted notification on the
-// user-interface thread.
+// user-interface thread. The calls into the player (the snapshot at the start, the checks at each
+// device change, the registration toggle, the look for songs before a refresh) run on the frame's
+// device worker, whose results come back as records too: a player that holds a call never holds
+// the window.
 
 #include <windows.h>
 
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "library/content/ThreadSafeQueue.h"
+#include "library/util/CoalescedWorker.h"
 #include "platform/ui/UiFrameWnd.h"
 #include "setup/wizard/ISetupFrame.h"
 #include "setup/wizard/ISetupListener.h"
@@ -67,11 +71,15 @@ public:
     HMODULE StringModule() const override { return stringModule_; }
     HWND FrameWindow() const override { return Hwnd(); }
     void CloseFrame() override { DestroyWindow(); }
+    bool StartRegistrationToggle(unsigned screen) override;
+    bool StartSongsLook(unsigned screen) override;
 
     // Pops one queued record and dispatches it; nothing when the queue is empty.
     void OnQueuedMessage();
     bool IsWaitingForDevice() const { return waiting_; }
     bool IsDeviceTaken() const { return deviceTaken_; }
+    // Device work asked for whose result has not been applied yet.
+    bool IsDeviceWorkPending() const { return deviceWorkApplied_ < deviceWorkAsked_; }
     CUiWnd* Screen(unsigned screen) const { return screen < SetupScreen::kCount ? screens_[screen].get() : nullptr; }
 
     const CUiMessageMap& GetMessageMap() const override;
@@ -86,7 +94,16 @@ private:
     LRESULT OnInternalMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnDeviceChange(WPARAM event, LPARAM data);
 
+    // What a run of the device worker does, each at most once and in this order.
+    enum DeviceWork : uint32_t { kSnapshotPlayers = 1, kToggleRegistration = 2, kLookForSongs = 4, kCheckPlayers = 8 };
+    bool RequestDeviceWork(uint32_t work);
+    // A toggle or a look for songs, asked on a screen: one at a time.
+    bool StartScreenWork(unsigned screen, DeviceWork work);
+    // On the device worker's thread.
+    void RunDeviceWork(uint32_t answered, uint32_t work);
+    void OnDeviceWorkDone(const DeviceWorkResult& result);
     void OnDeviceChanged();
+    void ApplyArrival(const DeviceWorkResult& result);
     void StopRefresh();
     void LayOutScreen(CUiWnd* screen);
     void ShowError(const wchar_t* text);
@@ -98,6 +115,19 @@ private:
     std::unique_ptr<CUiWnd> screens_[SetupScreen::kCount];
     unsigned current_ = SetupScreen::kInit;
     std::unique_ptr<ISetupManager> manager_;
+    // The manager the device worker calls: set before its first request and never changed, so a
+    // run left behind by the window's end still finds it (the frame keeps it then).
+    ISetupManager* deviceManager_ = nullptr;
+    CCoalescedWorker deviceWork_;
+    // The manager stopped at the window's end while a device call was left behind in it.
+    std::unique_ptr<ISetupManager> keptManager_;
+    uint32_t deviceWorkAsked_ = 0;
+    uint32_t deviceWorkApplied_ = 0;
+    // The device worker's own: a player was taken, so a device change asks whether it is still there.
+    bool workerTookPlayer_ = false;
+    // A toggle or a look for songs is under way, asked on that screen.
+    bool screenWorkUnderWay_ = false;
+    unsigned screenWorkScreen_ = 0;
     bool waiting_ = false;
     bool deviceTaken_ = false;
     SetupFrameState state_;

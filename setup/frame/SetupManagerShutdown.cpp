@@ -13,7 +13,11 @@ namespace {
 enum ShutdownState { kStopping, kStopped, kLeftBehind };
 
 struct Shutdown {
+    ~Shutdown() {
+        if (after == ManagerAfterStop::kKeep) manager.release();
+    }
     std::unique_ptr<ISetupManager> manager;
+    ManagerAfterStop after = ManagerAfterStop::kDelete;
     std::atomic<int> state{kStopping};
 };
 
@@ -36,14 +40,16 @@ unsigned __stdcall ShutdownThreadProc(void* param) {
 
 }  // namespace
 
-bool ShutDownSetupManager(std::unique_ptr<ISetupManager> manager, DWORD timeoutMs) {
+bool ShutDownSetupManager(std::unique_ptr<ISetupManager> manager, DWORD timeoutMs, ManagerAfterStop after) {
     if (!manager) return true;
     std::unique_ptr<Shutdown> shutdown(new (std::nothrow) Shutdown);
     if (!shutdown) {
         StopManager(*manager);
+        if (after == ManagerAfterStop::kKeep) manager.release();
         return true;
     }
     shutdown->manager = std::move(manager);
+    shutdown->after = after;
     HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ShutdownThreadProc, shutdown.get(), 0, nullptr));
     if (thread == nullptr) {
         StopManager(*shutdown->manager);

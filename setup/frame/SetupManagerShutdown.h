@@ -11,6 +11,12 @@
 
 #include "setup/wizard/ISetupManager.h"
 
-// Stops the refresh, deletes the working copies, stops every part and deletes the manager. True
-// when that ended within timeoutMs (the manager is then deleted on the calling thread).
-bool ShutDownSetupManager(std::unique_ptr<ISetupManager> manager, DWORD timeoutMs);
+// kKeep: work left behind (CLeftBehindWork) still reaches the manager, so the stop never deletes
+// it; the caller keeps it once the stop has ended, and a stop left to its thread lets it go.
+enum class ManagerAfterStop { kDelete, kKeep };
+
+// Stops the refresh, deletes the working copies, stops every part and then deletes the manager
+// unless told to keep it. True when the stop ended within timeoutMs (the manager is then deleted
+// on the calling thread).
+bool ShutDownSetupManager(std::unique_ptr<ISetupManager> manager, DWORD timeoutMs,
+                          ManagerAfterStop after = ManagerAfterStop::kDelete);

@@ -108,8 +108,7 @@ void CSetupScreens::OnScreenEvent(ISetupFrame& frame, const CUIMessage& message)
         if (frame.State().ownBrand) {
             ShowOwnBrandCaution(frame);
         } else {
-            ToggleRegistration(frame, SetupScreen::kRegConfirm, SetupEvent::kRegistrationFailed,
-                               SetupScreen::kRegComplete);
+            ToggleRegistration(frame, SetupScreen::kRegConfirm);
         }
         break;
     case SetupScreen::kRegComplete:
@@ -117,8 +116,7 @@ void CSetupScreens::OnScreenEvent(ISetupFrame& frame, const CUIMessage& message)
         break;
     case SetupScreen::kUserConfirm:
         if (message.event == SetupEvent::kOk) {
-            ToggleRegistration(frame, SetupScreen::kUserConfirm, SetupEvent::kRegistrationFailed,
-                               SetupScreen::kRegComplete);
+            ToggleRegistration(frame, SetupScreen::kUserConfirm);
         }
         break;
     case SetupScreen::kRefreshConfirm:
@@ -137,8 +135,7 @@ void CSetupScreens::OnScreenEvent(ISetupFrame& frame, const CUIMessage& message)
     case SetupScreen::kUnregConfirm:
         if (message.event == SetupEvent::kRefresh) frame.ShowScreen(SetupScreen::kArtworkConfirm);
         if (message.event == SetupEvent::kDeregister) {
-            ToggleRegistration(frame, SetupScreen::kUnregConfirm, SetupEvent::kDeregistrationFailed,
-                               SetupScreen::kUnregComplete);
+            ToggleRegistration(frame, SetupScreen::kUnregConfirm);
         }
         break;
     default: break;
@@ -180,24 +177,46 @@ void CSetupScreens::ShowOwnBrandCaution(ISetupFrame& frame) {
     frame.ShowScreen(SetupScreen::kUserConfirm);
 }
 
-void CSetupScreens::ToggleRegistration(ISetupFrame& frame, unsigned screen, int failureEvent, unsigned successScreen) {
-    ISetupManager* manager = frame.Manager();
-    const HRESULT result = manager != nullptr ? manager->ToggleDeviceRegistration() : E_UNEXPECTED;
+void CSetupScreens::ToggleRegistration(ISetupFrame& frame, unsigned screen) {
+    if (frame.Manager() == nullptr) {
+        ShowToggleResult(frame, screen, E_UNEXPECTED);
+        return;
+    }
+    // A press while the toggle is under way starts no second one.
+    frame.StartRegistrationToggle(screen);
+}
+
+void CSetupScreens::OnRegistrationToggled(ISetupFrame& frame, unsigned screen, HRESULT result) {
+    ShowToggleResult(frame, screen, result);
+}
+
+void CSetupScreens::ShowToggleResult(ISetupFrame& frame, unsigned screen, HRESULT result) {
+    // The wizard moved on meanwhile (Cancel): the screen that asked is no longer shown.
+    if (screen != frame.CurrentScreen()) return;
+    const bool deregistered = screen == SetupScreen::kUnregConfirm;
     if (SUCCEEDED(result)) {
-        frame.ShowScreen(successScreen);
+        frame.ShowScreen(deregistered ? SetupScreen::kUnregComplete : SetupScreen::kRegComplete);
         return;
     }
     SetupFrameState& state = frame.State();
     state.errorText = FormatHResultText(result);
     // The error screen's empty line is there for this description.
     if (state.errorTextControl != nullptr) state.errorTextControl->SetText(state.errorText);
-    frame.Listener().OnUIEvent(nullptr, nullptr, screen, failureEvent, 1);
+    frame.Listener().OnUIEvent(nullptr, nullptr, screen,
+                               deregistered ? SetupEvent::kDeregistrationFailed : SetupEvent::kRegistrationFailed, 1);
 }
 
 void CSetupScreens::StartRefresh(ISetupFrame& frame) {
+    if (frame.Manager() == nullptr) return;
+    // The look reads the player: it runs on the frame's device worker. A press while it is under
+    // way asks nothing more.
+    frame.StartSongsLook(frame.CurrentScreen());
+}
+
+void CSetupScreens::OnSongsLooked(ISetupFrame& frame, unsigned screen, bool songsPresent) {
     ISetupManager* manager = frame.Manager();
-    if (manager == nullptr) return;
-    const bool songsPresent = manager->PlayerHoldsSongs();
+    // The wizard moved on meanwhile (Cancel): the screen that asked is no longer shown.
+    if (manager == nullptr || screen != frame.CurrentScreen()) return;
     manager->SetSongsPresent(songsPresent);
     if (!songsPresent) {
         frame.ShowScreen(SetupScreen::kRefreshNoMusic);

@@ -1,8 +1,9 @@
 #pragma once
 // The wizard's fifteen screens and what follows their events: which screen comes next, the
 // registration toggle, the start and stop of a refresh, and the refresh's progress bar and
-// counter. Everything here runs on the user-interface thread, called by the frame for each
-// queued record.
+// counter. Everything here runs on the user-interface thread, called by the frame for each queued
+// record; what reads or writes the player (the toggle, the look for songs) the frame's device
+// worker does, and its answer comes back the same way.
 
 #include <windows.h>
 
@@ -23,15 +24,19 @@ public:
                                          ISetupListener& listener) override;
     void OnScreenEvent(ISetupFrame& frame, const CUIMessage& message) override;
     void OnProgress(ISetupFrame& frame, const CPROCMessage& message) override;
+    void OnRegistrationToggled(ISetupFrame& frame, unsigned screen, HRESULT result) override;
+    void OnSongsLooked(ISetupFrame& frame, unsigned screen, bool songsPresent) override;
 
-    // Shows the refresh screen and starts listing the player's songs, or shows that it has none.
+    // Asks whether the player holds songs; the answer shows the refresh screen and starts listing
+    // them, or shows that it has none.
     static void StartRefresh(ISetupFrame& frame);
     // Stops the refresh threads and deletes the working copies.
     static void StopRefresh(ISetupFrame& frame);
 
 private:
     static void KeepControls(ISetupFrame& frame, const CUIMessage& message);
-    static void ToggleRegistration(ISetupFrame& frame, unsigned screen, int failureEvent, unsigned successScreen);
+    static void ToggleRegistration(ISetupFrame& frame, unsigned screen);
+    static void ShowToggleResult(ISetupFrame& frame, unsigned screen, HRESULT result);
     static void ShowOwnBrandCaution(ISetupFrame& frame);
     static void ShowRefreshCounts(ISetupFrame& frame);
 

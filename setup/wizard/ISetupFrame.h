@@ -22,6 +22,14 @@ public:
     virtual HWND FrameWindow() const = 0;
     // Destroys the frame window, which ends the program.
     virtual void CloseFrame() = 0;
+    // Toggles the player's registration off the window's thread, asked on `screen`; the screens
+    // learn the result through ISetupScreens::OnRegistrationToggled. False, and nothing asked,
+    // while this or a look for songs is under way.
+    virtual bool StartRegistrationToggle(unsigned screen) = 0;
+    // Looks off the window's thread whether the player's music folder holds songs, asked on
+    // `screen`; the screens learn it through ISetupScreens::OnSongsLooked. False, and nothing
+    // asked, while this or a toggle is under way.
+    virtual bool StartSongsLook(unsigned screen) = 0;
 
 protected:
     ~ISetupFrame() = default;

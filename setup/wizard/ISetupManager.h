@@ -1,6 +1,9 @@
 #pragma once
-// What the frame and the screen transitions ask of the setup manager. All calls are made on the
-// user-interface thread; tests put a fake behind this interface.
+// What the frame and the screen transitions ask of the setup manager; tests put a fake behind this
+// interface. The calls that wait for a player (ResetDevices, IsDeviceConnected,
+// CheckConnectedDevice, TakeDevice, ToggleDeviceRegistration, PlayerHoldsSongs) are made on the
+// frame's device worker, one at a time, since a player may hold a call for as long as it holds a
+// write; the others on the user-interface thread.
 
 #include <windows.h>
 

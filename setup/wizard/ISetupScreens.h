@@ -23,4 +23,8 @@ public:
     // A queued screen event (CUIMessage) and refresh progress (CPROCMessage).
     virtual void OnScreenEvent(ISetupFrame& frame, const CUIMessage& message) = 0;
     virtual void OnProgress(ISetupFrame& frame, const CPROCMessage& message) = 0;
+    // The end of a registration toggle asked on `screen` (ISetupFrame::StartRegistrationToggle).
+    virtual void OnRegistrationToggled(ISetupFrame& frame, unsigned screen, HRESULT result) = 0;
+    // The end of a look for songs asked on `screen` (ISetupFrame::StartSongsLook).
+    virtual void OnSongsLooked(ISetupFrame& frame, unsigned screen, bool songsPresent) = 0;
 };

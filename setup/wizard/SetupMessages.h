@@ -3,14 +3,18 @@
 // record's type code. The queue owns a record until the frame pops it; the frame deletes it
 // through the virtual destructor.
 
+#include <windows.h>
+
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "library/content/ThreadMessage.h"
 
 class CUiControl;
 
 namespace SetupMessageType {
-enum : uint32_t { kUIMessage = 0, kProcMessage = 1, kDeviceChange = 2 };
+enum : uint32_t { kUIMessage = 0, kProcMessage = 1, kDeviceChange = 2, kDeviceWorkDone = 3 };
 }  // namespace SetupMessageType
 
 // OnThreadEvent's record: the caller's type and its two parameters.
@@ -48,4 +52,33 @@ public:
     int subtype;
     int error;
     std::wstring text;
+};
+
+// What one run of the frame's device worker did, for the requests up to `answered`.
+struct DeviceWorkResult {
+    uint32_t answered = 0;
+    // The registration toggle ran.
+    bool toggled = false;
+    HRESULT toggleResult = S_OK;
+    // A newly connected player was looked for; when found it was taken.
+    bool arrivalChecked = false;
+    bool found = false;
+    std::wstring modelName;
+    uint64_t capacity = 0;
+    bool registered = false;
+    bool ownBrand = false;
+    // The player taken was looked for.
+    bool presenceChecked = false;
+    bool stillConnected = true;
+    // The player's music folder was looked into.
+    bool songsLooked = false;
+    bool songsPresent = false;
+};
+
+class CDeviceWorkMessage : public CThreadMessage {
+public:
+    explicit CDeviceWorkMessage(DeviceWorkResult result)
+        : CThreadMessage(SetupMessageType::kDeviceWorkDone, 0), result(std::move(result)) {}
+
+    DeviceWorkResult result;
 };

@@ -406,6 +406,45 @@ TEST_F(InstalledProgramsTest, RefreshPageStartsTheInstalledWizardBesideTheRunnin
     DeleteFileW(uiMode.c_str());
 }
 
+// The installed wizard started while a player holds its first folder listing as a real driver
+// does (the player's other calls wait behind it) for a minute: the window shows, draws its first
+// screen and answers every round trip within a second during the hold; closed then, it ends
+// within its bound, long before the player lets go (what still waits for the player is left
+// behind), and without a fault.
+TEST_F(InstalledProgramsTest, TheWizardShowsAndClosesWhileAPlayerHoldsItsFirstListing) {
+    constexpr DWORD kHeldMs = 60000;
+    constexpr DWORD kRoundTripMs = 1000;
+    const std::wstring heldName = L"QbInstalledWizardHeldListing";
+    CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, heldName.c_str()));
+    ASSERT_TRUE(held.IsValid());
+    CSimulatedPlayer player(false, L"InstalledWizardPlayer");
+    player.Connect();
+    player.HoldFirst(L"list", kHeldMs, heldName, true);
+
+    CTestProcess wizard;
+    ASSERT_TRUE(wizard.Start(Installed(L"HalvixSetup.exe"), L""));
+    const DWORD startedAt = GetTickCount();
+    HWND frame = WaitForProcessWindow(wizard.Id(), L"HalvixSetupFrame", L"Halvix Setup ", kWaitMs);
+    ASSERT_NE(nullptr, frame) << "the wizard's window did not appear";
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held.Get(), kWaitMs)) << "the player held no listing";
+    const AnsweredWait during = WaitAnswering(frame, 3000, [] { return false; }, kRoundTripMs);
+    EXPECT_EQ(0, during.unanswered) << "the window did not answer within " << kRoundTripMs
+                                    << " ms while the player held the listing";
+    const int kFirstPane = 0xE900;
+    EXPECT_TRUE(IsWindowVisible(frame) && IsWindowVisible(GetDlgItem(frame, kFirstPane)))
+        << "the wizard's first screen does not show while the player holds the listing";
+    CWindowCapture picture;
+    if (picture.Capture(frame)) picture.SavePng(ScreenshotPath(L"installed_wizard_held_listing"));
+
+    PostMessageW(frame, WM_CLOSE, 0, 0);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(wizard.Wait(kExitCatchMs, &exitCode))
+        << "the wizard still runs " << kExitCatchMs << " ms after it was closed";
+    EXPECT_LT(GetTickCount() - startedAt, kHeldMs) << "the wizard ended only once the player let go";
+    // A fault ends the program with its exception code.
+    EXPECT_EQ(0u, exitCode) << "the wizard ended with 0x" << std::hex << exitCode;
+}
+
 const wchar_t kFirmwareGroup[] = L"/M MANUAL /C PA001 /S TNFW /N \"TORNELLE\" /E 0.00 /F UPDATE";
 const wchar_t kCheckerTexts[] = L"UpdateChecker\\FennicHelper_ApplicationRes.dll";
 

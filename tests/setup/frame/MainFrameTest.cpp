@@ -70,7 +70,14 @@ protected:
         EXPECT_NE(nullptr, frame_->Hwnd());
         EXPECT_EQ(expected, frame_->SetupScreens(checkMainProgram));
         PumpThreadMessages();
+        SettleDeviceWork();
         return *frame_;
+    }
+
+    // The manager's device calls run on the frame's device worker; their results come back as
+    // records.
+    void SettleDeviceWork() {
+        EXPECT_TRUE(PumpUntil([this] { return !frame_->IsDeviceWorkPending(); }));
     }
 
     // The screen whose window is shown, by its placeholder name ("Screen n"); the frame itself
@@ -87,6 +94,7 @@ protected:
     void DeviceChange() {
         SendMessageW(frame_->Hwnd(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
         PumpThreadMessages();
+        SettleDeviceWork();
     }
 
     size_t Count(const std::string& call) const { return std::count(script_.log.begin(), script_.log.end(), call); }
@@ -238,8 +246,7 @@ TEST_F(MainFrameTest, OnlyTheDevNodesChangedEventCountsAsADeviceChange) {
     for (WPARAM event : ignored) SendMessageW(frame_->Hwnd(), WM_DEVICECHANGE, event, 0);
     PumpThreadMessages();
     EXPECT_EQ(0u, Count("CheckConnectedDevice"));
-    SendMessageW(frame_->Hwnd(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
-    PumpThreadMessages();
+    DeviceChange();
     EXPECT_EQ(1u, Count("CheckConnectedDevice"));
 }
 

@@ -10,4 +10,6 @@ public:
                                          ISetupListener& listener) override;
     void OnScreenEvent(ISetupFrame& frame, const CUIMessage& message) override;
     void OnProgress(ISetupFrame&, const CPROCMessage&) override {}
+    void OnRegistrationToggled(ISetupFrame&, unsigned, HRESULT) override {}
+    void OnSongsLooked(ISetupFrame&, unsigned, bool) override {}
 };

@@ -92,6 +92,8 @@ protected:
         frame_ = std::make_unique<CMainFrame>(parts_);
         ASSERT_TRUE(frame_->SetupScreens(false));
         ASSERT_TRUE(frame_->IsWaitingForDevice());
+        // The players present before the test plugs its own.
+        SettleDeviceWork();
     }
 
     void TearDown() override {
@@ -158,9 +160,13 @@ protected:
         return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
     }
 
+    // The frame's device calls run on its device worker; their results come back as records.
+    void SettleDeviceWork() { ASSERT_TRUE(PumpUntil([this] { return !frame_->IsDeviceWorkPending(); })); }
+
     void DeviceChange() {
         SendMessageW(frame_->Hwnd(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
         PumpThreadMessages();
+        SettleDeviceWork();
     }
 
     unsigned Shown() const { return frame_->CurrentScreen(); }
@@ -667,6 +673,7 @@ protected:
         };
         frame_ = std::make_unique<CMainFrame>(parts_);
         ASSERT_TRUE(frame_->SetupScreens(false));
+        SettleDeviceWork();
         ShowWindow(frame_->Hwnd(), SW_SHOWNOACTIVATE);
     }
 

@@ -1,5 +1,6 @@
 #include "tests/setup/screens/FakeSetupFrame.h"
 
+#include "setup/wizard/ISetupManager.h"
 #include "setup/wizard/ISetupScreens.h"
 #include "setup/wizard/SetupMessages.h"
 
@@ -32,6 +33,28 @@ void CFakeSetupFrame::OnProcEvent(int value, int value2, int kind, int subtype, 
     queue_.push_back(std::make_unique<CPROCMessage>(value, value2, kind, subtype, text, error));
 }
 
+bool CFakeSetupFrame::StartRegistrationToggle(unsigned screen) {
+    if (working_) return false;
+    working_ = true;
+    workScreen_ = screen;
+    DeviceWorkResult result;
+    result.toggled = true;
+    result.toggleResult = manager_ != nullptr ? manager_->ToggleDeviceRegistration() : E_UNEXPECTED;
+    queue_.push_back(std::make_unique<CDeviceWorkMessage>(std::move(result)));
+    return true;
+}
+
+bool CFakeSetupFrame::StartSongsLook(unsigned screen) {
+    if (working_) return false;
+    working_ = true;
+    workScreen_ = screen;
+    DeviceWorkResult result;
+    result.songsLooked = true;
+    result.songsPresent = manager_ != nullptr && manager_->PlayerHoldsSongs();
+    queue_.push_back(std::make_unique<CDeviceWorkMessage>(std::move(result)));
+    return true;
+}
+
 size_t CFakeSetupFrame::Drain(ISetupScreens& screens) {
     size_t handled = 0;
     while (!queue_.empty()) {
@@ -42,6 +65,10 @@ size_t CFakeSetupFrame::Drain(ISetupScreens& screens) {
             screens.OnScreenEvent(*this, *ui);
         } else if (auto* progress = dynamic_cast<CPROCMessage*>(message.get())) {
             screens.OnProgress(*this, *progress);
+        } else if (auto* work = dynamic_cast<CDeviceWorkMessage*>(message.get())) {
+            working_ = false;
+            if (work->result.toggled) screens.OnRegistrationToggled(*this, workScreen_, work->result.toggleResult);
+            if (work->result.songsLooked) screens.OnSongsLooked(*this, workScreen_, work->result.songsPresent);
         }
     }
     return handled;

@@ -1,7 +1,9 @@
 #pragma once
 // The wizard's frame as the screens see it, for tests: the listener queues records as the real
 // frame does, Drain hands them to the transitions one by one (records queued meanwhile are
-// handled too), and ShowScreen switches the visible screen window when the test made screens.
+// handled too), and ShowScreen switches the visible screen window when the test made screens. A
+// registration toggle and a look for songs call the manager at once and queue the result, as the
+// frame's device worker would.
 
 #include <windows.h>
 
@@ -32,6 +34,8 @@ public:
     HMODULE StringModule() const override { return nullptr; }
     HWND FrameWindow() const override { return window_; }
     void CloseFrame() override { closed = true; }
+    bool StartRegistrationToggle(unsigned screen) override;
+    bool StartSongsLook(unsigned screen) override;
 
     // ISetupListener
     void OnThreadEvent(int type, int param1, int param2) override;
@@ -56,6 +60,8 @@ private:
     ISetupManager* manager_;
     HWND window_;
     unsigned current_ = 0;
+    bool working_ = false;
+    unsigned workScreen_ = 0;
     SetupFrameState state_;
     std::deque<std::unique_ptr<CThreadMessage>> queue_;
 };

@@ -1,0 +1,249 @@
+// The whole wizard (its frame and own screens, the setup manager, the simulated MTP player) with a
+// player that holds a call as a real driver does: one call at a time, the others waiting behind
+// it. The window's thread answers every round trip within a second while the player holds the
+// start's look at the players, the check at a device change or the registration's write; the
+// screen the player's answer leads to follows once it comes, and closing the window during a
+// hold ends it within the exit's bound, leaving the held call to the record of work left behind.
+#include <windows.h>
+#include <dbt.h>
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include "library/media/decode/ITranscode2.h"
+#include "library/util/FileSystem.h"
+#include "library/util/LeftBehindWork.h"
+#include "library/util/ModuleFolder.h"
+#include "setup/frame/MainFrame.h"
+#include "setup/manager/SetupCommonManager.h"
+#include "setup/screens/ScreenResources.h"
+#include "setup/screens/SetupScreens.h"
+#include "tests/mtp/MtpTestSupport.h"
+#include "tests/support/ServerModule.h"
+#include "tests/support/WindowCapture.h"
+#include "tests/support/WindowDriver.h"
+#include "tests/util/WindowProbe.h"
+
+namespace {
+
+constexpr DWORD kWaitMs = 120000;
+// Each round trip to the window is answered within this while the player holds a call.
+constexpr UINT kAnswerMs = 1000;
+// How long the player holds the call: well past a round trip's limit.
+constexpr DWORD kHoldMs = 8000;
+// The window's end waits 3 s for a held device call and 3.5 s for the manager; three times the
+// wizard's 5 s catches a wait for the held call itself on a loaded, emulated machine.
+constexpr UINT kExitCatchMs = 15000;
+// The window's end answers sent messages while it waits; a round trip within three times the
+// 2 s a Cancel may take shows it never waits without answering.
+constexpr UINT kCloseAnswerMs = 6000;
+const wchar_t kArrivingPlayer[] = L"\\\\?\\usb#vid_hold&pid_0001#arriving";
+const wchar_t kPresentPlayer[] = L"\\\\?\\usb#vid_hold&pid_0002#present";
+
+bool PumpUntil(const std::function<bool()>& condition) { return PumpMessagesUntil(condition, kWaitMs); }
+
+class SetupHeldPlayerTest : public MtpControllerTest {
+protected:
+    static void SetUpTestSuite() {
+        engine_ = LoadLibraryW((GetModuleFolder() + L"QbStandinAnalysis.dll").c_str());
+        decoders_ = LoadLibraryW((GetModuleFolder() + L"QbStandinDecoders.ax").c_str());
+        ASSERT_EQ(S_OK, CallServerEntry(engine_, "DllRegisterServer"));
+        ASSERT_EQ(S_OK, CallServerEntry(decoders_, "DllRegisterServer"));
+    }
+    static void TearDownTestSuite() {
+        CallServerEntry(engine_, "DllUnregisterServer");
+        CallServerEntry(decoders_, "DllUnregisterServer");
+    }
+
+    void SetUp() override {
+        MtpControllerTest::SetUp();
+        ASSERT_EQ(S_OK, CreateTranscodeSingleModeEvent());
+        SetEnvironmentVariableW(L"QB_CDDB_STANDIN", L"nomatch");
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+        SetThreadUILanguage(0x0409);
+        std::string capability;
+        ASSERT_TRUE(ReadWholeFile(L"Z:" QB_SETUP_TEST_CAPABILITY, &capability));
+        capability_ = capability;
+        standin_.StallHoldsPlayer(true);
+
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::wstring test = L"QbSetupHeldPlayerTest." + std::wstring(name.begin(), name.end());
+        dataFolder_ = data_.Path() + L"\\";
+        parts_.screens = &screens_;
+        parts_.ownMutexName = test + L".own";
+        parts_.mainProgramMutexName = test + L".main";
+        parts_.createManager = [this](ISetupListener& listener) -> std::unique_ptr<ISetupManager> {
+            return std::make_unique<CSetupCommonManager>(&listener, dataFolder_);
+        };
+        parts_.reportError = [](HWND, const std::wstring& text) {
+            ADD_FAILURE() << std::string(text.begin(), text.end());
+        };
+        frame_ = std::make_unique<CMainFrame>(parts_);
+        ASSERT_NE(nullptr, frame_->Hwnd());
+    }
+
+    void TearDown() override {
+        // A held call left behind returns into the frame and its manager: they go only after it.
+        EXPECT_TRUE(PumpUntil([] { return !CLeftBehindWork::IsAnyLeft(); }));
+        if (frame_ && frame_->Hwnd() != nullptr) frame_->DestroyWindow();
+        PumpThreadMessages();
+        frame_.reset();
+        CloseTranscodeSingleModeEvent();
+        MtpControllerTest::TearDown();
+    }
+
+    void Plug(const wchar_t* id) {
+        players_.push_back(std::make_unique<CScratchFolder>());
+        players_.back()->WriteFile(L"capability_00.xml", capability_);
+        ASSERT_EQ(S_OK, standin_.Attach(id, L"Held player", players_.back()->Path()));
+    }
+
+    // The start: the frame's screens, the manager, the look at the players present now.
+    void StartWizard() {
+        ASSERT_TRUE(frame_->SetupScreens(false));
+        ShowWindow(frame_->Hwnd(), SW_SHOWNOACTIVATE);
+        ASSERT_TRUE(PumpUntil([this] { return !frame_->IsDeviceWorkPending(); }));
+    }
+
+    // Holds the player's next folder listing.
+    void HoldNextListing(DWORD holdMs) { standin_.Stall(kWpdStallList, 1, holdMs); }
+
+    void DeviceChange() { SendMessageW(frame_->Hwnd(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0); }
+
+    unsigned Shown() const { return frame_->CurrentScreen(); }
+
+    HWND Button(unsigned screen, int slot) const {
+        return GetDlgItem(frame_->Screen(screen)->Hwnd(), IDC_SCREEN_BUTTON1 + slot);
+    }
+
+    void Photograph(const wchar_t* name) {
+        // A screen's buttons may come a moment after its texts.
+        PumpMessagesUntil([] { return false; }, 1000);
+        RedrawWindow(frame_->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        PumpThreadMessages();
+        CWindowCapture capture;
+        ASSERT_TRUE(capture.Capture(frame_->Hwnd()));
+        EXPECT_TRUE(capture.SavePng(ScreenshotPath(name)));
+        EXPECT_FALSE(capture.LooksBlank());
+    }
+
+    // The player is marked as a car-audio unit, as another program sees it now.
+    bool MarkerOnPlayer() {
+        controller_.FindDevice();
+        std::wstring marker;
+        return controller_.FileExists(CDeviceControllerBase::kCarAudioMarkerName, &marker);
+    }
+
+    static void ExpectAnsweredThroughout(const ProbedRun& run) {
+        EXPECT_EQ(0, run.unanswered) << "the window's thread did not answer; longest round trip " << run.longestMs;
+        EXPECT_GT(run.answered, 0);
+        EXPECT_GT(run.tookMs, kHoldMs / 2) << "the player let go too early to show a wait";
+    }
+
+    static HMODULE engine_;
+    static HMODULE decoders_;
+    std::wstring dataFolder_;
+    CMainFrame::Parts parts_;
+    CSetupScreens screens_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+HMODULE SetupHeldPlayerTest::engine_ = nullptr;
+HMODULE SetupHeldPlayerTest::decoders_ = nullptr;
+
+// A player present at the start holds the look at it: the window shows and answers meanwhile, the
+// wizard waits on its first screen, and only a player plugged in later counts as arrived.
+TEST_F(SetupHeldPlayerTest, TheWindowAnswersWhileThePlayerHoldsTheStartsLook) {
+    Plug(kPresentPlayer);
+    const LONG held = standin_.HeldCalls();
+    HoldNextListing(kHoldMs);
+    const ProbedRun start = RunProbed(frame_->Hwnd(), kAnswerMs, [this] { StartWizard(); });
+    ExpectAnsweredThroughout(start);
+    EXPECT_GT(standin_.HeldCalls(), held) << "the player held no listing";
+    EXPECT_EQ(SetupScreen::kInit, Shown());
+    EXPECT_TRUE(frame_->IsWaitingForDevice());
+
+    DeviceChange();
+    ASSERT_TRUE(PumpUntil([this] { return !frame_->IsDeviceWorkPending(); }));
+    EXPECT_EQ(SetupScreen::kInit, Shown()) << "the player present at the start counted as arrived";
+    Plug(kArrivingPlayer);
+    DeviceChange();
+    ASSERT_TRUE(PumpUntil([this] { return Shown() == SetupScreen::kRegConfirm; }));
+}
+
+// The arriving player holds the check of it, then a registration's write, then the look into its
+// music folder before a refresh, each past several round trips: the window answers throughout,
+// draws its screen, and the screen the answer leads to follows once it comes. A second press
+// while the write is held starts no second toggle, which would take the registration off again.
+TEST_F(SetupHeldPlayerTest, TheWindowAnswersWhileThePlayerHoldsEachStepBeforeARefresh) {
+    StartWizard();
+    Plug(kArrivingPlayer);
+    HoldNextListing(kHoldMs);
+    bool photographed = false;
+    const ProbedRun check = RunProbed(frame_->Hwnd(), kAnswerMs, [&] {
+        DeviceChange();
+        // The first screen, drawn while the player holds the check.
+        Photograph(L"setup_held_check");
+        photographed = true;
+        ASSERT_TRUE(PumpUntil([this] { return Shown() != SetupScreen::kInit; }));
+    });
+    ExpectAnsweredThroughout(check);
+    EXPECT_TRUE(photographed);
+    // The player carries the maker's capability document: the caution comes before the write.
+    ASSERT_EQ(SetupScreen::kRegConfirm, Shown());
+    ASSERT_TRUE(PostClick(Button(SetupScreen::kRegConfirm, 0)));
+    ASSERT_TRUE(PumpUntil([this] { return Shown() == SetupScreen::kUserConfirm; }));
+
+    HoldNextListing(kHoldMs);
+    const ProbedRun toggle = RunProbed(frame_->Hwnd(), kAnswerMs, [&] {
+        ASSERT_TRUE(PostClick(Button(SetupScreen::kUserConfirm, 0)));
+        PumpMessagesUntil([] { return false; }, 1000);
+        ASSERT_EQ(SetupScreen::kUserConfirm, Shown());
+        ASSERT_TRUE(PostClick(Button(SetupScreen::kUserConfirm, 0)));
+        ASSERT_TRUE(PumpUntil([this] { return Shown() != SetupScreen::kUserConfirm; }));
+    });
+    ExpectAnsweredThroughout(toggle);
+    EXPECT_EQ(SetupScreen::kRegComplete, Shown());
+    ASSERT_TRUE(PumpUntil([this] { return !frame_->IsDeviceWorkPending(); }));
+    EXPECT_TRUE(MarkerOnPlayer()) << "a second toggle took the registration off";
+    Photograph(L"setup_held_registration_complete");
+
+    ASSERT_TRUE(PostClick(Button(SetupScreen::kRegComplete, 0)));
+    ASSERT_TRUE(PumpUntil([this] { return Shown() == SetupScreen::kRefreshConfirm; }));
+    ASSERT_TRUE(PostClick(Button(SetupScreen::kRefreshConfirm, 0)));
+    ASSERT_TRUE(PumpUntil([this] { return Shown() == SetupScreen::kArtworkConfirm; }));
+    HoldNextListing(kHoldMs);
+    const ProbedRun look = RunProbed(frame_->Hwnd(), kAnswerMs, [&] {
+        ASSERT_TRUE(PostClick(Button(SetupScreen::kArtworkConfirm, 1)));
+        ASSERT_TRUE(PumpUntil([this] { return Shown() != SetupScreen::kArtworkConfirm; }));
+    });
+    ExpectAnsweredThroughout(look);
+    // The player holds no music folder.
+    EXPECT_EQ(SetupScreen::kRefreshNoMusic, Shown());
+}
+
+// The window is closed while the player holds the check of an arriving player, longer than the
+// exit waits: the window goes within the exit's bound, answering meanwhile, the held call is in
+// the record of work left behind, and its answer, when it comes, shows no screen.
+TEST_F(SetupHeldPlayerTest, ClosingWhileThePlayerHoldsTheCheckLeavesItBehind) {
+    StartWizard();
+    Plug(kArrivingPlayer);
+    const LONG held = standin_.HeldCalls();
+    HoldNextListing(2 * kHoldMs);
+    DeviceChange();
+    ASSERT_TRUE(PumpUntil([&] { return standin_.HeldCalls() > held; })) << "the player held no listing";
+
+    const ProbedRun close = RunProbed(frame_->Hwnd(), kCloseAnswerMs, [this] { frame_->DestroyWindow(); });
+    EXPECT_EQ(0, close.unanswered) << "the window's thread did not answer; longest round trip " << close.longestMs;
+    EXPECT_LT(close.tookMs, kExitCatchMs) << "the window's end waited for the held call";
+    EXPECT_FALSE(IsWindow(frame_->Hwnd()));
+    EXPECT_TRUE(CLeftBehindWork::IsAnyLeft()) << "the call the player holds is not in the record";
+
+    ASSERT_TRUE(PumpUntil([] { return !CLeftBehindWork::IsAnyLeft(); }));
+    PumpThreadMessages();
+    EXPECT_EQ(SetupScreen::kInit, Shown()) << "the answer of a check given up was applied";
+}
+
+}  // namespace
