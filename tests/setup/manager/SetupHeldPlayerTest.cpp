@@ -14,13 +14,12 @@
 #include "library/media/decode/ITranscode2.h"
 #include "library/util/FileSystem.h"
 #include "library/util/LeftBehindWork.h"
-#include "library/util/ModuleFolder.h"
 #include "setup/frame/MainFrame.h"
 #include "setup/manager/SetupCommonManager.h"
 #include "setup/screens/ScreenResources.h"
 #include "setup/screens/SetupScreens.h"
 #include "tests/mtp/MtpTestSupport.h"
-#include "tests/support/ServerModule.h"
+#include "tests/setup/manager/SetupStandinsTest.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WindowDriver.h"
 #include "tests/util/WindowProbe.h"
@@ -43,19 +42,8 @@ const wchar_t kPresentPlayer[] = L"\\\\?\\usb#vid_hold&pid_0002#present";
 
 bool PumpUntil(const std::function<bool()>& condition) { return PumpMessagesUntil(condition, kWaitMs); }
 
-class SetupHeldPlayerTest : public MtpControllerTest {
+class SetupHeldPlayerTest : public SetupStandinsTest {
 protected:
-    static void SetUpTestSuite() {
-        engine_ = LoadLibraryW((GetModuleFolder() + L"QbStandinAnalysis.dll").c_str());
-        decoders_ = LoadLibraryW((GetModuleFolder() + L"QbStandinDecoders.ax").c_str());
-        ASSERT_EQ(S_OK, CallServerEntry(engine_, "DllRegisterServer"));
-        ASSERT_EQ(S_OK, CallServerEntry(decoders_, "DllRegisterServer"));
-    }
-    static void TearDownTestSuite() {
-        CallServerEntry(engine_, "DllUnregisterServer");
-        CallServerEntry(decoders_, "DllUnregisterServer");
-    }
-
     void SetUp() override {
         MtpControllerTest::SetUp();
         ASSERT_EQ(S_OK, CreateTranscodeSingleModeEvent());
@@ -142,16 +130,11 @@ protected:
         EXPECT_GT(run.tookMs, kHoldMs / 2) << "the player let go too early to show a wait";
     }
 
-    static HMODULE engine_;
-    static HMODULE decoders_;
     std::wstring dataFolder_;
     CMainFrame::Parts parts_;
     CSetupScreens screens_;
     std::unique_ptr<CMainFrame> frame_;
 };
-
-HMODULE SetupHeldPlayerTest::engine_ = nullptr;
-HMODULE SetupHeldPlayerTest::decoders_ = nullptr;
 
 // A player present at the start holds the look at it: the window shows and answers meanwhile, the
 // wizard waits on its first screen, and only a player plugged in later counts as arrived.

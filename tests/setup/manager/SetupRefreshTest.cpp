@@ -27,11 +27,11 @@
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/mtp/MtpTestSupport.h"
 #include "tests/setup/manager/RefreshScreens.h"
+#include "tests/setup/manager/SetupStandinsTest.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/WindowDriver.h"
 #include "tests/util/ThreadOfItsOwn.h"
 #include "tests/util/WindowProbe.h"
-#include "tests/support/ServerModule.h"
 
 namespace {
 
@@ -46,19 +46,8 @@ std::string ReadText(const std::wstring& path) {
     return bytes;
 }
 
-class SetupRefreshTest : public MtpControllerTest {
+class SetupRefreshTest : public SetupStandinsTest {
 protected:
-    static void SetUpTestSuite() {
-        engine_ = LoadLibraryW((GetModuleFolder() + L"QbStandinAnalysis.dll").c_str());
-        decoders_ = LoadLibraryW((GetModuleFolder() + L"QbStandinDecoders.ax").c_str());
-        ASSERT_EQ(S_OK, CallServerEntry(engine_, "DllRegisterServer"));
-        ASSERT_EQ(S_OK, CallServerEntry(decoders_, "DllRegisterServer"));
-    }
-    static void TearDownTestSuite() {
-        CallServerEntry(engine_, "DllUnregisterServer");
-        CallServerEntry(decoders_, "DllUnregisterServer");
-    }
-
     void SetUp() override {
         MtpControllerTest::SetUp();
         ASSERT_EQ(S_OK, CreateTranscodeSingleModeEvent());
@@ -207,8 +196,6 @@ protected:
     }
 
     static constexpr wchar_t kPlayerId[] = L"\\\\?\\simulated#setup#refresh";
-    static HMODULE engine_;
-    static HMODULE decoders_;
     CScratchFolder data_;
     std::wstring dataFolder_;
     std::string song_;
@@ -220,9 +207,6 @@ protected:
     CSetupCommonManager* manager_ = nullptr;
     std::unique_ptr<CMainFrame> frame_;
 };
-
-HMODULE SetupRefreshTest::engine_ = nullptr;
-HMODULE SetupRefreshTest::decoders_ = nullptr;
 
 TEST_F(SetupRefreshTest, RegisterAndDeregisterAPlayerThenExitKeepsTheSyncLists) {
     Register();
