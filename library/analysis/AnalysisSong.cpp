@@ -185,11 +185,9 @@ bool CAnalysisSong::WaitWhileSongWanted(HANDLE event, DWORD timeoutMs) {
 }
 
 bool CAnalysisSong::IsEngineCallOlderThan(DWORD ms) const {
-    for (const std::atomic<DWORD>* since : {&decoderCallSince_, &callerCallSince_}) {
-        const DWORD began = *since;
-        if (began != 0 && GetTickCount() - began > ms) return true;
-    }
-    return false;
+    // Calls of one kind come one at a time: those on the decoder's threads (one buffer with the
+    // engine at a time), and those through the caller or in the tear-down.
+    return CEngineCallMark::IsOlderThan(decoderCallSince_, ms) || CEngineCallMark::IsOlderThan(callerCallSince_, ms);
 }
 
 void CAnalysisSong::StartWatch() {
@@ -216,9 +214,8 @@ void CAnalysisSong::StopWatch() {
 
 void CALLBACK CAnalysisSong::OnWatch(void* self, BOOLEAN) {
     CAnalysisSong* song = static_cast<CAnalysisSong*>(self);
-    const DWORD began = song->decoderCallSince_;
     // The calls through the caller are bounded by their own waits.
-    if (began != 0 && GetTickCount() - began > song->endWaitMs_) song->EndHeld();
+    if (CEngineCallMark::IsOlderThan(song->decoderCallSince_, song->endWaitMs_)) song->EndHeld();
 }
 
 void CAnalysisSong::EndHeld() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "library/analysis/EngineCallMark.h"
 #include "library/content/TNContent.h"
 #include "library/media/decode/ITranscode2.h"
 #include "library/util/DetachedCaller.h"
@@ -89,20 +90,6 @@ private:
         std::unique_ptr<CTNByteArray> existing;
         std::unique_ptr<CTNByteArray> clean;
         HRESULT outcome = E_FAIL;
-    };
-
-    // Marks a call into the engine as under way, from its start until it returns. Calls of one kind
-    // come one at a time: those on the decoder's threads (one buffer with the engine at a time),
-    // and those through the caller or in the tear-down.
-    class CEngineCallMark {
-    public:
-        explicit CEngineCallMark(std::atomic<DWORD>& since) : since_(since) { since_ = GetTickCount() | 1; }
-        ~CEngineCallMark() { since_ = 0; }
-        CEngineCallMark(const CEngineCallMark&) = delete;
-        CEngineCallMark& operator=(const CEngineCallMark&) = delete;
-
-    private:
-        std::atomic<DWORD>& since_;
     };
 
     // usesDecoder: the step reaches the decoder too (the decoder is not released under it).
