@@ -71,6 +71,8 @@ const int kAnalysedRuns = 20;
 const int kHandleSlack = 6;
 // ... and within this while it looks for players (the check itself takes a fraction of it).
 const DWORD kDeviceCheckAnswerMs = 1000;
+// A window just shown paints within this, however busy the machine (a hang catcher).
+const DWORD kPaintWaitMs = 5000;
 // A run that has ended shows it at once; a window still busy after this stays so (a hang catcher).
 const DWORD kIdleCatchMs = 30000;
 // A listening script's calls each come back within milliseconds: one that has not ended this long
@@ -844,7 +846,11 @@ protected:
         EXPECT_TRUE(IsWindowVisible(frame_)) << "the window does not show while the player holds the check";
         RECT area = {};
         GetWindowRect(frame_, &area);
-        EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_start_check_held")));
+        // A window just shown may not have painted yet on a busy machine; one that stays blank while
+        // the player holds the check never paints.
+        EXPECT_TRUE(WaitUntil([&] { return GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_start_check_held")); },
+                              kPaintWaitMs))
+            << "the window shows nothing while the player holds the check";
         const AnsweredWait check = WaitAnswering(frame_, kWaitMs, [] { return PlayerInUse(); }, kDeviceCheckAnswerMs);
         EXPECT_TRUE(check.done) << "the player was not found once it let go";
         EXPECT_EQ(0, check.unanswered) << "the window did not answer within " << kDeviceCheckAnswerMs
