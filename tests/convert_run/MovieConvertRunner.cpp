@@ -24,7 +24,6 @@ public:
     void OnStart(const wchar_t*) override { std::printf("start\n"); }
     void OnProgress(const wchar_t*, int32_t percent) override {
         std::printf("progress %d\n", static_cast<int>(percent));
-        std::fflush(stdout);
         SetEvent(started);
     }
     void OnComplete(const wchar_t*) override { std::printf("complete\n"); }
@@ -195,6 +194,9 @@ int RunReferenceCheck(const wchar_t* source, DWORD limitMs) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Each line goes out as it is printed: a run the script's time limit kills still shows how far
+    // it came.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 5) {
         std::fprintf(stderr, "usage: movie_convert_runner source output box-width box-height [--abort | --abort-storm runs | --reference limit-ms]\n");
         return 2;

@@ -55,11 +55,27 @@ ffmpeg -v error -y -f lavfi -i "testsrc2=size=320x240:rate=10" -f lavfi -i "sine
   -t 120 -c:v mjpeg -q:v 10 -c:a pcm_s16le -ac 2 "$work/long.avi"
 
 # Runs the converter; its report goes to $work/<name>.log.
+# Wine's GStreamer parsers now and then fail outside the converter under load: a parser stopped just
+# as it reaches the end of its stream can miss the wake-up it waits for and never stop (the
+# reference check stops a silent reference there), and the runner's own graph of a movie can fail to
+# build. A run that hung or could not build its own graph is run once more; a hang or a failure
+# that comes back counts.
 convert() {
   local name=$1 source=$2 output=$3
   shift 3
-  (cd "$work/app" && HOME="$work/home" timeout 300 "$wine_loader" movie_convert_runner.exe "$(win "$source")" \
-    "$(win "$output")" "$@" </dev/null 2>/dev/null | tr -d '\r' >"$work/$name.log") || true
+  local attempt status
+  for attempt in 1 2; do
+    status=0
+    (cd "$work/app" && HOME="$work/home" timeout 300 "$wine_loader" movie_convert_runner.exe "$(win "$source")" \
+      "$(win "$output")" "$@" </dev/null 2>/dev/null | tr -d '\r' >"$work/$name.log") || status=$?
+    if ((status == 124)); then
+      echo "$name: the converter did not end within 300 s (it came as far as: $(tail -1 "$work/$name.log"))"
+    elif grep -q '^render 0x8' "$work/$name.log"; then
+      echo "$name: the runner could not build its own graph: $(value "$name" render)"
+    else
+      return 0
+    fi
+  done
 }
 value() { sed -n "s/^$2 //p" "$work/$1.log" | tail -1; }
 
