@@ -98,6 +98,13 @@ function(qb_test_timeout name seconds)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${scaled})
 endfunction()
 
+# qb_test_stall_limit <test> <seconds>: the test program is ended and run once more when it prints
+# nothing for that long (grown by QB_TEST_TIME_SCALE), for programs whose graphs Wine's GStreamer
+# parsers read; cmake/run_wine_test.sh says why.
+function(qb_test_stall_limit name seconds)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QB_TEST_STALL_SECONDS=${seconds}")
+endfunction()
+
 # The same Wine environment the test script sets, so ctest can also be run by hand.
 function(qb_wine_test_environment name)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")

@@ -6,6 +6,11 @@
 # - Under i386 emulation a Wine process now and then hangs in its own exit, or is killed there by
 #   the Wine server, after the test program has printed googletest's closing lines. There those
 #   lines decide: a program still running a minute after them is ended, and says so.
+# - Wine's GStreamer-based parsers (AVI, WAV, MPEG audio) now and then never stop when their graph
+#   is stopped just as a stream reaches its end: the stream thread misses the one wake-up the stop
+#   sends it. A test program whose graphs meet that names a stall limit in QB_TEST_STALL_SECONDS
+#   (grown by QB_TEST_TIME_SCALE): when it prints nothing for that long before its closing lines,
+#   it is ended and run once more, and says so. A second stall stands.
 # Every other failure stands.
 #   run_wine_test.sh <wine loader> <program> [arguments]
 output=$(mktemp)
@@ -15,6 +20,7 @@ emulated=0
 [[ "${QB_I386_EMULATION:-}" == inside ]] && emulated=1
 # How long a program may take to end after its closing lines, under emulation.
 exit_grace_seconds=60
+stall_seconds=$((${QB_TEST_STALL_SECONDS:-0} * ${QB_TEST_TIME_SCALE:-1}))
 
 # 0 when googletest's closing lines say every test passed, 1 when they name a failure, 2 when the
 # program has not printed them.
@@ -34,9 +40,20 @@ run() {
   local out_tail=$!
   tail -n +1 -f --pid="$program" "$errors" >&2 &
   local err_tail=$!
-  local since_verdict=0 ended_by_us=0
+  local since_verdict=0 ended_by_us=0 silent=0 printed=0 size
+  stalled=0
   while kill -0 "$program" 2>/dev/null; do
     sleep 1
+    size=$(stat -c %s "$output")
+    if ((size == printed)); then silent=$((silent + 1)); else silent=0 printed=$size; fi
+    if ((stall_seconds > 0 && silent >= stall_seconds)); then
+      verdict
+      if (($? == 2)); then
+        kill -KILL "$program" 2>/dev/null
+        stalled=1
+        break
+      fi
+    fi
     if ((emulated)); then
       verdict
       if (($? != 2)); then
@@ -64,6 +81,11 @@ run() {
 }
 
 run "$@"
+if ((stalled)); then
+  echo "The program printed nothing for ${stall_seconds} s; ended it and running it once more" >&2
+  run "$@"
+  ((stalled)) && echo "The program stalled again: printed nothing for ${stall_seconds} s" >&2
+fi
 for rerun in 1 2; do
   ((status != 0)) && grep -q "X Error of failed request" "$errors" || break
   echo "Wine ended the program at an X error; running it again ($rerun of 2)" >&2
