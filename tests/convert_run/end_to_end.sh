@@ -55,11 +55,10 @@ ffmpeg -v error -y -f lavfi -i "testsrc2=size=320x240:rate=10" -f lavfi -i "sine
   -t 120 -c:v mjpeg -q:v 10 -c:a pcm_s16le -ac 2 "$work/long.avi"
 
 # Runs the converter; its report goes to $work/<name>.log.
-# Wine's GStreamer parsers now and then fail outside the converter under load: a parser stopped just
-# as it reaches the end of its stream can miss the wake-up it waits for and never stop (the
-# reference check stops a silent reference there), and the runner's own graph of a movie can fail to
-# build. A run that hung or could not build its own graph is run once more; a hang or a failure
-# that comes back counts.
+# Wine's GStreamer parsers now and then fail outside the converter under load: one stopped right at
+# the end of its stream can hang (cmake/run_wine_test.sh says why; the reference check stops a
+# silent reference there), and the runner's own graph of a movie can fail to build. A run that hung
+# or could not build its own graph is run once more; a hang or a failure that comes back counts.
 convert() {
   local name=$1 source=$2 output=$3
   shift 3
