@@ -146,8 +146,10 @@ int CTransferManager::CheckDevice(bool* hasCapabilityFile) {
     {
         CScopedLock lock(playerLock_);
         if (state == kStateNoPlayer || state == kStateFound || state == kStateChanged) {
-            // Nothing of a run meant for the last player reaches the next one.
-            if (paused || !IsIdle()) StopWrites();
+            // Nothing of a run meant for the last player reaches the next one: also not the
+            // run's next song, still in an earlier stage while this one is idle between two
+            // writes. Its count is zeroed as the run ends.
+            if (paused || !IsIdle() || GetTotalCount() != 0) StopWrites();
         } else if (paused && IsAccepting() && !resumeWritesAfterWrite_) {
             mtp_->SetTransferring(true);
             massStorage_->SetTransferring(true);

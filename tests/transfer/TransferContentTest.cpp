@@ -308,6 +308,42 @@ TEST_F(TransferTest, CancelStopsTheWriteKeepsNoPartialFileAndTheNextRunWorks) {
     EXPECT_EQ("again", Read(mtp_.Full(L"MUSIC\\again.mp3")));
 }
 
+// The player changes while the stage is idle between two songs of a run: the run's next song,
+// still on its way through the earlier stages, goes to neither player; the coordinator's cancel
+// then opens the stage for the next run. Between runs a change of player closes nothing.
+TEST_F(TransferTest, APlayerChangedBetweenTwoSongsOfARunGetsNoMoreOfThatRun) {
+    ASSERT_EQ(S_OK, manager_->Start());
+    mtp_.capability = StandardCapability();
+    msc_.capability = StandardCapability();
+    for (const bool runGoesOn : {true, false}) {
+        SCOPED_TRACE(runGoesOn ? "during a run" : "between runs");
+        const std::wstring prefix = runGoesOn ? L"during-" : L"between-";
+        bool hasFile = false;
+        mtp_.findResults = {CDeviceControllerBase::kDeviceFound};
+        ASSERT_EQ(CTransferManager::kStateFound, manager_->CheckDevice(&hasFile));
+        Push(Content(CTNContent::kSong, prefix + L"first.mp3"));
+        ASSERT_TRUE(FileThere(mtp_.Full(L"MUSIC\\" + prefix + L"first.mp3")));
+        // The coordinator zeroes the counts as a run ends.
+        if (!runGoesOn) manager_->ResetTotalCount();
+
+        msc_.findResults = {CDeviceControllerBase::kDeviceFound};
+        ASSERT_EQ(CTransferManager::kStateFound, manager_->CheckDevice(&hasFile));
+        ASSERT_EQ(CTransferManager::kMscController, manager_->GetActiveControllerType());
+        Push(Content(CTNContent::kSong, prefix + L"second.mp3"));
+        EXPECT_FALSE(FileThere(mtp_.Full(L"MUSIC\\" + prefix + L"second.mp3")));
+        EXPECT_EQ(!runGoesOn, FileThere(msc_.Full(L"MUSIC\\" + prefix + L"second.mp3")));
+        EXPECT_EQ(runGoesOn, manager_->IsCancelled());
+
+        // The cancel that follows such a check, then the next run.
+        manager_->Reset();
+        manager_->ResetTotalCount();
+        Push(Content(CTNContent::kSong, prefix + L"next-run.mp3"));
+        EXPECT_TRUE(FileThere(msc_.Full(L"MUSIC\\" + prefix + L"next-run.mp3")));
+        manager_->ResetTotalCount();
+        ASSERT_EQ(CTransferManager::kStateNoPlayer, manager_->CheckDevice(&hasFile));
+    }
+}
+
 TEST_F(TransferTest, TooDeepDestinationIsNoticed) {
     SetUpPlayer(StandardCapability());
     Push(Content(CTNContent::kSong, L"a\\b.mp3"));
