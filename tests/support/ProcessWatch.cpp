@@ -13,26 +13,10 @@ using QueryInformationProcessFn = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, 
 using QuerySystemInformationFn = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
 using QueryObjectFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 
-// SystemHandleInformation: every open handle of every process.
-constexpr ULONG kSystemHandleInformation = 16;
 constexpr ULONG kObjectNameInformation = 1;
 constexpr ULONG kObjectTypeInformation = 2;
 constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
 constexpr LONG kKeyDeleted = static_cast<LONG>(0xC000017C);
-
-struct SystemHandleEntry {
-    ULONG processId;
-    UCHAR objectType;
-    UCHAR flags;
-    USHORT handle;
-    PVOID object;
-    ACCESS_MASK access;
-};
-
-struct SystemHandleList {
-    ULONG count;
-    SystemHandleEntry entries[1];
-};
 
 template <class Fn>
 Fn NtFunction(const char* name) {
@@ -175,34 +159,37 @@ std::wstring ArgumentsOf(const std::wstring& commandLine) {
 
 std::vector<HandleEntry> ProcessHandles(DWORD processId) {
     std::vector<HandleEntry> entries;
-    const auto querySystem = NtFunction<QuerySystemInformationFn>("NtQuerySystemInformation");
+    // The system's list of every process's handles (SystemHandleInformation) is not asked for:
+    // Wine's server crashes on it now and then while processes come and go, and with it every
+    // program of the prefix. The handles are found by their values instead: multiples of 4, given
+    // out lowest first, so the values up to a little past the process's handle count hold them
+    // all but a few left in gaps; the probe stops once it has found that many.
     const auto queryObject = NtFunction<QueryObjectFn>("NtQueryObject");
-    if (querySystem == nullptr || queryObject == nullptr) return entries;
-    std::vector<ULONG_PTR> list(1 << 16);
-    LONG status = 0;
-    for (;;) {
-        ULONG needed = 0;
-        status = querySystem(kSystemHandleInformation, list.data(), static_cast<ULONG>(list.size() * sizeof(ULONG_PTR)),
-                             &needed);
-        if (status != kInfoLengthMismatch || list.size() >= (1u << 24)) break;
-        list.resize(list.size() * 2);
-    }
-    if (status != 0) return entries;
-    CScopedHandle process(OpenProcess(PROCESS_DUP_HANDLE, FALSE, processId));
-    const auto* handles = reinterpret_cast<const SystemHandleList*>(list.data());
-    for (ULONG i = 0; i < handles->count; ++i) {
-        const SystemHandleEntry& listed = handles->entries[i];
-        if (listed.processId != processId) continue;
-        HandleEntry entry;
+    const long count = HandleCountOf(processId);
+    if (queryObject == nullptr || count < 0) return entries;
+    const bool own = processId == GetCurrentProcessId();
+    CScopedHandle opened(own ? nullptr : OpenProcess(PROCESS_DUP_HANDLE, FALSE, processId));
+    if (!own && !opened.IsValid()) return entries;
+    const HANDLE process = own ? GetCurrentProcess() : opened.Get();
+    const ULONG_PTR lastValue = 4 * (2 * static_cast<ULONG_PTR>(count) + 4096);
+    for (ULONG_PTR value = 4; value <= lastValue && entries.size() < static_cast<size_t>(count); value += 4) {
+        // A handle of this process is asked directly; one of another process through a copy. The
+        // copy closes before the next value is tried, so it is never found itself.
+        HANDLE handle = reinterpret_cast<HANDLE>(value);
         HANDLE copy = nullptr;
-        if (process.IsValid() && DuplicateHandle(process.Get(), reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(listed.handle)),
-                                                 GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-            entry.kind = ObjectText(copy, kObjectTypeInformation, queryObject);
-            // Only keys are named: asking a pipe's name can block.
-            if (entry.kind == L"Key") entry.name = ObjectText(copy, kObjectNameInformation, queryObject);
-            CloseHandle(copy);
+        if (!own) {
+            if (!DuplicateHandle(process, handle, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) continue;
+            handle = copy;
         }
-        if (entry.kind.empty()) entry.kind = L"?";
+        HandleEntry entry;
+        entry.kind = ObjectText(handle, kObjectTypeInformation, queryObject);
+        // Only keys are named: asking a pipe's name can block.
+        if (entry.kind == L"Key") entry.name = ObjectText(handle, kObjectNameInformation, queryObject);
+        if (copy != nullptr) CloseHandle(copy);
+        if (entry.kind.empty()) {
+            if (own) continue;
+            entry.kind = L"?";
+        }
         entries.push_back(entry);
     }
     return entries;

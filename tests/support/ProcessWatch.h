@@ -36,8 +36,8 @@ struct HandleEntry {
     std::wstring name;
 };
 
-// The open handles of the process, as the system lists every process's handles; empty when the
-// list cannot be had. (Under Wine, GetProcessHandleCount answers 0.)
+// The open handles of the process, found by their values up to a little past its handle count;
+// empty when they cannot be had. (Under Wine, GetProcessHandleCount answers 0.)
 std::vector<HandleEntry> ProcessHandles(DWORD processId);
 
 // How many threads the process runs now (a Toolhelp snapshot); -1 when none can be taken.
