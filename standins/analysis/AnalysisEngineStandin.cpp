@@ -3,12 +3,15 @@
 #include <new>
 
 #include "standins/analysis/AnalysisResultStandin.h"
+#include "tests/support/HangBound.h"
 
 namespace {
 
 constexpr DWORD kCookie = 1;
-// A held push returns after this even when the test never releases it.
-constexpr DWORD kHoldLimitMs = 120000;
+// A held call returns after this even when the test never releases it (a test that failed
+// half-way): it only catches that, so it grows where the tests run slowly, as the tests' own
+// hang catchers do; a test holding a call through many slow steps must not see it end by itself.
+const DWORD kHoldLimitMs = HangBoundMs(120000);
 
 bool HasStbfRecord(const BYTE* data, LONG length) {
     LONG at = 0;
