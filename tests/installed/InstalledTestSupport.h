@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/HangBound.h"
+
 // Where the simulated MTP player stand-in finds the players it lists.
 constexpr wchar_t kPlayersKey[] = L"Software\\Quillbay\\Standins\\WpdPlayers";
 
-// Generous: under i386 emulation on a loaded machine a Wine program takes many seconds to start.
-constexpr DWORD kWaitMs = 180000;
+// A hang catcher: under i386 emulation on a loaded machine a Wine program takes many seconds to
+// start, and a run of the flows' 400 MiB song minutes.
+const DWORD kWaitMs = HangBoundMs(180000);
 constexpr wchar_t kSettingsKey[] = L"Software\\Tavrel Corporation\\Quillbay";
 // Hang catchers with room: a cancel is due within 2 s and an exit within 5 s. With no window
 // manager on the test display, Wine waits 2 s for each top-level window it hides, so an exit that
