@@ -163,7 +163,8 @@ std::vector<HandleEntry> ProcessHandles(DWORD processId) {
     // Wine's server crashes on it now and then while processes come and go, and with it every
     // program of the prefix. The handles are found by their values instead: multiples of 4, given
     // out lowest first, so the values up to a little past the process's handle count hold them
-    // all but a few left in gaps; the probe stops once it has found that many.
+    // all but a few left in gaps (Wine's count is the size of the process's handle table, which
+    // holds them all); the probe stops once it has found that many.
     const auto queryObject = NtFunction<QueryObjectFn>("NtQueryObject");
     const long count = HandleCountOf(processId);
     if (queryObject == nullptr || count < 0) return entries;
