@@ -20,13 +20,16 @@
 #include "library/capability/CapabilityNamespace.h"
 #include "library/util/Settings.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/UiTestThread.h"
 #include "tests/support/WindowDriver.h"
 #include "tests/transfer/FakeDeviceController.h"
 
 namespace {
 
-const DWORD kWaitMs = 30000;
+// A hang catcher: on a loaded machine under emulation one round of the hundred below has taken
+// ten seconds.
+const DWORD kWaitMs = HangBoundMs(30000);
 // A hang catcher, not a speed check: the window's thread answers a message within this.
 const DWORD kAnswerMs = 10000;
 const int kFiles = 20;
