@@ -171,15 +171,15 @@ std::vector<HandleEntry> ProcessHandles(DWORD processId) {
     const bool own = processId == GetCurrentProcessId();
     CScopedHandle opened(own ? nullptr : OpenProcess(PROCESS_DUP_HANDLE, FALSE, processId));
     if (!own && !opened.IsValid()) return entries;
-    const HANDLE process = own ? GetCurrentProcess() : opened.Get();
     const ULONG_PTR lastValue = 4 * (2 * static_cast<ULONG_PTR>(count) + 4096);
     for (ULONG_PTR value = 4; value <= lastValue && entries.size() < static_cast<size_t>(count); value += 4) {
-        // A handle of this process is asked directly; one of another process through a copy. The
-        // copy closes before the next value is tried, so it is never found itself.
+        // A handle of this process is asked directly, one of another process through a copy here.
         HANDLE handle = reinterpret_cast<HANDLE>(value);
         HANDLE copy = nullptr;
         if (!own) {
-            if (!DuplicateHandle(process, handle, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) continue;
+            if (!DuplicateHandle(opened.Get(), handle, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+                continue;
+            }
             handle = copy;
         }
         HandleEntry entry;
