@@ -214,9 +214,9 @@ TEST_F(AnalysisManagerTest, ExistingPayloadIsMergedWithTheNewResult) {
 
 TEST_F(AnalysisManagerTest, AbortRacingTheEndEventForwardsEachSongOnce) {
     // Each round is a real decode of a short song; the race is at its end either way. Under
-    // emulation a round costs a hundred times what it costs natively, so the rounds go in batches
-    // until a thousand are done or the batches have had their time; every song posted must come
-    // through exactly once.
+    // emulation on a busy machine a thousand rounds take longer than the whole program may, so
+    // they go in batches until a thousand are done or the batches have had their time; every
+    // song posted must come through exactly once.
     SetScript(L"race=1;end=0");
     constexpr size_t kRounds = 1000;
     constexpr size_t kBatch = 50;
