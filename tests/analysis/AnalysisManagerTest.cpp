@@ -223,11 +223,11 @@ TEST_F(AnalysisManagerTest, AbortRacingTheEndEventForwardsEachSongOnce) {
     constexpr DWORD kBatchesMs = 120000;
     const DWORD start = GetTickCount();
     size_t posted = 0;
-    while (posted < kRounds && (posted == 0 || GetTickCount() - start < kBatchesMs)) {
+    do {
         for (size_t i = 0; i < kBatch; ++i) group_.PostContent(Song(DecodeFixture(L"tone-mono.wav"), 2));
         posted += kBatch;
         ASSERT_TRUE(end_.WaitFor(posted, HangBoundMs(300000))) << end_.Count() << " of " << posted;
-    }
+    } while (posted < kRounds && GetTickCount() - start < kBatchesMs);
     Sleep(200);
     EXPECT_EQ(posted, end_.Count());
     const auto calls = listener_.Calls();
