@@ -35,6 +35,9 @@ public:
     // Posted to Window() when a device check has a result for the window: the window's thread
     // answers with the coordinator's OnDeviceChecked.
     static constexpr UINT kDeviceCheckedMessage = WM_APP + 2;
+    // Posted to Window() when another thread asks something of the run (an item finished, the
+    // player is full): the window's thread answers with the coordinator's OnRunMessage.
+    static constexpr UINT kRunMessage = WM_APP + 3;
 
     virtual HWND Window() = 0;
     // 1 while the window runs a batch that automation must not hear of as a new run.

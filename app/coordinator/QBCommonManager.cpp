@@ -14,13 +14,14 @@ using namespace coordinator;
 CQBCommonManager::CQBCommonManager() : CQBCommonManager(Options()) {}
 
 CQBCommonManager::CQBCommonManager(Options options)
-    : dataInsert_(options.dataFolder),
+    : run_([this] { StopStages(); }),
+      dataInsert_(options.dataFolder),
       transfer_(options.controllers != nullptr ? CTransferManager(*options.controllers) : CTransferManager()),
       lookupGroup_(options.lookupFolders),
       movieConvert_(options.converter ? CMovieConvertManager(std::move(options.converter))
                                       : CMovieConvertManager()),
       deviceCheckWorker_([this](uint32_t answered, uint32_t wishes) { RunDeviceCheck(answered, wishes); }) {
-    SetRunSerial(runs_, {&contents_, &movieConvert_, &checker_, &dataInsert_, &transfer_},
+    SetRunLedger(run_.Ledger(), {&contents_, &movieConvert_, &checker_, &dataInsert_, &transfer_},
                  {&lookupGroup_, &analysisGroup_});
     contents_.SetCoordinator(this);
     contents_.SetITunesClientFactory(&CSushiController::Create);
@@ -35,11 +36,13 @@ CQBCommonManager::~CQBCommonManager() {
                                   &analysisGroup_, &dataInsert_, &transfer_};
     for (ITNContentHandler* stage : chain) stage->SetNext(nullptr);
     Shutdown();
-    // Deleted only once no stop helper is left behind (CLeftBehindWork).
-    if (stopHelper_ != nullptr) CloseHandle(stopHelper_);
 }
 
 HRESULT CQBCommonManager::Initialize() {
+    if (frame_ != nullptr) {
+        window_ = frame_->Window();
+        if (window_ != nullptr) windowThreadId_ = GetWindowThreadProcessId(window_, nullptr);
+    }
     HRESULT hr = CThreadBase::Start();
     if (FAILED(hr)) return hr;
     lifecycleLog_.push_back(L"start coordinator");
@@ -89,6 +92,9 @@ HRESULT CQBCommonManager::Initialize() {
 }
 
 void CQBCommonManager::Shutdown() {
+    // Nothing of the run starts after this, whatever a player, a check or a stage gives back late.
+    closing_ = true;
+    transfer_.CloseWrites();
     // A check the player holds is left to it: it touches nothing once it returns.
     deviceCheckWorker_.Stop(kDeviceCheckStopMs);
     if (frame_ != nullptr) SetEvent(frame_->StopEvent());
@@ -156,7 +162,6 @@ int32_t CQBCommonManager::FreeSpaceKibDuringWrite(uint32_t written) {
 }
 
 void CQBCommonManager::ResetStageCounters() {
-    contents_.SetAnnouncedCount(0);
     contents_.ResetTotalCount();
     movieConvert_.ResetTotalCount();
     checker_.ResetTotalCount();
@@ -169,16 +174,22 @@ void CQBCommonManager::ResetStageCounters() {
 // CQBCommonManagerBase
 
 void CQBCommonManager::UpdateProgress(int32_t value) {
-    if (frame_ != nullptr) frame_->UpdateProgress(value);
+    if (frame_ == nullptr) return;
+    // The stages ask only for the idle state, which ends what the window shows of a run: that is
+    // the window thread's to decide.
+    if (value == 0 && !OnWindowThread()) {
+        AskWindow(CQBRun::kAskIdle);
+        return;
+    }
+    frame_->UpdateProgress(value);
 }
 
 void CQBCommonManager::NotifyItemDone() {
-    transfer_.CountFinishedElsewhere();
-    CheckEndOfTransfer(true);
+    AskWindow(CQBRun::kAskEndCheck);
 }
 
 void CQBCommonManager::CheckTransferFinished() {
-    CheckEndOfTransfer(false);
+    AskWindow(CQBRun::kAskEndCheckEmpty);
 }
 
 void CQBCommonManager::OnAnalysisNotice(CTNContent* content) {
@@ -194,8 +205,11 @@ void CQBCommonManager::OnAnalysisNotice(CTNContent* content) {
 }
 
 void CQBCommonManager::NotifyEnd() {
-    if (frame_ == nullptr || frame_->GetState() != 1) return;
-    if (!runEnded_.exchange(true)) PostEvent(IAutomationEvents::kEnd);
+    if (OnWindowThread()) {
+        if (frame_ != nullptr && frame_->GetState() == 1 && run_.TellEnd()) PostEvent(IAutomationEvents::kEnd);
+        return;
+    }
+    AskWindow(CQBRun::kAskEmptyEnd);
 }
 
 void CQBCommonManager::SetFrameBusy(int32_t busy) {

@@ -19,11 +19,11 @@
 #include "app/coordinator/MainFrameListener.h"
 #include "app/coordinator/MainFrameView.h"
 #include "app/coordinator/ProgramLauncher.h"
+#include "app/coordinator/QBRun.h"
 #include "app/coordinator/SyncFileLists.h"
 #include "library/analysis/AnalysisManagerGroup.h"
 #include "library/analysis/VexalChecker.h"
 #include "library/cdlookup/CDDBManagerGroup.h"
-#include "library/content/RunSerial.h"
 #include "library/content/ThreadBase.h"
 #include "library/contents/ContentsManager.h"
 #include "library/contents/QBCommonManagerBase.h"
@@ -96,10 +96,12 @@ public:
     // Which stage did what, for tests of the start and stop order.
     const std::vector<std::wstring>& LifecycleLog() const { return lifecycleLog_; }
 
-    // Runs.
+    // Runs. The window's thread alone opens and ends them (without a window, the caller's thread);
+    // other threads ask it by IMainFrameView::kRunMessage, which it answers with OnRunMessage.
     bool CancelRun(bool endReport);
     // How long a Cancel waits for the stages to stop before it leaves the rest to its helper.
-    void SetCancelWait(DWORD waitMs) { cancelWaitMs_ = waitMs; }
+    void SetCancelWait(DWORD waitMs) { run_.SetStopWait(waitMs); }
+    void OnRunMessage();
     bool OnRunFinished();
     int WriteRunReport();
     std::wstring GetRunReport();
@@ -145,6 +147,8 @@ public:
     CDataInsertManager& DataInsertStage() { return dataInsert_; }
     CAnalysisManagerGroup& AnalysisStage() { return analysisGroup_; }
     CCDDBManagerGroup& LookupStage() { return lookupGroup_; }
+    // The run's number and counts, which every stage counts in.
+    CRunLedger& RunLedger() { return run_.Ledger(); }
     CVexalChecker& CheckerStage() { return checker_; }
 
     // CQBCommonManagerBase
@@ -232,7 +236,6 @@ private:
     };
 
     static bool IsCoverArtWanted();
-    static unsigned __stdcall CancelThreadEntry(void* self);
     static unsigned __stdcall SettingsThreadEntry(void* self);
     static unsigned __stdcall LogThreadEntry(void* self);
     static unsigned __stdcall DeleteThreadEntry(void* self);
@@ -247,9 +250,20 @@ private:
     // The free space while a file is written, asked of the player as each file starts.
     int32_t FreeSpaceKibDuringWrite(uint32_t written);
     void ResetStageCounters();
-    // Ends the run once everything accepted has finished. itemFinished: called because an item
+    // True on the window's thread, and on any thread without a window.
+    bool OnWindowThread() const;
+    // What another thread asks of the run (CQBRun::Ask): done at once on the window's thread,
+    // otherwise taken there by message. Dropped once the exit has begun.
+    void AskWindow(uint32_t asks);
+    void DoAsks(uint32_t asks);
+    // Ends the run once everything accepted has finished. itemFinished: asked because an item
     // finished, whose count a run that has ended already took (a run is ended only once).
     void CheckEndOfTransfer(bool itemFinished);
+    // A run that announced nothing is over: the window goes idle, and with notifyEnd automation
+    // hears of its end, unless new work came meanwhile.
+    void EndEmptyRun(bool notifyEnd);
+    // The player is full: the run ends, and the user is told.
+    void EndRunForDiskFull();
     // The window back to idle at a run's end, offering the run's report when one was composed.
     void ShowRunEnded(bool reported);
     void OpenRun(RunOpening opening, const RunRequest& request);
@@ -265,8 +279,13 @@ private:
     struct DeviceCheck {
         uint32_t answered = 0;
         bool forWindow = false;
+        bool forInvoke = false;
         int state = 0;
         bool carAudio = false;
+        // The run had work as the check began, and the check stopped the transfer stage's writes
+        // (a player changed or gone): the run then ends on the window.
+        bool runWasOn = false;
+        bool writesStopped = false;
         // A player in use: what the window shows of it and what the check found of its folders.
         std::vector<uint8_t> icon;
         IMainFrameView::DeviceView view;
@@ -280,10 +299,16 @@ private:
     // facts; then the result is handed to the window.
     void RunDeviceCheck(uint32_t answered, uint32_t wishes);
     void ReadPlayerFacts(DeviceCheck* check);
-    // On the window's thread: what follows on the window and for automation.
+    // On the window's thread: what follows for the run, on the window and for automation.
     void ApplyDeviceCheck(const DeviceCheck& check);
+    // The run of a player that changed or went ends; what it left unwritten is told in its report.
+    void EndRunForPlayer(const DeviceCheck& check);
+    void ShowCheckedDevice(const DeviceCheck& check);
+    void DescribeCheckedDevice(const DeviceCheck& check);
     void DescribeDevice(int state, int32_t extra, const std::wstring& volumeName, int32_t freeKiB);
-    void CloseOpenDialogs();
+    // Asks the delete and sync dialogs to close; with waitForThreads waits for their threads too,
+    // within one bound.
+    void CloseOpenDialogs(bool waitForThreads);
     void WaitDialogThreads();
     // True once the dialog's previous thread has ended (its handle then closed); under lock_.
     bool PreviousDialogThreadEnded(HANDLE* handle);
@@ -293,8 +318,8 @@ private:
                            unsigned* threadId = nullptr);
     std::wstring SyncPresetText();
 
-    // Before the stages, which hold it.
-    CRunSerial runs_;
+    // Before the stages, which count in its ledger.
+    CQBRun run_;
     CAnalysisManagerGroup analysisGroup_;
     CDataInsertManager dataInsert_;
     CTransferManager transfer_;
@@ -321,19 +346,16 @@ private:
     std::wstring deviceText_;
     std::wstring syncPresetText_;
     CCriticalSection lock_;
-    // Held while the end of a run is decided and claimed: the stages' threads check at once.
-    CCriticalSection endCheckLock_;
-    // The last run has ended (by the end check, by NotifyEnd for a run that announced nothing, or
-    // by a cancel) and no run has opened since: a further end check or NotifyEnd of that run tells
-    // automation of no second end. A cancel tells of its end in every case.
-    std::atomic<bool> runEnded_{false};
     bool lookupTimerStarted_ = false;
-    // The thread of StopStages; busy until it has stopped the stages for the last Cancel.
-    HANDLE stopHelper_ = nullptr;
-    // Every stage's reset honours a time-out of its own; this only catches one that does not.
-    DWORD cancelWaitMs_ = 10000;
-    bool stopHelperBusy_ = false;
-    CCriticalSection stopHelperLock_;
+    // The window and its thread, taken at the start; other threads reach the window only by
+    // message to it.
+    HWND window_ = nullptr;
+    DWORD windowThreadId_ = 0;
+    // Set first thing in Shutdown: asks that come later are dropped.
+    std::atomic<bool> closing_{false};
+    // What the run's report says of songs that a player's change or loss left unwritten; the
+    // window's thread alone sets it, and OnRunFinished takes it.
+    std::wstring unwrittenNote_;
 
     IAutomationEvents* events_ = nullptr;
     ICoordinatorDialogs* dialogs_ = nullptr;
@@ -365,6 +387,9 @@ private:
     // Results waiting for the window's thread, under deviceCheckLock_.
     std::deque<DeviceCheck> deviceChecksDone_;
     std::atomic<uint32_t> deviceChecksApplied_{0};
+    // The latest check the window asked for: a result that answers an earlier one is followed by
+    // another and shows nothing on the window.
+    std::atomic<uint32_t> latestWindowCheck_{0};
     // Last: its thread is stopped before any member it reaches goes.
     CCoalescedWorker deviceCheckWorker_;
 };

@@ -302,7 +302,7 @@ void CQBCommonManager::OpenSyncSelectDialog(int32_t kind) {
     SetFrameBusy(1);
 }
 
-void CQBCommonManager::CloseOpenDialogs() {
+void CQBCommonManager::CloseOpenDialogs(bool waitForThreads) {
     static const UINT closeDeleteMessage = RegisterWindowMessageW(L"QuillbayDeleteDlgCloseMsgString");
     HANDLE deleteThread = nullptr;
     HANDLE syncThread = nullptr;
@@ -317,6 +317,7 @@ void CQBCommonManager::CloseOpenDialogs() {
     const HWND syncDialog = syncDialog_;
     if (deleteDialog != nullptr) ::PostMessageW(deleteDialog, closeDeleteMessage, 0, 0);
     if (syncDialog != nullptr) ::PostMessageW(syncDialog, WM_CLOSE, 0, 0);
+    if (!waitForThreads) return;
     const DWORD start = GetTickCount();
     if (deleteDialog != nullptr && deleteThread != nullptr) {
         WaitPumpingSentMessages(deleteThread, TimeLeft(start, kDialogThreadsEndWaitMs));
@@ -328,7 +329,7 @@ void CQBCommonManager::CloseOpenDialogs() {
 
 void CQBCommonManager::WaitDialogThreads() {
     const DWORD start = GetTickCount();
-    CloseOpenDialogs();
+    CloseOpenDialogs(true);
     HANDLE* handles[] = {&deleteDialogThread_, &settingsThread_, &syncThread_, &logThread_};
     for (HANDLE* handle : handles) {
         HANDLE thread = nullptr;

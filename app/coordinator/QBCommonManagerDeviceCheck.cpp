@@ -1,8 +1,10 @@
-// The device check: a player comes or goes. The check and everything that asks a player runs on
-// the check's thread; the window learns the result by message and does what follows on its own.
+// The device check: a player comes or goes. The check asks the players on the check's thread and
+// gathers what it found; the window's thread learns it by message and does what follows for the
+// run, on the window and for automation.
 #include "app/coordinator/QBCommonManager.h"
 
 #include "app/coordinator/QBCommonManagerInternal.h"
+#include "app/coordinator/RunReport.h"
 #include "library/util/Settings.h"
 
 using namespace coordinator;
@@ -20,7 +22,9 @@ bool Connected(int state) { return PlayerInUse(state) || state == CTransferManag
 uint32_t CQBCommonManager::OnDeviceStateChanged(bool playerMayHaveChanged) {
     uint32_t wishes = kCheckForWindow;
     if (playerMayHaveChanged) wishes |= kCheckRereadPlayer;
-    return deviceCheckWorker_.Request(wishes);
+    const uint32_t request = deviceCheckWorker_.Request(wishes);
+    if (request != 0) latestWindowCheck_ = request;
+    return request;
 }
 
 void CQBCommonManager::RunDeviceCheck(uint32_t answered, uint32_t wishes) {
@@ -31,51 +35,28 @@ void CQBCommonManager::RunDeviceCheck(uint32_t answered, uint32_t wishes) {
     DeviceCheck check;
     check.answered = answered;
     check.forWindow = (wishes & kCheckForWindow) != 0;
-    const bool runWasOn = IsBusy();
-    // The check itself stops the transfer of a run when the player changes (the songs meant for
-    // the last player never reach the next one); the rest of the run is cancelled here.
+    check.forInvoke = (wishes & kCheckForInvoke) != 0;
+    check.runWasOn = IsBusy();
+    // The check itself stops the transfer stage's writes when the player changes or goes: the
+    // songs meant for the last player never reach the next one. The run ends on the window.
     bool hasCapabilityFile = false;
     check.state = transfer_.CheckDevice(&hasCapabilityFile);
     // A check the exit gave up on leaves the program as it is when the player lets go of it.
     if (deviceCheckWorker_.IsStopped()) return;
+    check.writesStopped = transfer_.IsCancelled();
     check.carAudio = transfer_.GetMode() == CTransferManager::kCarAudioUnit;
-
-    if (check.forWindow && PlayerInUse(check.state)) {
-        // A player found while none was in use may follow one that went in the same check.
-        if (check.state == CTransferManager::kStateChanged || runWasOn || transfer_.IsCancelled()) {
-            if (frame_ != nullptr) SetEvent(frame_->StopEvent());
-            OnCancel(0);
-            CloseOpenDialogs();
-            transfer_.AbortEnumeration();
-            transfer_.StopFolderTreeThread();
-            transfer_.StopDeleteThread();
-            transfer_.DeleteCachedDeviceIcon();
-        }
-        ReadPlayerFacts(&check);
-    } else if (check.forWindow && check.state == CTransferManager::kStateNoPlayer) {
-        if (frame_ != nullptr) SetEvent(frame_->StopEvent());
-        CancelRun(false);
-        CloseOpenDialogs();
+    const bool playerLeft = check.state == CTransferManager::kStateNoPlayer ||
+                            check.state == CTransferManager::kStateChanged ||
+                            (PlayerInUse(check.state) && (check.runWasOn || check.writesStopped));
+    if (playerLeft) {
+        // The work on the last player ends here, where waiting for a player holds no window.
         transfer_.AbortEnumeration();
         transfer_.StopFolderTreeThread();
         transfer_.StopDeleteThread();
         transfer_.DeleteCachedDeviceIcon();
     }
-
-    if ((wishes & kCheckForInvoke) != 0) {
-        // A change of player stops the transfer of a run in work: the rest of the run goes too.
-        if (transfer_.IsCancelled()) CancelRun(false);
-        const bool connected = Connected(check.state);
-        DescribeDevice(check.state, 0, connected ? transfer_.GetVolumeInfo() : std::wstring(),
-                       connected ? FreeSpaceKib() : 0);
-        RaiseUIMode(check.carAudio, false);
-        if (PlayerInUse(check.state)) ApplyMovieConvertSetting();
-    }
-    if (!check.forWindow) {
-        deviceChecksApplied_ = answered;
-        return;
-    }
-    const HWND window = frame_ != nullptr ? frame_->Window() : nullptr;
+    if (Connected(check.state) && !deviceCheckWorker_.IsStopped()) ReadPlayerFacts(&check);
+    const HWND window = window_;
     const bool delivered = deviceCheckWorker_.Deliver([&] {
         CScopedLock lock(deviceCheckLock_);
         deviceChecksDone_.push_back(std::move(check));
@@ -86,20 +67,21 @@ void CQBCommonManager::RunDeviceCheck(uint32_t answered, uint32_t wishes) {
 }
 
 void CQBCommonManager::ReadPlayerFacts(DeviceCheck* check) {
+    IMainFrameView::DeviceView& view = check->view;
+    view.volumeName = transfer_.GetVolumeInfo();
+    view.name = view.volumeName;
+    check->freeKiB = FreeSpaceKib();
+    if (!PlayerInUse(check->state)) return;
     unsigned iconSize = 0;
     if (uint8_t* icon = transfer_.LoadDeviceIcon(&iconSize)) {
         check->icon.assign(icon, icon + iconSize);
         delete[] icon;
     }
-    IMainFrameView::DeviceView& view = check->view;
-    view.volumeName = transfer_.GetVolumeInfo();
-    view.name = view.volumeName;
     view.freeBytes = transfer_.GetFreeSpace();
     view.totalBytes = transfer_.GetTotalSpace();
     // The vendor and product part of the player's identity.
     view.modelId = GetCurrentDevId().substr(0, 9);
     transfer_.GetFolderStates(&check->musicEmpty, &check->movieEmpty, &check->podcastEmpty);
-    check->freeKiB = FreeSpaceKib();
 }
 
 void CQBCommonManager::OnDeviceChecked() {
@@ -111,16 +93,65 @@ void CQBCommonManager::OnDeviceChecked() {
         deviceChecksDone_.pop_front();
     }
     // A result that arrives after the shut-down finds the window going.
-    if (deviceCheckWorker_.IsStopped()) return;
+    if (deviceCheckWorker_.IsStopped() || closing_) return;
     ApplyDeviceCheck(check);
     deviceChecksApplied_ = check.answered;
 }
 
 void CQBCommonManager::ApplyDeviceCheck(const DeviceCheck& check) {
     const int state = check.state;
+    const bool playerLeft = state == CTransferManager::kStateNoPlayer || state == CTransferManager::kStateChanged ||
+                            (PlayerInUse(state) && (check.runWasOn || check.writesStopped));
+    // What the check did to the run is never dropped: a stopped transfer stage opens again only as
+    // its run ends.
+    if (playerLeft) {
+        EndRunForPlayer(check);
+    } else if (check.forInvoke && check.writesStopped) {
+        CancelRun(false);
+    }
+    if (check.forInvoke) DescribeCheckedDevice(check);
+    // A result that a later device change follows shows nothing: the check after it will.
+    if (check.forWindow && check.answered >= latestWindowCheck_) ShowCheckedDevice(check);
+    if (check.forWindow) lastDeviceState_ = state;
+}
+
+void CQBCommonManager::EndRunForPlayer(const DeviceCheck& check) {
+    if (frame_ != nullptr) SetEvent(frame_->StopEvent());
+    // The dialogs' threads close them; their work on the player was stopped by the check.
+    CloseOpenDialogs(false);
+    const CRunLedger::Counts counts = run_.Ledger().Read();
+    bool reported = false;
+    if (!run_.EndTold() || check.runWasOn || IsBusy()) {
+        // No song ends unseen: what had not reached the player, announced or still being read, is
+        // told in the run's report.
+        const int32_t unwritten = counts.announced - counts.finished;
+        if (unwritten > 0) {
+            unwrittenNote_ = InsertText(LoadResourceText(resourceModule_, 294), std::to_wstring(unwritten));
+        } else if (counts.announced == 0 && !run_.EndTold()) {
+            unwrittenNote_ = LoadResourceText(resourceModule_, 295);
+        }
+        reported = CancelRun(true);
+    } else {
+        CancelRun(false);
+    }
+    if (frame_ != nullptr) {
+        // Every stage has stopped: the window, which left its controls alone while the stop was
+        // pending, shows no run any more.
+        ResetEvent(frame_->StopEvent());
+        ShowRunEnded(reported);
+    }
+}
+
+void CQBCommonManager::DescribeCheckedDevice(const DeviceCheck& check) {
+    const bool connected = Connected(check.state);
+    DescribeDevice(check.state, 0, connected ? check.view.volumeName : std::wstring(), connected ? check.freeKiB : 0);
+    RaiseUIMode(check.carAudio, false);
+    if (PlayerInUse(check.state)) ApplyMovieConvertSetting();
+}
+
+void CQBCommonManager::ShowCheckedDevice(const DeviceCheck& check) {
+    const int state = check.state;
     if (PlayerInUse(state)) {
-        // A stop the check made has been undone by its cancel already.
-        if (frame_ != nullptr) ResetEvent(frame_->StopEvent());
         ApplyMovieConvertSetting();
         if (frame_ != nullptr) {
             IMainFrameView::DeviceView view = check.view;
@@ -155,5 +186,4 @@ void CQBCommonManager::ApplyDeviceCheck(const DeviceCheck& check) {
     } else if (frame_ != nullptr) {
         ResetEvent(frame_->StopEvent());
     }
-    lastDeviceState_ = state;
 }

@@ -11,28 +11,21 @@
 using namespace coordinator;
 
 void CQBCommonManager::CheckEndOfTransfer(bool itemFinished) {
-    if (frame_ != nullptr) frame_->RefreshStatusText(transfer_.GetFreeSpace());
-    int32_t accepted = 0;
-    int32_t finished = 0;
-    {
-        // The test and the claim (zeroing the counters) are one step: two threads that see the
-        // last item finished end the run once. The end's work runs outside the lock: it may wait
-        // for the window's thread, which may be checking too.
-        CScopedLock lock(endCheckLock_);
-        accepted = contents_.GetAnnouncedCount();
-        finished = static_cast<int32_t>(transfer_.GetTotalCount());
-        if (finished > accepted) {
-            // Something finished that no run announced: a stale count, not the end of a run.
-            if (accepted == 0) ResetStageCounters();
-            return;
-        }
-        // Zeroed counters under a finished item: its run has ended already.
-        if (itemFinished && accepted == 0) return;
-        if (finished == accepted) ResetStageCounters();
+    if (frame_ != nullptr) frame_->RefreshStatusText(transfer_.KnownFreeSpace());
+    CRunLedger::Counts counts;
+    const CQBRun::EndCheck end = run_.CheckEnd(itemFinished, &counts);
+    // Something finished that no run announced: a stale count, not the end of a run.
+    if (end == CQBRun::EndCheck::kStale) {
+        ResetStageCounters();
+        return;
     }
+    const int32_t accepted = counts.announced;
+    const int32_t finished = counts.finished;
     // Never report more files done than accepted.
     const int32_t current = finished + 1 < accepted ? finished + 1 : accepted;
-    if (finished < accepted) {
+    if (end == CQBRun::EndCheck::kRunning) {
+        // Counted, then taken by an end that came first: nothing of it is left to show.
+        if (accepted == 0) return;
         if (frame_ != nullptr) frame_->SetDoneCount(finished);
         HANDLE step = transfer_.StepEvent();
         if (step != nullptr && WaitForSingleObject(step, 0) == WAIT_OBJECT_0) {
@@ -40,6 +33,7 @@ void CQBCommonManager::CheckEndOfTransfer(bool itemFinished) {
         }
         return;
     }
+    ResetStageCounters();
     if (frame_ != nullptr) frame_->AddDoneCount();
     PostText(IAutomationEvents::kUpdateFileNum, FileNumEventText(current, accepted));
     const bool reported = OnRunFinished();
@@ -48,7 +42,7 @@ void CQBCommonManager::CheckEndOfTransfer(bool itemFinished) {
         transfer_.ClearDiskFull();
     }
     // A run that announced nothing may have been ended by NotifyEnd already.
-    const bool endedAlready = runEnded_.exchange(true) && accepted == 0;
+    const bool endedAlready = !run_.TellEnd() && accepted == 0;
     if (!endedAlready) PostEvent(IAutomationEvents::kEnd);
     if (frame_ != nullptr) {
         ResetEvent(frame_->RunEvent());
@@ -59,14 +53,14 @@ void CQBCommonManager::CheckEndOfTransfer(bool itemFinished) {
 void CQBCommonManager::ShowRunEnded(bool reported) {
     frame_->UpdateProgress(0);
     frame_->ResetProgress(reported);
-    frame_->RefreshStatusText(transfer_.GetFreeSpace());
+    frame_->RefreshStatusText(transfer_.KnownFreeSpace());
     frame_->RefreshProgressChild();
     frame_->SetDoneCount(0);
     frame_->SetAcceptedCount(0);
 }
 
 void CQBCommonManager::OpenRun(RunOpening opening, const RunRequest& request) {
-    runEnded_ = false;
+    run_.Open();
     if (frame_ != nullptr) {
         if (frame_->GetState() != 1) PostEvent(IAutomationEvents::kStart);
         frame_->UpdateProgress(1);
@@ -162,7 +156,7 @@ void CQBCommonManager::OnLookupProgress(int32_t state, bool, int32_t) {
 // CTransferManager::IListener
 
 void CQBCommonManager::OnContentProcessed() {
-    CheckEndOfTransfer(true);
+    AskWindow(CQBRun::kAskEndCheck);
 }
 
 void CQBCommonManager::OnDeviceContents(uint64_t music, uint64_t images, uint64_t movies, uint64_t podcasts,
@@ -215,6 +209,19 @@ void CQBCommonManager::OnFolderTree(int, CQBTreeNode* root) {
 }
 
 void CQBCommonManager::OnDiskFull() {
+    AskWindow(CQBRun::kAskDiskFull);
+}
+
+void CQBCommonManager::EndEmptyRun(bool notifyEnd) {
+    // New work that came meanwhile ends the run itself.
+    if (IsBusy()) return;
+    if (notifyEnd) NotifyEnd();
+    if (frame_ != nullptr) frame_->UpdateProgress(0);
+}
+
+void CQBCommonManager::EndRunForDiskFull() {
+    // A Cancel or a change of player that came first ended the run whose write met the full player.
+    if (!transfer_.IsDiskFull() || run_.Ledger().HasEnded(transfer_.DiskFullRun())) return;
     if (frame_ != nullptr) SetEvent(frame_->StopEvent());
     const bool reported = CancelRun(true);
     if (frame_ != nullptr) {

@@ -1,8 +1,6 @@
 // The edges of a run: cancelling it, finishing it and the report the log dialog shows.
 #include "app/coordinator/QBCommonManager.h"
 
-#include <process.h>
-
 #include "app/coordinator/QBCommonManagerInternal.h"
 #include "app/coordinator/RunReport.h"
 #include "library/util/LeftBehindWork.h"
@@ -10,71 +8,34 @@
 
 using namespace coordinator;
 
-unsigned __stdcall CQBCommonManager::CancelThreadEntry(void* self) {
-    static_cast<CQBCommonManager*>(self)->StopStages();
-    return 0;
-}
-
 void CQBCommonManager::StopStages() {
     CRunnableTNContentHandler* runnable[] = {&contents_, &movieConvert_, &checker_, &dataInsert_, &transfer_};
-    for (;;) {
-        const uint32_t stoppedFor = runs_.Current();
-        for (CRunnableTNContentHandler* stage : runnable) stage->Cancel();
-        lookupGroup_.CancelAll();
-        analysisGroup_.CancelAll();
-        movieConvert_.Cancel();
-        transfer_.CancelTransfer();
+    for (CRunnableTNContentHandler* stage : runnable) stage->Cancel();
+    lookupGroup_.CancelAll();
+    analysisGroup_.CancelAll();
+    movieConvert_.Cancel();
+    transfer_.CancelTransfer();
 
-        for (CRunnableTNContentHandler* stage : runnable) {
-            stage->Reset();
-            if (!stage->IsAccepting()) stage->WaitAccepting();
-        }
-        lookupGroup_.Reset();
-        analysisGroup_.Reset();
-        lookupGroup_.WaitAllAccepting();
-        analysisGroup_.WaitAllAccepting();
-        // A Cancel that came meanwhile left its stop to this helper: the stages go round again
-        // for it, so they are never opened under a later Cancel that is still closing them.
-        CScopedLock lock(stopHelperLock_);
-        if (runs_.Current() == stoppedFor) {
-            stopHelperBusy_ = false;
-            return;
-        }
+    for (CRunnableTNContentHandler* stage : runnable) {
+        stage->Reset();
+        if (!stage->IsAccepting()) stage->WaitAccepting();
     }
+    lookupGroup_.Reset();
+    analysisGroup_.Reset();
+    lookupGroup_.WaitAllAccepting();
+    analysisGroup_.WaitAllAccepting();
 }
 
 bool CQBCommonManager::CancelRun(bool endReport) {
     // From here on, whatever the run's stages give back is dropped wherever it arrives, also
-    // after a helper given up below: the counters zeroed now stay the next run's alone.
-    runs_.EndRun();
+    // after a helper given up on: the counts of the next run are its own.
+    run_.End();
     ResetStageCounters();
-    bool helperRuns = false;
-    {
-        CScopedLock lock(stopHelperLock_);
-        // One helper at a time: one still stopping the stages for an earlier Cancel (given up on
-        // then) stops them again for this one.
-        helperRuns = stopHelperBusy_;
-        if (!helperRuns) {
-            if (stopHelper_ != nullptr) CloseHandle(stopHelper_);
-            // The stages' items in work may be waiting in SendMessageW for the window's thread,
-            // which may be this one: the stages are stopped from a helper thread while this one
-            // answers them.
-            stopHelper_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CancelThreadEntry, this, 0, nullptr));
-            stopHelperBusy_ = helperRuns = stopHelper_ != nullptr;
-        }
-    }
-    if (!helperRuns) {
-        StopStages();
-    } else if (WaitPumpingSentMessages(stopHelper_, cancelWaitMs_)) {
-        // Counted in the moment between the run's end and the cancel of its stage.
-        ResetStageCounters();
-    } else {
-        CLeftBehindWork::Join(stopHelper_);
-    }
     const bool reported = endReport ? OnRunFinished() : false;
+    unwrittenNote_.clear();
     // A script that cancels waits for the end, also when the run had ended already; the run has
-    // ended now, so a late end check or NotifyEnd of it tells of no second end.
-    runEnded_ = true;
+    // ended now, so a late end check of it tells of no second end.
+    run_.TellEnd();
     PostEvent(IAutomationEvents::kEnd);
     if (frame_ != nullptr) {
         ResetEvent(frame_->RunEvent());
@@ -83,8 +44,38 @@ bool CQBCommonManager::CancelRun(bool endReport) {
     return reported;
 }
 
+bool CQBCommonManager::OnWindowThread() const {
+    return window_ == nullptr || GetCurrentThreadId() == windowThreadId_;
+}
+
+void CQBCommonManager::AskWindow(uint32_t asks) {
+    if (closing_) return;
+    if (OnWindowThread()) {
+        DoAsks(asks);
+        return;
+    }
+    if (run_.Ask(asks)) ::PostMessageW(window_, IMainFrameView::kRunMessage, 0, 0);
+}
+
+void CQBCommonManager::OnRunMessage() {
+    const uint32_t asks = run_.TakeAsks();
+    // A message that arrives after the exit began finds the run ended already.
+    if (!closing_) DoAsks(asks);
+}
+
+void CQBCommonManager::DoAsks(uint32_t asks) {
+    if ((asks & CQBRun::kAskDiskFull) != 0) EndRunForDiskFull();
+    if ((asks & (CQBRun::kAskEmptyEnd | CQBRun::kAskIdle)) != 0) EndEmptyRun((asks & CQBRun::kAskEmptyEnd) != 0);
+    if ((asks & CQBRun::kAskEndCheckEmpty) != 0) {
+        CheckEndOfTransfer(false);
+    } else if ((asks & CQBRun::kAskEndCheck) != 0) {
+        CheckEndOfTransfer(true);
+    }
+}
+
 bool CQBCommonManager::OnRunFinished() {
     const bool composed = WriteRunReport() != 0;
+    unwrittenNote_.clear();
     if (composed) PostEvent(IAutomationEvents::kTransferError);
     ClearResultLists();
     return composed;
@@ -107,7 +98,7 @@ void CQBCommonManager::ClearResultLists() {
 }
 
 int CQBCommonManager::WriteRunReport() {
-    const std::vector<RunReportSection> sections = {
+    std::vector<RunReportSection> sections = {
         {179, contents_.GetReportListB(), {}},
         {180, contents_.GetReportListA(), {}},
         {175, contents_.GetReportListC(), {}},
@@ -122,6 +113,8 @@ int CQBCommonManager::WriteRunReport() {
         {173, transfer_.GetUnlistedKind1List(), transfer_.GetMusicFolder(), true},
         {173, transfer_.GetUnlistedKind4List(), transfer_.GetFolder(CTransferManager::kFeedsFolder), true},
     };
+    // What a player's change or loss left unwritten joins the files that could not be transferred.
+    if (!unwrittenNote_.empty()) sections[9].entries.push_back(unwrittenNote_);
     bool any = false;
     for (const RunReportSection& section : sections) any = any || !section.entries.empty();
     if (!any) return 0;

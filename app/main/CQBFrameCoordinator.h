@@ -38,6 +38,7 @@ public:
         coordinator_->OnDeviceStateChanged(playerMayHaveChanged);
     }
     void OnDeviceChecked() override { coordinator_->OnDeviceChecked(); }
+    void OnRunMessage() override { coordinator_->OnRunMessage(); }
     void OpenSettingsSheet() override { coordinator_->OpenSettingsSheet(false); }
     void OpenDeleteDialog(int kind) override { coordinator_->OpenDeleteDialogNow(kind); }
     void OpenSyncSelectDialog(int kind) override { coordinator_->OpenSyncSelectDialog(kind); }

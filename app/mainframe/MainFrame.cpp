@@ -367,6 +367,10 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (coordinator_) coordinator_->OnDeviceChecked();
         return 0;
     }
+    if (message == IMainFrameView::kRunMessage) {
+        if (coordinator_) coordinator_->OnRunMessage();
+        return 0;
+    }
     return CUiFrameWnd::WindowProc(message, wParam, lParam);
 }
 

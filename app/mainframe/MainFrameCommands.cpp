@@ -363,6 +363,8 @@ int CMainFrame::OnDragOver(int x, int y) { return OnDragEnter(x, y); }
 
 void CMainFrame::OnDragLeave() {
     dropHighlight_ = false;
+    // Also the end of a drop that was refused: without a player the user is told why.
+    if (!HasPlayer()) SetText(statusText_, LoadText(206));
     DrawSkin();
 }
 

@@ -24,6 +24,9 @@ public:
     // OnDeviceChecked.
     virtual void OnDeviceStateChanged(bool playerMayHaveChanged) = 0;
     virtual void OnDeviceChecked() = 0;
+    // The window answers IMainFrameView::kRunMessage, posted when another thread asks something of
+    // the run, with OnRunMessage.
+    virtual void OnRunMessage() = 0;
     virtual void OpenSettingsSheet() = 0;
     virtual void OpenDeleteDialog(int kind) = 0;
     virtual void OpenSyncSelectDialog(int kind) = 0;

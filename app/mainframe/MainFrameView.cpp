@@ -368,6 +368,8 @@ void CMainFrame::ShowDevice(const DeviceView& device) {
         devicePicture_.Destroy();
     }
     SetDeviceCapacity(device.totalBytes);
+    // A drop refused while no player was known said so; the player is here now.
+    if (!busy_ && !errorPending_) SetText(statusText_, LoadText(137));
     UpdateSyncPanel(1);
     SetDeviceName(device.name);
     RefreshStatusText(device.freeBytes);

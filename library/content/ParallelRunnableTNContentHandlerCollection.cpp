@@ -11,15 +11,15 @@ CParallelRunnableTNContentHandlerCollection::~CParallelRunnableTNContentHandlerC
 void CParallelRunnableTNContentHandlerCollection::AddHandler(CParallelRunnableTNContentHandler* handler) {
     if (handler == nullptr) return;
     members_.insert(handler);
-    handler->SetRunSerial(runs_);
+    handler->SetRunLedger(runs_);
     splitter_.AddMember(handler);
     handler->SetOwner(&splitter_);
 }
 
-void CParallelRunnableTNContentHandlerCollection::SetRunSerial(const CRunSerial* runs) {
+void CParallelRunnableTNContentHandlerCollection::SetRunLedger(CRunLedger* runs) {
     runs_ = runs;
-    splitter_.SetRunSerial(runs);
-    for (CParallelRunnableTNContentHandler* member : members_) member->SetRunSerial(runs);
+    splitter_.SetRunLedger(runs);
+    for (CParallelRunnableTNContentHandler* member : members_) member->SetRunLedger(runs);
 }
 
 HRESULT CParallelRunnableTNContentHandlerCollection::Start() {

@@ -27,7 +27,7 @@ public:
 
     void AddHandler(CParallelRunnableTNContentHandler* handler);
     // On the splitter and on every member, present and added later.
-    void SetRunSerial(const CRunSerial* runs);
+    void SetRunLedger(CRunLedger* runs);
     // Deletes every waiting and queued content and cancels every member.
     void CancelAll();
     // True when every member accepts again, after waiting up to each one's stop timeout.
@@ -38,5 +38,5 @@ public:
 private:
     std::set<CParallelRunnableTNContentHandler*> members_;
     CParallelRunnableTNContentHandler::CSplitter splitter_;
-    const CRunSerial* runs_ = nullptr;
+    CRunLedger* runs_ = nullptr;
 };

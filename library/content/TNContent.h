@@ -54,7 +54,7 @@ public:
     std::wstring PlayerRelativePath() const;
 
     uint32_t kind;
-    // The run the record was announced to (CRunSerial); stamped by whoever makes it.
+    // The run the record was announced to (CRunLedger); stamped by whoever makes it.
     uint32_t run = 0;
     uint32_t fileType = 0;
     uint32_t status = 0;

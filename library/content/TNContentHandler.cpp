@@ -33,12 +33,12 @@ void CTNContentHandler::Reset() {
 }
 
 uint32_t CTNContentHandler::CurrentRun() const {
-    const CRunSerial* runs = runs_;
+    const CRunLedger* runs = runs_;
     return runs != nullptr ? runs->Current() : 0;
 }
 
 bool CTNContentHandler::HasRunEnded(uint32_t run) const {
-    const CRunSerial* runs = runs_;
+    const CRunLedger* runs = runs_;
     return runs != nullptr && runs->HasEnded(run);
 }
 
@@ -76,11 +76,6 @@ uint32_t CTNContentHandler::GetTotalCount() {
 void CTNContentHandler::ResetTotalCount() {
     CScopedLock lock(counterLock_);
     total_ = 0;
-}
-
-void CTNContentHandler::AddOneToTotal() {
-    CScopedLock lock(counterLock_);
-    ++total_;
 }
 
 void CTNContentHandler::UncountFromTotal() {

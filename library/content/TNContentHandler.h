@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "library/content/ITNContentHandler.h"
-#include "library/content/RunSerial.h"
+#include "library/content/RunLedger.h"
 #include "library/util/ScopedWin.h"
 
 // The synchronous stage: counts each content by kind and status, then passes it straight to the
@@ -27,8 +27,9 @@ public:
     void AddContent(CTNContent* content) override;
     ~CTNContentHandler() override = default;
 
-    // The run numbers of the chain this stage is in; without them every record counts as current.
-    void SetRunSerial(const CRunSerial* runs) { runs_ = runs; }
+    // The runs of the chain this stage is in; without them every record counts as current and
+    // nothing is counted for a run.
+    void SetRunLedger(CRunLedger* runs) { runs_ = runs; }
 
     uint32_t GetTotalCount();
     void ResetTotalCount();
@@ -42,13 +43,14 @@ protected:
     bool HasRunEnded(uint32_t run) const;
     // A record of a run that has ended is dropped before any stage acts on it.
     bool IsOfEndedRun(const CTNContent* content) const;
+    // Null without a ledger.
+    CRunLedger* Ledger() const { return runs_; }
 
-    void AddOneToTotal();
     // Takes one content out of the total again (it stays counted by kind and status).
     void UncountFromTotal();
 
 private:
-    std::atomic<const CRunSerial*> runs_{nullptr};
+    std::atomic<CRunLedger*> runs_{nullptr};
     ITNContentHandler* next_ = nullptr;
     uint32_t kindCounts_[kKindCount] = {};
     uint32_t statusCounts_[kStatusCount] = {};

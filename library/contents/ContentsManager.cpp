@@ -199,18 +199,13 @@ void CContentsManager::ProcessContent(CTNContent*) {
 }
 
 int32_t CContentsManager::GetAnnouncedCount() {
-    CScopedLock lock(countLock_);
-    return announced_;
+    const CRunLedger* runs = Ledger();
+    return runs != nullptr ? runs->Read().announced : 0;
 }
 
-void CContentsManager::SetAnnouncedCount(int32_t count) {
-    CScopedLock lock(countLock_);
-    announced_ = count;
-}
-
-void CContentsManager::RaiseAnnounced(int32_t by) {
-    CScopedLock lock(countLock_);
-    announced_ += by;
+bool CContentsManager::RaiseAnnounced(int32_t by, uint32_t run) {
+    CRunLedger* runs = Ledger();
+    return runs == nullptr || runs->Announce(run, by);
 }
 
 void CContentsManager::ProgressChanged() {
@@ -218,8 +213,10 @@ void CContentsManager::ProgressChanged() {
 }
 
 void CContentsManager::NotifyItemDone(uint32_t run) {
-    // A cancelled run's count is zeroed by the coordinator; late reports would spill into the next.
-    if (coordinator_ && !HasRunEnded(run)) coordinator_->NotifyItemDone();
+    // Counted for its own run only: a late report of an ended run would spill into the next.
+    CRunLedger* runs = Ledger();
+    if (runs != nullptr && !runs->Finish(run)) return;
+    if (coordinator_) coordinator_->NotifyItemDone();
 }
 
 void CContentsManager::NotifyItemsDone(int32_t count, uint32_t run) {
@@ -345,7 +342,7 @@ void CContentsManager::AddTransferRequest(int32_t kind, const std::wstring& valu
     case 3:
     case 5:
     case 8:
-        RaiseAnnounced(1);
+        RaiseAnnounced(1, request.run);
         ProgressChanged();
         break;
     case 6:
@@ -356,7 +353,7 @@ void CContentsManager::AddTransferRequest(int32_t kind, const std::wstring& valu
         WakeRequestWorker();
         return;
     case 2:
-        RaiseAnnounced(parameter);
+        RaiseAnnounced(parameter, request.run);
         ProgressChanged();
         return;
     default:
@@ -382,17 +379,16 @@ int32_t CContentsManager::CountSelectionTracks(std::wstring* name, bool mayCarry
 void CContentsManager::WorkTrackCount(Request request) {
     const int32_t tracks = CountSelectionTracks(&request.value, true);
     if (tracks <= 0) {
-        if (ChainIdle()) coordinator_->NotifyEnd();
+        if (!HasRunEnded(request.run) && ChainIdle()) coordinator_->NotifyEnd();
         return;
     }
     request.parameter = tracks;
     // A reset while iTunes counted: nothing of the request is announced.
     if (!QueueFirst({request}, request.run)) return;
-    RaiseAnnounced(tracks);
-    ProgressChanged();
+    if (RaiseAnnounced(tracks, request.run)) ProgressChanged();
 }
 
-void CContentsManager::CountBatchPodcasts() {
+void CContentsManager::CountBatchPodcasts(uint32_t run) {
     int32_t podcasts = 0;
     bool counted = false;
     {
@@ -404,10 +400,8 @@ void CContentsManager::CountBatchPodcasts() {
             client_->Release();
         }
     }
-    if (counted) {
-        RaiseAnnounced(podcasts);
-        announcedPodcasts_ = podcasts;
-    }
+    if (!counted || !RaiseAnnounced(podcasts, run)) return;
+    announcedPodcasts_ = podcasts;
     ProgressChanged();
 }
 
@@ -470,7 +464,7 @@ void CContentsManager::Dispatch(const Request& request) {
         // queued its batch); kind 6 ends the batch.
         if (!podcastCountTaken_) {
             podcastCountTaken_ = true;
-            CountBatchPodcasts();
+            CountBatchPodcasts(request.run);
         }
         DispatchITunes(request);
         return;

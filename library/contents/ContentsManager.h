@@ -83,8 +83,8 @@ public:
     void Reset() override;
     void AddContent(CTNContent* content) override;
 
+    // The current run's announced count, kept in the chain's ledger (0 without one).
     int32_t GetAnnouncedCount();
-    void SetAnnouncedCount(int32_t count);
 
     std::vector<std::wstring> GetReportListA() { return lists_[0].Copy(); }
     std::vector<std::wstring> GetReportListB() { return lists_[1].Copy(); }
@@ -101,7 +101,8 @@ public:
     void OnITunesItem(CTNContent* content);
 
     // Sync-folder scans (scan thread).
-    bool ScanFolders(int scanKind);
+    bool ScanFolders(int scanKind, uint32_t run);
+    // A walk of the scan of the run SetScanningForWalk opened.
     void ScanFolder(const std::wstring& folder, std::vector<std::wstring>* found, bool includeHidden,
                     std::vector<std::wstring>* previousSync, int scanKind);
 
@@ -129,7 +130,8 @@ protected:
     void Record(ReportList list, const std::wstring& entry) { lists_[list].Append(entry); }
     // Counts an announced item of the run as finished; nothing for a run that has ended.
     void NotifyItemDone(uint32_t run);
-    void RaiseAnnounced(int32_t by);
+    // Adds to the run's announced count; false (nothing added) once the run has ended.
+    bool RaiseAnnounced(int32_t by, uint32_t run);
     void ProgressChanged();
     bool IsScanning();
     std::wstring DataFolder() const;
@@ -217,13 +219,23 @@ private:
     void WorkTrackCount(Request request);
     // The tracks of a named selection; 0 without iTunes.
     int32_t CountSelectionTracks(std::wstring* name, bool mayCarryPrefix);
-    void CountBatchPodcasts();
+    void CountBatchPodcasts(uint32_t run);
 
     static unsigned __stdcall WorkerThreadEntry(void* start);
-    static unsigned __stdcall ScanThreadEntry(void* self);
+    // What a scan's thread is handed, and deletes as it starts.
+    struct ScanStart {
+        CContentsManager* manager;
+        uint32_t run;
+    };
+    static unsigned __stdcall ScanThreadEntry(void* start);
     void RequestThread(Worker& worker);
     void ItemThread(Worker& worker);
-    void ScanThread();
+    void ScanThread(uint32_t run);
+    // The scan of the run goes on: no stop came and the run has not ended.
+    bool IsScanningFor(uint32_t run);
+    // Every step of the walk, and what it records, checks that the scan of the run goes on.
+    void WalkSyncFolder(const std::wstring& folder, std::vector<std::wstring>* found, bool includeHidden,
+                        std::vector<std::wstring>* previousSync, int scanKind, uint32_t run);
     // A new worker in `worker`'s place; one that cannot start leaves the place without a thread.
     void StartWorker(std::shared_ptr<Worker>* worker, WorkerBody body);
     // Cancels what the workers and the scan do and ends them.
@@ -292,8 +304,6 @@ private:
     CCriticalSection clientLock_;
     std::wstring iTunesListName_;
     std::wstring currentITunesObject_;
-    int32_t announced_ = 0;
-    CCriticalSection countLock_;
     // Podcasts announced by the last iTunes podcast drop, accounted for by its kind-6 request.
     std::atomic<int32_t> announcedPodcasts_{0};
     // The request worker's alone.

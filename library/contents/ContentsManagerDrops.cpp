@@ -181,11 +181,11 @@ void CContentsManager::WorkDrop(const Drop& drop) {
     }
     // A reset during the walk or the iTunes calls: nothing of this drop is announced.
     if (!QueueFirst(out.requests, drop.run)) return;
+    if (!RaiseAnnounced(out.announced, drop.run)) return;
     if (out.countedPodcasts) {
         podcastCountTaken_ = true;
         announcedPodcasts_ = out.podcasts;
     }
-    RaiseAnnounced(out.announced);
     if (out.reportsProgress) ProgressChanged();
     if (out.requests.empty() && ChainIdle()) coordinator_->UpdateProgress(0);
 }

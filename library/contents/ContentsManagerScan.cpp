@@ -1,6 +1,9 @@
 // Sync-folder scans on their own thread.
 #include <process.h>
 
+#include <memory>
+#include <new>
+
 #include <algorithm>
 
 #include "library/contents/ContentsManager.h"
@@ -63,17 +66,23 @@ int CContentsManager::MatchSyncScan(const std::wstring& path, int scanKind) {
 void CContentsManager::StartFolderScan() {
     CScopedLock lock(scanLock_);
     if (scanThread_) {
-        // A finished earlier scan: its handle is closed before the next starts.
-        if (WaitForSingleObject(scanThread_, 0) != WAIT_OBJECT_0) return;
+        // A scan of the run under way covers this request. One that was given up, or whose run
+        // has ended, acts no more (its run is checked at every step): the next scan starts beside
+        // it, and the record of work left behind keeps the old thread.
+        const bool ended = WaitForSingleObject(scanThread_, 0) == WAIT_OBJECT_0;
+        if (!ended && !scanGivenUp_ && !HasRunEnded(scanRun_)) return;
         CloseHandle(scanThread_);
         scanThread_ = nullptr;
         scanGivenUp_ = false;
     }
+    auto* start = new (std::nothrow) ScanStart{this, CurrentRun()};
+    if (!start) return;
     scanning_ = true;
-    scanRun_ = CurrentRun();
-    const uintptr_t thread = _beginthreadex(nullptr, 0, &CContentsManager::ScanThreadEntry, this, 0, nullptr);
+    scanRun_ = start->run;
+    const uintptr_t thread = _beginthreadex(nullptr, 0, &CContentsManager::ScanThreadEntry, start, 0, nullptr);
     if (!thread) {
         scanning_ = false;
+        delete start;
         return;
     }
     scanThread_ = reinterpret_cast<HANDLE>(thread);
@@ -85,16 +94,19 @@ void CContentsManager::SetScanningForWalk(bool on) {
     if (on) scanRun_ = CurrentRun();
 }
 
-unsigned __stdcall CContentsManager::ScanThreadEntry(void* self) {
-    static_cast<CContentsManager*>(self)->ScanThread();
+unsigned __stdcall CContentsManager::ScanThreadEntry(void* start) {
+    std::unique_ptr<ScanStart> taken(static_cast<ScanStart*>(start));
+    taken->manager->ScanThread(taken->run);
     return 0;
 }
 
-void CContentsManager::ScanThread() {
-    bool queued = ScanFolders(0);
-    queued = ScanFolders(2) || queued;
-    queued = ScanFolders(3) || queued;
-    if (!IsScanning()) return;
+bool CContentsManager::IsScanningFor(uint32_t run) { return IsScanning() && !HasRunEnded(run); }
+
+void CContentsManager::ScanThread(uint32_t run) {
+    bool queued = ScanFolders(0, run);
+    queued = ScanFolders(2, run) || queued;
+    queued = ScanFolders(3, run) || queued;
+    if (!IsScanningFor(run)) return;
     if (!queued && ChainIdle()) {
         coordinator_->NotifyEnd();
         coordinator_->UpdateProgress(0);
@@ -103,8 +115,8 @@ void CContentsManager::ScanThread() {
     if (coordinator_) coordinator_->SetFrameBusy(1);
 }
 
-bool CContentsManager::ScanFolders(int scanKind) {
-    if (!IsScanning() || !ReadSyncEnabled(scanKind) || !coordinator_) return false;
+bool CContentsManager::ScanFolders(int scanKind, uint32_t run) {
+    if (!IsScanningFor(run) || !ReadSyncEnabled(scanKind) || !coordinator_) return false;
     const std::vector<std::wstring> folders =
         syncFolders_ ? syncFolders_->GetSyncFolders(scanKind) : std::vector<std::wstring>();
     std::vector<std::wstring> previousSync;
@@ -115,21 +127,22 @@ bool CContentsManager::ScanFolders(int scanKind) {
     bool includeHidden = true;
     std::vector<std::wstring> found;
     for (const std::wstring& listed : folders) {
-        if (!IsScanning()) break;
+        if (!IsScanningFor(run)) break;
         if (!PathExists(listed)) {
-            Record(kListE, listed);
+            if (IsScanningFor(run)) Record(kListE, listed);
             continue;
         }
         found.clear();
         includeHidden = IncludeHiddenFor(listed, includeHidden);
         std::wstring folder = listed;
         if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-        ScanFolder(folder, &found, includeHidden, &previousSync, scanKind);
-        RaiseAnnounced(int32_t(found.size()));
+        WalkSyncFolder(folder, &found, includeHidden, &previousSync, scanKind, run);
+        // A walk that a slow share held past a Cancel announces nothing to the run after it.
+        if (!IsScanningFor(run) || !RaiseAnnounced(int32_t(found.size()), run)) break;
         ProgressChanged();
         const int32_t prefix = int32_t(folder.size() + 1);
-        for (size_t i = 0; i < found.size() && IsScanning(); ++i) {
-            QueueRequest(Request{found[i], requestKind, prefix, scanRun_});
+        for (size_t i = 0; i < found.size() && IsScanningFor(run); ++i) {
+            QueueRequest(Request{found[i], requestKind, prefix, run});
             WakeRequestWorker();
             queued = true;
         }
@@ -139,10 +152,16 @@ bool CContentsManager::ScanFolders(int scanKind) {
 
 void CContentsManager::ScanFolder(const std::wstring& folder, std::vector<std::wstring>* found, bool includeHidden,
                                   std::vector<std::wstring>* previousSync, int scanKind) {
+    WalkSyncFolder(folder, found, includeHidden, previousSync, scanKind, scanRun_);
+}
+
+void CContentsManager::WalkSyncFolder(const std::wstring& folder, std::vector<std::wstring>* found,
+                                      bool includeHidden, std::vector<std::wstring>* previousSync, int scanKind,
+                                      uint32_t run) {
     const int32_t category = scanKind == 2 ? 2 : scanKind == 3 ? 3 : 1;
     // Walked with an explicit stack: a deep tree cannot exhaust the scan thread's stack.
     std::vector<std::pair<std::wstring, size_t>> folders{{folder, 0}};
-    while (!folders.empty() && IsScanning()) {
+    while (!folders.empty() && IsScanningFor(run)) {
         const std::wstring current = std::move(folders.back().first);
         const size_t depth = folders.back().second;
         folders.pop_back();
@@ -152,7 +171,6 @@ void CContentsManager::ScanFolder(const std::wstring& folder, std::vector<std::w
         if (find == INVALID_HANDLE_VALUE) continue;
         std::vector<std::pair<std::wstring, size_t>> below;
         do {
-            if (!IsScanning()) break;
             const wchar_t* name = entry.cFileName;
             if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
             if (!includeHidden && (entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)) continue;
@@ -165,6 +183,8 @@ void CContentsManager::ScanFolder(const std::wstring& folder, std::vector<std::w
                 continue;
             }
             const int match = MatchSyncScan(path, scanKind);
+            // After the file system's answer and the probe's, either of which a slow share may hold.
+            if (!IsScanningFor(run)) break;
             const bool wasSynced = Strike(previousSync, path);
             if (match == 0) {
                 if (!wasSynced) found->push_back(std::move(path));

@@ -19,7 +19,8 @@ public:
 
     // The first seven do nothing by default.
     virtual void UpdateProgress(int32_t /*value*/) {}
-    // One announced item has left the run without travelling down the chain.
+    // One announced item has left the run without travelling down the chain; the contents manager
+    // has counted it finished in the chain's ledger already.
     virtual void NotifyItemDone() {}
     virtual void CheckTransferFinished() {}
     virtual void OnAnalysisNotice(CTNContent* /*content*/) {}

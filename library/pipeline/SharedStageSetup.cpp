@@ -3,7 +3,7 @@
 #include "library/analysis/AnalysisMerge.h"
 #include "library/cdlookup/CDDBManagerGroup.h"
 #include "library/content/ParallelRunnableTNContentHandlerCollection.h"
-#include "library/content/RunSerial.h"
+#include "library/content/RunLedger.h"
 #include "library/content/TNContentHandler.h"
 #include "library/transfer/TransferManager.h"
 
@@ -21,8 +21,8 @@ void SetTransferUiMode(CTransferManager& transfer, int32_t uiMode) {
     transfer.MassStorageController()->SetDeviceMode(uiMode);
 }
 
-void SetRunSerial(const CRunSerial& runs, std::initializer_list<CTNContentHandler*> stages,
+void SetRunLedger(CRunLedger& runs, std::initializer_list<CTNContentHandler*> stages,
                   std::initializer_list<CParallelRunnableTNContentHandlerCollection*> groups) {
-    for (CTNContentHandler* stage : stages) stage->SetRunSerial(&runs);
-    for (CParallelRunnableTNContentHandlerCollection* group : groups) group->SetRunSerial(&runs);
+    for (CTNContentHandler* stage : stages) stage->SetRunLedger(&runs);
+    for (CParallelRunnableTNContentHandlerCollection* group : groups) group->SetRunLedger(&runs);
 }

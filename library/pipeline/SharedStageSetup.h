@@ -10,7 +10,7 @@
 
 class CCDDBManagerGroup;
 class CParallelRunnableTNContentHandlerCollection;
-class CRunSerial;
+class CRunLedger;
 class CTNContentHandler;
 class CTransferManager;
 
@@ -22,7 +22,7 @@ HRESULT AddLookupMember(CCDDBManagerGroup& lookup, bool carAudioLookups);
 // then take a drive that carries only the car-audio marker for a player in the same mode.
 void SetTransferUiMode(CTransferManager& transfer, int32_t uiMode);
 
-// The program's run numbers on every stage of its chain, and on every member a group takes on
-// later: a stage without them would pass on what a cancelled run leaves behind.
-void SetRunSerial(const CRunSerial& runs, std::initializer_list<CTNContentHandler*> stages,
+// The program's runs on every stage of its chain, and on every member a group takes on later: a
+// stage without them would pass on what a cancelled run leaves behind, and count nothing for a run.
+void SetRunLedger(CRunLedger& runs, std::initializer_list<CTNContentHandler*> stages,
                   std::initializer_list<CParallelRunnableTNContentHandlerCollection*> groups);

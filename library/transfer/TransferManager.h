@@ -3,6 +3,7 @@
 #include <windows.h>
 #undef GetFreeSpace
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -134,6 +135,8 @@ public:
     void AddContent(CTNContent* content) override;
 
     void CancelTransfer();
+    // From the program's exit on: no write starts any more, whatever reaches this stage.
+    void CloseWrites();
 
     std::vector<std::wstring> GetFailedList();
     void ClearFailedList();
@@ -150,6 +153,9 @@ public:
 
     // While a write that a cancel left behind has not returned, the last free space asked.
     uint64_t GetFreeSpace();
+    // The free space as last asked, without asking the player: for the window's thread. The
+    // handler's thread asks again as each content leaves it.
+    uint64_t KnownFreeSpace() const { return lastFreeSpace_; }
     uint64_t GetTotalSpace();
     // True while a write that a cancel or an exit left behind is still in the player's call: the
     // object must then outlive the call (it only touches this object and its content on return).
@@ -162,6 +168,8 @@ public:
     int32_t GetMode() const { return mode_; }
     int32_t GetActiveControllerType() const { return activeType_; }
     bool IsDiskFull() const { return diskFull_; }
+    // The run whose write met the full player.
+    uint32_t DiskFullRun() const { return diskFullRun_; }
     bool IsTooDeep() const { return tooDeep_; }
     bool IsDeleting() const { return deleting_ != 0; }
 
@@ -174,8 +182,6 @@ public:
                                 const std::wstring& extension, int type, int index, int filter);
     bool FindPlaybackCapabilityFor(std::unique_ptr<CTNDevCapability::CPlaybackCapability>& record,
                                    const std::wstring& extension, int type, int filter);
-    // Counts one content that left the run before reaching this stage as finished.
-    void CountFinishedElsewhere() { AddOneToTotal(); }
     // Manual reset; set while the device thread is idle.
     HANDLE StepEvent() const { return stepEvent_; }
     void ClearDiskFull() { diskFull_ = false; }
@@ -287,7 +293,7 @@ private:
     // its next step and no later one starts.
     void StopWrites();
     // Takes the target of the next write under the player lock; false when the handler no longer
-    // accepts (the content is then not written).
+    // accepts, writes are closed or the content's run has ended (the content is then not written).
     bool BeginWrite(const CTNContent* content, WriteTarget* target);
     // Ends the write under the player lock: a write that a cancel, an exit or a change of player cut
     // off comes back as stopped, whatever the player answered. Sets retry when a device check that
@@ -342,6 +348,7 @@ private:
     // Held through a whole device check, calls into the players included; taken before playerLock_.
     CCriticalSection checkLock_;
     bool writeInProgress_ = false;
+    bool writesClosed_ = false;
     // Raised by every cancel, exit and change of player: a write that sees it change was cut off.
     uint32_t cutOffCount_ = 0;
     // Raised by every device check that paused a write in progress.
@@ -352,7 +359,7 @@ private:
     // The cut-off count the write in progress started with, and the player's free space as last
     // asked: while a write that was cut off has not returned, its stalled player is not asked.
     uint32_t writeCutOffCount_ = 0;
-    uint64_t lastFreeSpace_ = 0;
+    std::atomic<uint64_t> lastFreeSpace_{0};
     DWORD handlerThreadId_ = 0;
     CMTPDeviceController ownMtp_;
     CMSCDeviceController ownMassStorage_;
@@ -400,7 +407,8 @@ private:
     int32_t depthLimits_[kDepthSlotCount] = {2, 2, 2, 2, 2};
     bool tooDeep_ = false;
     volatile LONG deleting_ = 0;
-    bool diskFull_ = false;
+    std::atomic<bool> diskFull_{false};
+    std::atomic<uint32_t> diskFullRun_{0};
     int32_t mode_ = kNoUsablePlayer;
     int32_t activeType_ = kNoController;
     std::wstring deviceIconPath_;

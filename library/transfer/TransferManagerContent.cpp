@@ -28,9 +28,17 @@ void CTransferManager::AddContent(CTNContent* content) {
     }
     // The next stage may delete the record as soon as it has it.
     const uint32_t kind = content->kind;
+    const uint32_t run = content->run;
     CTNContentHandler::AddContent(content);
-    if (kind == CTNContent::kVideoCompanion) UncountFromTotal();
+    if (kind == CTNContent::kVideoCompanion) {
+        UncountFromTotal();
+    } else if (CRunLedger* runs = Ledger()) {
+        // Its run ended meanwhile: the end has told of it already.
+        if (!runs->Finish(run)) return;
+    }
     if (listener_ == nullptr) return;
+    // Asked here, on this thread, for the window, which asks no player.
+    GetFreeSpace();
     if (!diskFull_) {
         if (IsAccepting()) listener_->OnContentProcessed();
     } else {
@@ -102,6 +110,7 @@ void CTransferManager::ProcessContent(CTNContent* content) {
     const std::wstring& destination = target.destination;
 
     if (hr == kDiskFull) {
+        diskFullRun_ = content->run;
         diskFull_ = true;
     } else if (FAILED(hr)) {
         {
@@ -162,7 +171,9 @@ void CTransferManager::NotifyContentResult(const CTNContent* content) {
 bool CTransferManager::BeginWrite(const CTNContent* content, WriteTarget* target) {
     CScopedLock check(checkLock_);
     CScopedLock lock(playerLock_);
-    if (!IsAccepting()) return false;
+    // Looked at after the locks: a device check may have held them for as long as its player held
+    // a call, and the run or the program may have ended meanwhile.
+    if (!IsAccepting() || writesClosed_ || IsOfEndedRun(content)) return false;
     target->controller = ActiveController();
     target->destination = BuildDestinationPath(content);
     target->companionDestination.clear();
@@ -227,6 +238,11 @@ HRESULT CTransferManager::WriteToPlayer(CTNContent* content, const WriteTarget& 
     // The user's file goes only once the player holds it (or was deliberately left as it is).
     if (content->deleteSource && hr == S_OK) DeleteFileW(content->sourcePath.c_str());
     return hr;
+}
+
+void CTransferManager::CloseWrites() {
+    CScopedLock lock(playerLock_);
+    writesClosed_ = true;
 }
 
 void CTransferManager::CancelTransfer() {

@@ -23,7 +23,7 @@ constexpr int32_t kWizardUiMode = 1;
 
 CSetupCommonManager::CSetupCommonManager(ISetupListener* listener, const std::wstring& dataFolder)
     : listener_(listener), dataFolder_(dataFolder), dataInsert_(dataFolder) {
-    SetRunSerial(runs_, {&contents_, &checker_, &dataInsert_, &transfer_}, {&cddb_, &analysis_});
+    SetRunLedger(runs_, {&contents_, &checker_, &dataInsert_, &transfer_}, {&cddb_, &analysis_});
     contents_.SetCoordinator(this);
     if (!dataFolder_.empty()) {
         contents_.SetDataFolder(dataFolder_);

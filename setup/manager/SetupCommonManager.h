@@ -11,7 +11,7 @@
 #include "library/analysis/AnalysisManagerGroup.h"
 #include "library/analysis/VexalChecker.h"
 #include "library/cdlookup/CDDBManagerGroup.h"
-#include "library/content/RunSerial.h"
+#include "library/content/RunLedger.h"
 #include "library/contents/ContentsManager.h"
 #include "library/contents/QBCommonManagerBase.h"
 #include "library/datainsert/DataInsertManager.h"
@@ -125,7 +125,7 @@ private:
     std::atomic<bool> refreshRunning_{false};
     std::wstring dataFolder_;
     // Before the stages, which hold it.
-    CRunSerial runs_;
+    CRunLedger runs_;
     CContentsManager contents_;
     CAnalysisManagerGroup analysis_;
     CDataInsertManager dataInsert_;

@@ -202,11 +202,11 @@ TEST_F(RunnableHandlerTest, IdleIsSeenOnlyWhenEveryPostedContentIsForwarded) {
 // stage: each is dropped where it turns up after the end, neither counted nor handed on, while the
 // next run's content goes through.
 TEST_F(RunnableHandlerTest, ContentsOfAnEndedRunAreDroppedWhereverTheyTurnUp) {
-    CRunSerial runs;
+    CRunLedger runs;
     CCallbackHandler first, second;
     CCollectingHandler end;
-    first.SetRunSerial(&runs);
-    second.SetRunSerial(&runs);
+    first.SetRunLedger(&runs);
+    second.SetRunLedger(&runs);
     first.SetNext(&second);
     second.SetNext(&end);
     HoldAtGate(first);

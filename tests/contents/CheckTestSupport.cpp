@@ -72,6 +72,7 @@ void CheckFixture::SetMovieConvertCaution(int value) {
 }
 
 CheckFixture::CheckFixture() {
+    manager.SetRunLedger(&runs);
     manager.SetCoordinator(&coordinator);
     manager.SetContentProbe(&probe);
     manager.SetNext(&sink);

@@ -90,5 +90,6 @@ struct CheckFixture {
     CScriptedProbe probe;
     CScriptedListener listener;
     CContentSink sink;
+    CRunLedger runs;
     CContentsManager manager;
 };

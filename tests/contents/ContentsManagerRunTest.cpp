@@ -26,7 +26,7 @@ TEST(ContentsManagerReset, ResetDuringBlockedEnumerationReturnsOnceBothWorkersAr
     // The enumeration was cancelled and the manager accepts and works again.
     EXPECT_FALSE(fixture.manager.IsCancelled());
     fixture.client->blockInEnumerate = false;
-    fixture.manager.SetAnnouncedCount(0);
+    fixture.runs.EndRun();
     CTestDataObject next;
     next.SetFiles({L"C:\\music\\b.mp3"});
     fixture.manager.HandleDrop(&next);

@@ -111,7 +111,7 @@ TEST_P(ContentsManagerStopTest, AThreadInAHeldCallIsLeftBehindInTheRecord) {
         << "the held thread did not leave the record as it returned";
 
     // Started again, the stage works with new workers: a script's path reaches the chain's end.
-    fixture.manager.SetAnnouncedCount(0);
+    fixture.runs.EndRun();
     ASSERT_EQ(S_OK, fixture.manager.Start());
     fixture.manager.AddTransferRequest(2, L"", 1);
     fixture.manager.AddTransferRequest(1, L"C:\\music\\after.mp3", 9);

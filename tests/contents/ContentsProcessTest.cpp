@@ -293,8 +293,11 @@ TEST_F(FeedProcess, DroppedFeedListKeepsItsPathAndAMissingOneIsRefused) {
     EXPECT_FALSE(arrival.lookupId.empty());
 }
 
-CTNContent* Track(const std::wstring& path, const wchar_t* artist, const wchar_t* album, bool podcast) {
+// A record iTunes hands over for the fixture's current run.
+CTNContent* Track(const CheckFixture& fixture, const std::wstring& path, const wchar_t* artist, const wchar_t* album,
+                  bool podcast) {
     CTNContent* track = new CTNContent(1, 0);
+    track->run = fixture.runs.Current();
     track->sourcePath = path;
     track->artist = artist;
     track->album = album;
@@ -315,17 +318,18 @@ TEST(ContentsProcessItems, ITunesRecordsArePlacedByArtistAndAlbum) {
     fixture.coordinator.videoProfiles = {anyMovie};
 
     // Handed over right after construction, likely before the item worker runs: none is lost.
-    fixture.manager.OnITunesItem(Track(L"C:\\iTunes\\Band\\Album\\01 Song.m4a", L"Band", L"Album", false));
-    fixture.manager.OnITunesItem(Track(L"C:\\iTunes\\x.m4a", L"", L"", false));
-    fixture.manager.OnITunesItem(Track(L"C:\\iTunes\\Show\\ep1.mp3", L"Host", L"Show", true));
-    fixture.manager.OnITunesItem(Track(L"C:\\iTunes\\Show\\ep2.mp3", L"..", L"..\\..", true));
-    CTNContent* movie = Track(L"C:\\iTunes\\Movies\\Film.m4v", L"", L"", false);
+    fixture.manager.OnITunesItem(Track(fixture, L"C:\\iTunes\\Band\\Album\\01 Song.m4a", L"Band", L"Album", false));
+    fixture.manager.OnITunesItem(Track(fixture, L"C:\\iTunes\\x.m4a", L"", L"", false));
+    fixture.manager.OnITunesItem(Track(fixture, L"C:\\iTunes\\Show\\ep1.mp3", L"Host", L"Show", true));
+    fixture.manager.OnITunesItem(Track(fixture, L"C:\\iTunes\\Show\\ep2.mp3", L"..", L"..\\..", true));
+    CTNContent* movie = Track(fixture, L"C:\\iTunes\\Movies\\Film.m4v", L"", L"", false);
     movie->artworkPath = artwork;
     fixture.manager.OnITunesItem(movie);
     CTNContent* placeholder = new CTNContent(1, CTNContent::kITunesTrack);
+    placeholder->run = fixture.runs.Current();
     fixture.manager.OnITunesItem(placeholder);
-    fixture.manager.OnITunesItem(Track(L"C:\\iTunes\\there.m4a", L"", L"", false));
-    fixture.manager.OnITunesItem(Track(L"C:\\iTunes\\lost.flac", L"", L"", false));
+    fixture.manager.OnITunesItem(Track(fixture, L"C:\\iTunes\\there.m4a", L"", L"", false));
+    fixture.manager.OnITunesItem(Track(fixture, L"C:\\iTunes\\lost.flac", L"", L"", false));
     ASSERT_TRUE(WaitFor([&] { return fixture.sink.Count() + size_t(fixture.coordinator.itemsDone.load()) == 8; }));
 
     std::map<std::wstring, CContentSink::Arrival> arrivals;
@@ -357,11 +361,11 @@ TEST(ContentsProcessItems, PodcastCautionOnlyWithFeedsAndOnlyOnce) {
         CheckFixture fixture;
         fixture.manager.SetListener(&fixture.listener);
         fixture.manager.SetFileTypeMasks(feeds ? kFeedBit : 0, kMp3Bit);
-            fixture.manager.OnITunesItem(Track(L"C:\\iTunes\\ep1.mp3", L"", L"", true));
+            fixture.manager.OnITunesItem(Track(fixture, L"C:\\iTunes\\ep1.mp3", L"", L"", true));
         ASSERT_TRUE(WaitFor([&] { return fixture.sink.Count() == 1; }));
         // The flag is set by the first podcast whether or not the question was put.
         fixture.manager.SetFileTypeMasks(kFeedBit, kMp3Bit);
-        fixture.manager.OnITunesItem(Track(L"C:\\iTunes\\ep2.mp3", L"", L"", true));
+        fixture.manager.OnITunesItem(Track(fixture, L"C:\\iTunes\\ep2.mp3", L"", L"", true));
         ASSERT_TRUE(WaitFor([&] { return fixture.sink.Count() == 2; }));
         EXPECT_EQ(feeds ? 1 : 0, fixture.listener.podcastCautions.load());
     }

@@ -153,6 +153,7 @@ size_t CContentSink::Count() {
 }
 
 ContentsFixture::ContentsFixture() {
+    manager.SetRunLedger(&runs);
     manager.SetCoordinator(&coordinator);
     // A player that plays every format, so the checks pass what these tests drop.
     manager.SetFileTypeMasks(~uint64_t(0), ~uint64_t(0));

@@ -161,6 +161,8 @@ struct ContentsFixture {
     bool clientHandedOver = false;
     CScriptedSyncFolders folders;
     CContentSink sink;
+    // The chain's runs, as the programs set them: the manager counts what it announces here.
+    CRunLedger runs;
     CContentsManager manager;
 };
 

@@ -5,6 +5,10 @@
 #include "library/util/FileSystem.h"
 
 int CFakeDeviceController::FindDevice() {
+    if (holdFind != nullptr) {
+        if (findEntered != nullptr) SetEvent(findEntered);
+        WaitForSingleObject(holdFind, 60000);
+    }
     if (findResults.empty()) return kNoDevice;
     const int result = findResults.front();
     findResults.pop_front();

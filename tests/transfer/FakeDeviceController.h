@@ -19,6 +19,10 @@ public:
 
     // What the test sets.
     std::deque<int> findResults;  // one per FindDevice; kNoDevice when none is left
+    // A look for players waits for this event (when set) once it has set findEntered, as a player
+    // that holds the look does.
+    HANDLE holdFind = nullptr;
+    HANDLE findEntered = nullptr;
     std::wstring deviceId = L"0bda_1234_SER";
     std::string capability;
     // GetCapabilityFileSize answers 0 this many times first; reads come short this many times.

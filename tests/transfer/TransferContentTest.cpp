@@ -2,6 +2,8 @@
 // their outcomes in the right lists and reports.
 #include "tests/transfer/TransferTestSupport.h"
 
+#include <functional>
+
 #include "library/content/TNContentHandler.h"
 #include "library/util/FileSystem.h"
 
@@ -342,6 +344,61 @@ TEST_F(TransferTest, APlayerChangedBetweenTwoSongsOfARunGetsNoMoreOfThatRun) {
         manager_->ResetTotalCount();
         ASSERT_EQ(CTransferManager::kStateNoPlayer, manager_->CheckDevice(&hasFile));
     }
+}
+
+// A device check keeps its lock while the player holds its look for players, and a song that reached
+// the stage meanwhile waits for it. Once the check is done, the song is written only while its run
+// goes on and writes are open: after the run's end or the program's exit it starts no write.
+TEST_F(TransferTest, ASongThatWaitedForACheckIsWrittenOnlyWhileItsRunGoesOnAndWritesAreOpen) {
+    CRunLedger runs;
+    manager_->SetRunLedger(&runs);
+    SetUpPlayer(StandardCapability());
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool written;
+    };
+    // The exit comes last: writes never open again after it.
+    const Case cases[] = {
+        {"nothing happens meanwhile", [] {}, true},
+        {"its run ends", [&runs] { runs.EndRun(); }, false},
+        {"the program exits", [this] { manager_->CloseWrites(); }, false},
+    };
+    int round = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::wstring name = L"waited" + std::to_wstring(++round) + L".mp3";
+        CScopedHandle hold(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        CScopedHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        mtp_.holdFind = hold.Get();
+        mtp_.findEntered = entered.Get();
+        mtp_.findResults = {CDeviceControllerBase::kDeviceKept};
+        struct CCheck {
+            CTransferManager* manager;
+            static DWORD WINAPI Run(void* self) {
+                bool hasFile = false;
+                static_cast<CCheck*>(self)->manager->CheckDevice(&hasFile);
+                return 0;
+            }
+        } check{manager_.get()};
+        CScopedHandle checking(CreateThread(nullptr, 0, &CCheck::Run, &check, 0, nullptr));
+        ASSERT_TRUE(checking.IsValid());
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered.Get(), 30000));
+        std::unique_ptr<CTNContent> song = Content(CTNContent::kSong, name);
+        song->run = runs.Current();
+        manager_->PostContent(song.release());
+        const ULONGLONG deadline = GetTickCount64() + 30000;
+        while (!manager_->IsBusy() && GetTickCount64() < deadline) Sleep(5);
+        ASSERT_TRUE(manager_->IsBusy()) << "the song never reached its write";
+
+        test.meanwhile();
+        SetEvent(hold.Get());
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(checking.Get(), 30000));
+        mtp_.holdFind = nullptr;
+        WaitIdle();
+        EXPECT_EQ(test.written, FileThere(mtp_.Full(L"MUSIC\\" + name)));
+    }
+    manager_->SetRunLedger(nullptr);
 }
 
 TEST_F(TransferTest, TooDeepDestinationIsNoticed) {

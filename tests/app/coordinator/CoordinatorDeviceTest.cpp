@@ -249,6 +249,7 @@ TEST_F(CoordinatorTest, MovieConvertSettingDecidesWhetherAVideoIsConverted) {
 TEST_F(CoordinatorTest, EachPlayerBringsItsModelAndItsIconGoesWithIt) {
     CRecordingFrame frame;
     coordinator_->SetMainFrame(&frame);
+    frame.SetCoordinator(coordinator_.get());
     // A 1 x 1 icon of 32 bits with its image bytes: a directory of one entry, then the image.
     std::string icon("\0\0\1\0\1\0", 6);
     const std::string image(48, '\x7f');

@@ -177,6 +177,7 @@ TEST_F(CoordinatorMtpEndToEndTest, ARewriteRegardlessReplacesTheSongOnThePlayer)
 TEST_F(CoordinatorMtpEndToEndTest, TheWindowCountsTheSongsOfARun) {
     CRecordingFrame frame;
     driver_->coordinator->SetMainFrame(&frame);
+    frame.SetCoordinator(driver_->coordinator.get());
     // The coordinator outlives the test's frame: it lets go of it on every way out.
     struct FrameRelease {
         CQBCommonManager* coordinator;
@@ -580,6 +581,7 @@ protected:
         EXPECT_TRUE(CreateUserDataFolder());
         // The main window answers the conversion question with yes.
         driver_->coordinator->SetMainFrame(&frame_);
+        frame_.SetCoordinator(driver_->coordinator.get());
         playerFolder_ = AttachPlayer(L"e2e-movie");
         EXPECT_EQ(S_OK, driver_->coordinator->Initialize());
         RunDeviceCheck(*driver_->coordinator);

@@ -4,6 +4,7 @@
 
 #include "tests/app/coordinator/CoordinatorTestSupport.h"
 #include "tests/app/coordinator/RecordingFrame.h"
+#include "tests/support/WindowDriver.h"
 
 #include "library/device/QBTreeNode.h"
 #include "library/util/Settings.h"
@@ -21,7 +22,25 @@ protected:
     void SetUp() override {
         CoordinatorTest::SetUp();
         coordinator_->SetMainFrame(&frame_);
+        frame_.SetCoordinator(coordinator_.get());
     }
+    // A song whose write finds the player full, sent as a script sends it; returns once its run has
+    // ended, as the window's thread (this one) ends it.
+    void RunIntoFullPlayer() {
+        ConnectPlayer(CapabilityDocument({"mp3", "", "", "", "", false, "", false}));
+        ASSERT_EQ(S_OK, coordinator_->Initialize());
+        const std::wstring song = sources_.Join(L"Album\\full.mp3");
+        ASSERT_TRUE(CreateDirectoryW(sources_.Join(L"Album").c_str(), nullptr));
+        ASSERT_TRUE(CopyFileW(L"" QB_TEST_DATA_DIR L"/mediaprobe/tagged.mp3", song.c_str(), FALSE));
+        mtp_.writeResults[L"full.mp3"] = CTransferManager::kDiskFull;
+        frame_.ClearCalls();
+        events_.Clear();
+        int32_t result = 0;
+        coordinator_->Transfer(CBstrHolder(L"").Get(), 2, 1, &result);
+        coordinator_->Transfer(CBstrHolder(song).Get(), 1, static_cast<int32_t>(sources_.Path().size() + 1), &result);
+        ASSERT_TRUE(PumpMessagesUntil([this] { return events_.Count(IAutomationEvents::kEnd) >= 1; }, kEventWaitMs));
+    }
+    CScratchFolder sources_;
     CRecordingFrame frame_;
 };
 
@@ -58,8 +77,7 @@ TEST_F(CoordinatorFrameTest, AnalysisQuestionNeedsAutomaticModeAndAnnouncingPlay
 // that it switches its controls back) before the warning, which shows between the busy flags.
 TEST_F(CoordinatorFrameTest, DiskFullEndsTheRunOnTheWindowWarnsBetweenBusyFlagsAndClearsTheFlag) {
     coordinator_->SetResourceModule(GetModuleHandleW(nullptr));
-    ASSERT_EQ(S_OK, coordinator_->Initialize());
-    coordinator_->OnDiskFull();
+    RunIntoFullPlayer();
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(frame_.StopEvent(), 0)) << "the window's stop is left pending";
     const std::vector<CRecordingFrame::Message> messages = frame_.Messages();
     ASSERT_EQ(1u, messages.size());
@@ -79,8 +97,9 @@ TEST_F(CoordinatorFrameTest, DiskFullEndsTheRunOnTheWindowWarnsBetweenBusyFlagsA
 }
 
 TEST_F(CoordinatorFrameTest, NoResourceModuleNoMessageBox) {
-    coordinator_->OnDiskFull();
+    RunIntoFullPlayer();
     EXPECT_TRUE(frame_.Messages().empty());
+    EXPECT_EQ(1, events_.Count(IAutomationEvents::kEnd));
 }
 
 TEST_F(CoordinatorFrameTest, ShutdownSignalsTheStopEventAndTheRunStartIsPostedUnlessInStateOne) {
@@ -146,7 +165,8 @@ TEST_F(CoordinatorFrameTest, RunEndingWithAReportShowsTheErrorOnTheWindow) {
     // A path that is no file is refused and listed in the run's report.
     coordinator_->Transfer(CBstrHolder(L"").Get(), 2, 1, &result);
     coordinator_->Transfer(CBstrHolder(L"C:\\nowhere\\missing.xyz").Get(), 1, 3, &result);
-    ASSERT_TRUE(events_.WaitFor(IAutomationEvents::kEnd, 1));
+    // The end comes on the window's thread, which is this one.
+    ASSERT_TRUE(PumpMessagesUntil([this] { return events_.Count(IAutomationEvents::kEnd) >= 1; }, kEventWaitMs));
     // The window is reset right after the end event is posted.
     const DWORD deadline = GetTickCount() + kEventWaitMs;
     while (!Contains(frame_.Calls(), L"reset progress, error") && GetTickCount() < deadline) Sleep(10);

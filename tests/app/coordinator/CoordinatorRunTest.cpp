@@ -183,20 +183,33 @@ TEST_F(CoordinatorTest, RunWithEmptyListsComposesNoReportAndPostsNoError) {
 
 TEST_F(CoordinatorTest, CancelledRunReportsEndAndZeroesEveryCounter) {
     ASSERT_EQ(S_OK, coordinator_->Initialize());
-    coordinator_->ContentsStage().SetAnnouncedCount(5);
+    CRunLedger& runs = coordinator_->RunLedger();
+    const uint32_t run = runs.Current();
+    ASSERT_TRUE(runs.Announce(run, 5));
+    ASSERT_TRUE(runs.Finish(run));
     coordinator_->NotifyItemDone();
     EXPECT_TRUE(coordinator_->IsBusy());
     EXPECT_FALSE(coordinator_->CancelRun(true));
     EXPECT_EQ(1, events_.Count(IAutomationEvents::kEnd));
     EXPECT_FALSE(coordinator_->IsBusy());
     EXPECT_EQ(0, coordinator_->ContentsStage().GetAnnouncedCount());
-    EXPECT_EQ(0u, coordinator_->TransferStage().GetTotalCount());
+    EXPECT_EQ(0, runs.Read().finished);
+    // What the ended run's work reports late counts for nothing, and the next run's counts stay its own.
+    EXPECT_FALSE(runs.Finish(run));
+    EXPECT_FALSE(runs.Announce(run, 2));
+    EXPECT_TRUE(runs.Announce(runs.Current(), 1));
+    EXPECT_EQ(1, coordinator_->ContentsStage().GetAnnouncedCount());
+    EXPECT_EQ(0, runs.Read().finished);
 }
 
 TEST_F(CoordinatorTest, EndOfTransferCheckCountsItemsDoneAndEndsTheRunOnce) {
     ASSERT_EQ(S_OK, coordinator_->Initialize());
-    coordinator_->ContentsStage().SetAnnouncedCount(3);
-    for (int i = 0; i < 3; ++i) coordinator_->NotifyItemDone();
+    CRunLedger& runs = coordinator_->RunLedger();
+    ASSERT_TRUE(runs.Announce(runs.Current(), 3));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(runs.Finish(runs.Current()));
+        coordinator_->NotifyItemDone();
+    }
     EXPECT_EQ(1, events_.Count(IAutomationEvents::kEnd));
     // The file counts never pass the accepted count.
     for (const std::wstring& text : events_.Texts(IAutomationEvents::kUpdateFileNum)) {
@@ -225,9 +238,10 @@ TEST_F(CoordinatorTest, TwoThreadsSeeingTheLastItemFinishedEndTheRunOnce) {
     for (int round = 1; round <= 50; ++round) {
         SCOPED_TRACE(round);
         // Both items finished before either check runs: both checks see the end.
-        coordinator_->ContentsStage().SetAnnouncedCount(2);
-        coordinator_->TransferStage().CountFinishedElsewhere();
-        coordinator_->TransferStage().CountFinishedElsewhere();
+        CRunLedger& runs = coordinator_->RunLedger();
+        ASSERT_TRUE(runs.Announce(runs.Current(), 2));
+        ASSERT_TRUE(runs.Finish(runs.Current()));
+        ASSERT_TRUE(runs.Finish(runs.Current()));
         ResetEvent(go);
         HANDLE threads[2];
         for (HANDLE& thread : threads) {
@@ -239,16 +253,17 @@ TEST_F(CoordinatorTest, TwoThreadsSeeingTheLastItemFinishedEndTheRunOnce) {
         for (HANDLE thread : threads) CloseHandle(thread);
         ASSERT_EQ(round, events_.Count(IAutomationEvents::kEnd));
         EXPECT_EQ(0, coordinator_->ContentsStage().GetAnnouncedCount());
-        EXPECT_EQ(0u, coordinator_->TransferStage().GetTotalCount());
+        EXPECT_EQ(0, coordinator_->RunLedger().Read().finished);
     }
     CloseHandle(go);
 }
 
 TEST_F(CoordinatorTest, FinishedWithNothingAcceptedResetsCountersWithoutEndingARun) {
     ASSERT_EQ(S_OK, coordinator_->Initialize());
-    coordinator_->TransferStage().CountFinishedElsewhere();
+    CRunLedger& runs = coordinator_->RunLedger();
+    ASSERT_TRUE(runs.Finish(runs.Current()));
     coordinator_->CheckTransferFinished();
-    EXPECT_EQ(0u, coordinator_->TransferStage().GetTotalCount());
+    EXPECT_EQ(0, runs.Read().finished);
     EXPECT_EQ(0, events_.Count(IAutomationEvents::kEnd));
 }
 

@@ -6,7 +6,9 @@
 #include "tests/app/coordinator/CoordinatorTestSupport.h"
 #include "tests/app/coordinator/RunDriver.h"
 #include "tests/mtp/MtpTestSupport.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/ProcessWatch.h"
+#include "tests/support/ServerModule.h"
 #include "tests/util/WindowProbe.h"
 
 #include <algorithm>
@@ -31,6 +33,10 @@ constexpr DWORD kWaitMs = 120000;
 // A window's thread answers each round trip within this while a device check waits for a player.
 constexpr UINT kCheckAnswerMs = 1000;
 constexpr DWORD kHeldCheckMs = 8000;
+// Long enough for a song to pass every stage before the transfer while the check is held.
+constexpr DWORD kHeldCheckWithSongMs = 20000;
+// A write held past the check that sees its player go, and past a check the next player holds.
+constexpr DWORD kWriteHeldPastTheCheckMs = 20000;
 
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
@@ -51,6 +57,7 @@ protected:
         capability_ = MusicCapability();
         driver_ = std::make_unique<CRunDriver>(&controller_, &msc_, data_.Path() + L"\\");
         driver_->coordinator->SetMainFrame(&frame_);
+        frame_.SetCoordinator(driver_->coordinator.get());
     }
     void TearDown() override {
         if (driver_) {
@@ -383,4 +390,219 @@ TEST_F(CoordinatorStallTest, ASecondCancelStartsNoSecondHelper) {
     const std::vector<std::wstring> next = driver_->Songs(2);
     RunToEnd(next);
     EXPECT_EQ(2u, Landed(next).size());
+}
+
+// The player holds the device check that a resume asked for; the run's song reaches the transfer
+// stage meanwhile and waits there for the check. A Cancel ends the run: once the player lets go of
+// the check, the song is not written.
+TEST_F(CoordinatorStallTest, ASongWaitingForAHeldCheckIsNotWrittenOnceItsRunWasCancelled) {
+    Connect();
+    const LONG held = standin_.HeldCalls();
+    standin_.Stall(kWpdStallList, 1, kHeldCheckWithSongMs);
+    const uint32_t check = driver_->coordinator->OnDeviceStateChanged(true);
+    ASSERT_TRUE(PumpUntil([&] { return standin_.HeldCalls() > held; }, kWaitMs)) << "the player held no check";
+    const std::vector<std::wstring> cancelled = driver_->Songs(1);
+    driver_->Run(cancelled);
+    ASSERT_TRUE(PumpUntil([this] { return driver_->coordinator->TransferStage().IsBusy(); }, kWaitMs))
+        << "the song never reached the transfer stage";
+
+    driver_->coordinator->OnCancel(1);
+    ASSERT_TRUE(PumpUntil([&] { return driver_->coordinator->DeviceChecksApplied() >= check; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return driver_->coordinator->TransferStage().IsIdle(); }, kWaitMs));
+    EXPECT_TRUE(Landed(cancelled).empty()) << testing::PrintToString(Landed(cancelled));
+
+    const std::vector<std::wstring> next = driver_->Songs(1);
+    RunToEnd(next);
+    EXPECT_EQ(1u, Landed(next).size());
+}
+
+namespace {
+
+// Sync lists whose appends the test can hold, as a list file on a slow disk holds them.
+class CHeldSyncLists : public ISyncFileLists {
+public:
+    bool ReadSyncFileList(int kind, std::vector<std::wstring>* paths) override {
+        return lists_.ReadSyncFileList(kind, paths);
+    }
+    bool AppendSyncFileListLine(int kind, const std::wstring& path) override {
+        SetEvent(holding_.Get());
+        WaitForSingleObject(release_.Get(), HangBoundMs(120000));
+        return lists_.AppendSyncFileListLine(kind, path);
+    }
+    bool ResetSyncFileList(int kind) override { return lists_.ResetSyncFileList(kind); }
+    void Hold() { ResetEvent(release_.Get()); }
+    void Release() { SetEvent(release_.Get()); }
+    bool WaitHolding(DWORD limitMs) { return PumpUntil([this] { return WaitForSingleObject(holding_.Get(), 0) == WAIT_OBJECT_0; }, limitMs); }
+
+private:
+    CMemorySyncFileLists lists_;
+    CScopedHandle holding_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    CScopedHandle release_{CreateEventW(nullptr, TRUE, TRUE, nullptr)};
+};
+
+class COneMusicFolder : public ISyncFolderSource {
+public:
+    explicit COneMusicFolder(std::wstring folder) : folder_(std::move(folder)) {}
+    std::vector<std::wstring> GetSyncFolders(int kind) override {
+        return kind == 0 ? std::vector<std::wstring>{folder_} : std::vector<std::wstring>();
+    }
+
+private:
+    std::wstring folder_;
+};
+
+}  // namespace
+
+// A sync scan has found a folder of songs and is held in the sync list of a file it does not
+// sync when the user cancels; the Cancel gives up waiting for it. When the scan goes on at last,
+// its songs belong to the cancelled run: they are announced to no later run, which ends with its
+// own count, and none of them reaches the player.
+TEST_F(CoordinatorStallTest, ASyncScanHeldPastACancelAnnouncesNothingToTheNextRun) {
+    CScratchFolder sync;
+    std::vector<std::wstring> scanned;
+    for (int i = 0; i < 20; ++i) {
+        const std::wstring name = L"synced" + std::to_wstring(i) + L".mp3";
+        ASSERT_TRUE(CopyFileW(L"" QB_TEST_DATA_DIR L"/mediaprobe/tagged.mp3", sync.Join(name).c_str(), FALSE));
+        scanned.push_back(sync.Join(name));
+    }
+    ASSERT_TRUE(sync.WriteFile(L"below\\clip.avi", "not synced with music"));
+    CHeldSyncLists lists;
+    COneMusicFolder folders(sync.Path());
+    driver_->coordinator->SetSyncFileLists(&lists);
+    driver_->coordinator->SetSyncFolderSource(&folders);
+    Connect();
+    ASSERT_TRUE(WriteSyncEnabled(0, true));
+
+    lists.Hold();
+    driver_->coordinator->OnStartSync();
+    ASSERT_TRUE(lists.WaitHolding(kWaitMs)) << "the scan never reached the file it does not sync";
+    driver_->coordinator->OnCancel(1);
+    ASSERT_TRUE(CLeftBehindWork::IsAnyLeft()) << "the Cancel waited for the held scan";
+    lists.Release();
+    ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
+
+    const std::vector<std::wstring> next = driver_->Songs(2);
+    RunToEnd(next);
+    EXPECT_EQ(2u, Landed(next).size());
+    EXPECT_EQ(L"2|2", driver_->events.Texts(IAutomationEvents::kUpdateFileNum).back());
+    EXPECT_FALSE(driver_->coordinator->IsBusy());
+    EXPECT_TRUE(Landed(scanned).empty()) << testing::PrintToString(Landed(scanned));
+}
+
+namespace {
+
+// A run's player goes while it holds the run's first write: pulled, or swapped for another.
+struct PlayerGoes {
+    const char* name;
+    // The player put in its place; none when it is only pulled.
+    const wchar_t* next;
+    int state;
+};
+
+class CoordinatorPlayerGoesTest : public CoordinatorStallTest, public ::testing::WithParamInterface<PlayerGoes> {};
+
+// The run ended on the window: its last progress is idle, and the report's button is offered after it.
+void ExpectTheWindowShowsNoRunButTheReport(const std::vector<std::wstring>& calls) {
+    const auto lastProgress = std::find_if(calls.rbegin(), calls.rend(),
+                                           [](const std::wstring& call) { return call.rfind(L"progress", 0) == 0; });
+    ASSERT_NE(calls.rend(), lastProgress) << testing::PrintToString(calls);
+    EXPECT_EQ(L"progress 0", *lastProgress) << testing::PrintToString(calls);
+    EXPECT_NE(lastProgress.base(), calls.end());
+    EXPECT_NE(calls.end(), std::find(lastProgress.base(), calls.end(), L"reset progress, error"))
+        << testing::PrintToString(calls);
+}
+
+// Every song of the run is in the report: by name among the files that could not be transferred
+// (a write the player failed), or in the count of those that did not reach it (which may count a
+// failed write too, when the player went before that song had left the transfer stage).
+void ExpectEverySongTold(const std::wstring& report, const std::vector<std::wstring>& songs) {
+    const std::wstring said = L"during the transfer: ";
+    const size_t at = report.find(said);
+    ASSERT_NE(std::wstring::npos, at) << report;
+    const int unwritten = std::stoi(report.substr(at + said.size()));
+    int named = 0;
+    for (const std::wstring& song : songs) named += report.find(FileNameOf(song) + L"\r\n") != std::wstring::npos;
+    EXPECT_LE(unwritten, static_cast<int>(songs.size())) << report;
+    EXPECT_GE(unwritten + named, static_cast<int>(songs.size())) << report;
+    EXPECT_NE(std::wstring::npos, report.find(L"Files that could not be transferred:\r\n")) << report;
+}
+
+}  // namespace
+
+// The run ends on the window: its report says in words how many songs did not reach the player and
+// what to do, the window shows no run but the report's button, and the next run lands.
+TEST_P(CoordinatorPlayerGoesTest, TheSongsLeftUnwrittenAreToldInTheRunsReport) {
+    const PlayerGoes& goes = GetParam();
+    const HMODULE texts = LoadBesideTestProgram(L"Resources\\QuillbayResource.dll");
+    ASSERT_NE(nullptr, texts);
+    driver_->coordinator->SetResourceModule(texts);
+    Connect();
+    const std::vector<std::wstring> paths = RunIntoStall(kWriteHeldPastTheCheckMs);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(S_OK, standin_.Detach(L"stall"));
+    if (goes.next != nullptr) AttachPlayer(goes.next);
+
+    RunDeviceCheck(*driver_->coordinator);
+    ASSERT_EQ(goes.state, driver_->coordinator->GetLastDeviceState());
+    ExpectEverySongTold(driver_->coordinator->GetRunReport(), paths);
+    ExpectTheWindowShowsNoRunButTheReport(frame_.Calls());
+    EXPECT_FALSE(driver_->coordinator->IsBusy());
+    ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
+
+    const std::wstring next = goes.next != nullptr ? goes.next : L"stall";
+    if (goes.next == nullptr) {
+        AttachPlayer(L"stall");
+        RunDeviceCheck(*driver_->coordinator);
+        ASSERT_EQ(CTransferManager::kStateFound, driver_->coordinator->GetLastDeviceState());
+    }
+    const std::vector<std::wstring> songs = driver_->Songs(2);
+    RunToEnd(songs);
+    size_t landed = 0;
+    for (const auto& object : PlayerObjects(next)) {
+        for (const std::wstring& path : songs) landed += object.first.find(FileNameOf(path)) != std::wstring::npos;
+        for (const std::wstring& path : paths) {
+            EXPECT_EQ(std::wstring::npos, object.first.find(FileNameOf(path))) << "a song of the ended run landed";
+        }
+    }
+    EXPECT_EQ(2u, landed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Goes, CoordinatorPlayerGoesTest,
+    ::testing::Values(PlayerGoes{"Unplugged", nullptr, CTransferManager::kStateNoPlayer},
+                      PlayerGoes{"SwappedForAnother", L"other", CTransferManager::kStateChanged}),
+    [](const ::testing::TestParamInfo<PlayerGoes>& info) { return std::string(info.param.name); });
+
+// A script sends a song while the check that sees the player swapped waits for the new player. The
+// check's result ends the run on the window, the song with it: the script hears of the end, and
+// the report tells of the song. Sent again, it lands on the new player and its run ends.
+TEST_F(CoordinatorStallTest, AScriptsSongDuringTheCheckThatEndsTheRunIsToldAndLandsWhenSentAgain) {
+    const HMODULE texts = LoadBesideTestProgram(L"Resources\\QuillbayResource.dll");
+    ASSERT_NE(nullptr, texts);
+    driver_->coordinator->SetResourceModule(texts);
+    Connect();
+    std::vector<std::wstring> told = RunIntoStall(kWriteHeldPastTheCheckMs);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(S_OK, standin_.Detach(L"stall"));
+    AttachPlayer(L"other");
+    const LONG held = standin_.HeldCalls();
+    standin_.Stall(kWpdStallList, 1, kHoldMs);
+    const uint32_t check = driver_->coordinator->OnDeviceStateChanged();
+    ASSERT_TRUE(PumpUntil([&] { return standin_.HeldCalls() > held; }, kWaitMs)) << "the check held no call";
+
+    const int ends = driver_->events.Count(IAutomationEvents::kEnd);
+    const std::vector<std::wstring> song = driver_->Songs(1);
+    driver_->Run(song);
+    ASSERT_TRUE(PumpUntil([&] { return driver_->coordinator->DeviceChecksApplied() >= check; }, kWaitMs));
+    ASSERT_EQ(CTransferManager::kStateChanged, driver_->coordinator->GetLastDeviceState());
+    EXPECT_EQ(ends + 1, driver_->events.Count(IAutomationEvents::kEnd));
+    told.push_back(song[0]);
+    ExpectEverySongTold(driver_->coordinator->GetRunReport(), told);
+    ASSERT_TRUE(PumpUntil([this] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs));
+
+    RunToEnd(song);
+    size_t landed = 0;
+    for (const auto& object : PlayerObjects(L"other")) landed += object.first.find(FileNameOf(song[0])) != std::wstring::npos;
+    EXPECT_EQ(1u, landed);
+    EXPECT_EQ(L"1|1", driver_->events.Texts(IAutomationEvents::kUpdateFileNum).back());
 }

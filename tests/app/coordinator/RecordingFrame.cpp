@@ -1,5 +1,7 @@
 #include "tests/app/coordinator/RecordingFrame.h"
 
+#include "app/coordinator/QBCommonManager.h"
+
 namespace {
 const wchar_t kClassName[] = L"QbCoordinatorTestFrame";
 }  // namespace
@@ -28,6 +30,16 @@ LRESULT CALLBACK CRecordingFrame::WindowProc(HWND window, UINT message, WPARAM w
         self->messages_.push_back({message, wParam, lParam});
         return 1;
     }
+    if (self != nullptr && self->coordinator_ != nullptr) {
+        if (message == IMainFrameView::kRunMessage) {
+            self->coordinator_->OnRunMessage();
+            return 0;
+        }
+        if (message == IMainFrameView::kDeviceCheckedMessage) {
+            self->coordinator_->OnDeviceChecked();
+            return 0;
+        }
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -39,6 +51,11 @@ void CRecordingFrame::Record(const std::wstring& call) {
 std::vector<std::wstring> CRecordingFrame::Calls() {
     CScopedLock lock(lock_);
     return calls_;
+}
+
+void CRecordingFrame::ClearCalls() {
+    CScopedLock lock(lock_);
+    calls_.clear();
 }
 
 std::vector<CRecordingFrame::Message> CRecordingFrame::Messages() {

@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "app/coordinator/MainFrameView.h"
+
+class CQBCommonManager;
 #include "library/util/ScopedWin.h"
 
 class CRecordingFrame : public IMainFrameView {
 public:
     CRecordingFrame();
     ~CRecordingFrame();
+    // The coordinator whose messages this window answers as the program's window does: its device
+    // check's result and its run's asks.
+    void SetCoordinator(CQBCommonManager* coordinator) { coordinator_ = coordinator; }
 
     HWND Window() override { Touch(); return window_; }
     int32_t GetState() override { Touch(); return state; }
@@ -59,6 +64,7 @@ public:
     int32_t GetFrameLayout(const std::wstring&, int32_t*, int32_t*) override { Touch(); return 0; }
 
     std::vector<std::wstring> Calls();
+    void ClearCalls();
     // How often the coordinator reached the window at all, by any of its members.
     long Touches() const { return touches_; }
     // What the last ShowDevice gave, read on the thread that made the device check.
@@ -79,6 +85,7 @@ private:
     void Touch() { ++touches_; }
 
     HWND window_ = nullptr;
+    CQBCommonManager* coordinator_ = nullptr;
     HANDLE stopEvent_;
     HANDLE runEvent_;
     CCriticalSection lock_;

@@ -70,6 +70,7 @@ public:
         if (playerMayHaveChanged) ++rereadChecks;
     }
     void OnDeviceChecked() override { ++checkResults; }
+    void OnRunMessage() override { ++runMessages; }
     // Runs on the window's thread and, like a dialog that pumps nothing, holds it until released.
     void OpenSettingsSheet() override {
         ++settingsOpened;
@@ -116,8 +117,8 @@ public:
     void OnRefreshDevice() override { ++refreshes; }
     void OnStartSync() override {}
 
-    std::atomic<int> initialized{0}, shutdowns{0}, deviceChecks{0}, rereadChecks{0}, checkResults{0}, settingsOpened{0},
-        lastDeleteKind{-1}, drops{0}, cancels{0}, refreshes{0}, logsShown{0};
+    std::atomic<int> initialized{0}, shutdowns{0}, deviceChecks{0}, rereadChecks{0}, checkResults{0}, runMessages{0},
+        settingsOpened{0}, lastDeleteKind{-1}, drops{0}, cancels{0}, refreshes{0}, logsShown{0};
     std::atomic<bool> holdWindowThread{false};
     ModalDialog* modalDelete = nullptr;
     // Written on the window's thread before `drops` counts the drop.
@@ -993,7 +994,7 @@ TEST(MainFramePositionTest, SavedPositionIsUsedOnlyWhenOnScreen) {
     }
 }
 
-TEST_F(MainFrameTest, DeviceChangesAndResumeAskForTheDeviceCheckAndItsResultReachesTheCoordinator) {
+TEST_F(MainFrameTest, DeviceChangesAndResumeAskForTheDeviceCheckAndItsResultsReachTheCoordinator) {
     const int before = fake_->deviceChecks;
     SendMessageW(hwnd_, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
     EXPECT_EQ(before, fake_->deviceChecks.load());
@@ -1010,6 +1011,26 @@ TEST_F(MainFrameTest, DeviceChangesAndResumeAskForTheDeviceCheckAndItsResultReac
     EXPECT_EQ(0, fake_->checkResults.load());
     SendMessageW(hwnd_, IMainFrameView::kDeviceCheckedMessage, 0, 0);
     EXPECT_EQ(1, fake_->checkResults.load());
+    // So do the run's asks of other threads.
+    EXPECT_EQ(0, fake_->runMessages.load());
+    SendMessageW(hwnd_, IMainFrameView::kRunMessage, 0, 0);
+    EXPECT_EQ(1, fake_->runMessages.load());
+    EXPECT_EQ(1, fake_->checkResults.load());
+}
+
+// A drop while no player is known is refused, and the status line says why; a player found
+// afterwards takes the line back.
+TEST_F(MainFrameTest, ADropRefusedWithoutAPlayerSaysWhyOnTheStatusLine) {
+    EXPECT_EQ(0, Frame().OnDragEnter(50, 100));
+    Frame().OnDragLeave();
+    EXPECT_EQ(L"No player is connected.", Frame().StatusText());
+    EXPECT_EQ(0, fake_->drops.load());
+    Photograph(L"mainframe_drop_without_player");
+    ShowPlayer();
+    EXPECT_EQ(L"Ready.", Frame().StatusText());
+    // With a player a drag that leaves says nothing of players.
+    Frame().OnDragLeave();
+    EXPECT_EQ(L"Ready.", Frame().StatusText());
 }
 
 TEST_F(MainFrameTest, DropsAreAllowedWithAReadyPlayerUnlessTheCoordinatorHoldsThemOff) {

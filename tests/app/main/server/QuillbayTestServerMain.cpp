@@ -23,6 +23,7 @@ public:
     // The window's own actions are not what the script tests drive.
     void OnDeviceStateChanged(bool) override {}
     void OnDeviceChecked() override {}
+    void OnRunMessage() override {}
     void OpenSettingsSheet() override {}
     void OpenDeleteDialog(int) override {}
     void OpenSyncSelectDialog(int) override {}

@@ -1,0 +1,68 @@
+#include "app/coordinator/QBRun.h"
+
+#include <process.h>
+
+#include "library/util/LeftBehindWork.h"
+#include "library/util/UiThreadWait.h"
+
+CQBRun::CQBRun(std::function<void()> stopStages) : stopStages_(std::move(stopStages)) {}
+
+CQBRun::~CQBRun() {
+    if (helper_ != nullptr) CloseHandle(helper_);
+}
+
+unsigned __stdcall CQBRun::HelperEntry(void* self) {
+    static_cast<CQBRun*>(self)->StopUntilCurrent();
+    return 0;
+}
+
+void CQBRun::StopUntilCurrent() {
+    for (;;) {
+        const uint32_t stoppedFor = ledger_.Current();
+        stopStages_();
+        // An End that came meanwhile left its stop to this helper: the stages go round again for
+        // it, so they are never opened under a later End that is still closing them.
+        CScopedLock lock(helperLock_);
+        if (ledger_.Current() == stoppedFor) {
+            helperBusy_ = false;
+            return;
+        }
+    }
+}
+
+bool CQBRun::End() {
+    ledger_.EndRun();
+    bool helperRuns = false;
+    {
+        CScopedLock lock(helperLock_);
+        // One helper at a time: one still stopping the stages for an earlier End (given up on
+        // then) stops them again for this one.
+        helperRuns = helperBusy_;
+        if (!helperRuns) {
+            if (helper_ != nullptr) CloseHandle(helper_);
+            // The stages' items in work may be waiting in SendMessageW for the window's thread,
+            // which is this one: the stages are stopped from a helper while this thread answers.
+            helper_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CQBRun::HelperEntry, this, 0, nullptr));
+            helperBusy_ = helperRuns = helper_ != nullptr;
+        }
+    }
+    if (!helperRuns) {
+        stopStages_();
+        return true;
+    }
+    if (WaitPumpingSentMessages(helper_, stopWaitMs_)) return true;
+    CLeftBehindWork::Join(helper_);
+    return false;
+}
+
+CQBRun::EndCheck CQBRun::CheckEnd(bool itemFinished, CRunLedger::Counts* counts) {
+    bool taken = false;
+    *counts = ledger_.TakeIfOver(&taken);
+    if (!taken) return EndCheck::kRunning;
+    if (counts->finished > counts->announced) return EndCheck::kStale;
+    // Finished, then taken by an end that came first: that end has told of it.
+    if (itemFinished && counts->announced == 0) return EndCheck::kRunning;
+    return EndCheck::kEnded;
+}
+
+bool CQBRun::Ask(uint32_t asks) { return asks_.fetch_or(asks) == 0; }
