@@ -353,9 +353,9 @@ private:
     DWORD windowThreadId_ = 0;
     // Set first thing in Shutdown: asks that come later are dropped.
     std::atomic<bool> closing_{false};
-    // What the run's report says of songs that a player's change or loss left unwritten; the
-    // window's thread alone sets it, and OnRunFinished takes it.
-    std::wstring unwrittenNote_;
+    // The lines the run's report says of songs that a player's change or loss left unwritten; the
+    // window's thread alone sets them, and OnRunFinished takes them.
+    std::vector<std::wstring> unwrittenNote_;
 
     IAutomationEvents* events_ = nullptr;
     ICoordinatorDialogs* dialogs_ = nullptr;

@@ -126,9 +126,10 @@ void CQBCommonManager::EndRunForPlayer(const DeviceCheck& check) {
         // told in the run's report.
         const int32_t unwritten = counts.announced - counts.finished;
         if (unwritten > 0) {
-            unwrittenNote_ = InsertText(LoadResourceText(resourceModule_, 294), std::to_wstring(unwritten));
+            unwrittenNote_ = {InsertText(LoadResourceText(resourceModule_, 294), std::to_wstring(unwritten)),
+                              LoadResourceText(resourceModule_, 296)};
         } else if (counts.announced == 0 && !run_.EndTold()) {
-            unwrittenNote_ = LoadResourceText(resourceModule_, 295);
+            unwrittenNote_ = {LoadResourceText(resourceModule_, 295), LoadResourceText(resourceModule_, 296)};
         }
         reported = CancelRun(true);
     } else {
@@ -152,6 +153,8 @@ void CQBCommonManager::DescribeCheckedDevice(const DeviceCheck& check) {
 void CQBCommonManager::ShowCheckedDevice(const DeviceCheck& check) {
     const int state = check.state;
     if (PlayerInUse(state)) {
+        // The window stopped its controls at the device change; the check it waited for is done.
+        if (frame_ != nullptr) ResetEvent(frame_->StopEvent());
         ApplyMovieConvertSetting();
         if (frame_ != nullptr) {
             IMainFrameView::DeviceView view = check.view;

@@ -114,7 +114,7 @@ int CQBCommonManager::WriteRunReport() {
         {173, transfer_.GetUnlistedKind4List(), transfer_.GetFolder(CTransferManager::kFeedsFolder), true},
     };
     // What a player's change or loss left unwritten joins the files that could not be transferred.
-    if (!unwrittenNote_.empty()) sections[9].entries.push_back(unwrittenNote_);
+    sections[9].entries.insert(sections[9].entries.end(), unwrittenNote_.begin(), unwrittenNote_.end());
     bool any = false;
     for (const RunReportSection& section : sections) any = any || !section.entries.empty();
     if (!any) return 0;

@@ -105,6 +105,7 @@ enum class Act {
     kDeviceChangeHeldWrite,    // a device notification during a song's write the player holds
     kResumeHeldWrite,          // a resume from standby during a song's write the player holds
     kUnplugHeldWrite,          // the player unplugged during a song's write it holds, then plugged in
+    kSwapHeldWrite,            // a song dropped as the player is swapped for another, which gets the next
     kHeldStartCheck,           // the start's device check, whose listing the player holds
     kCloseHeldStartCheck,      // the window closed while the player holds the start's listing
     kClose,                    // the window closed: the program ends in time, without a fault
@@ -834,10 +835,42 @@ protected:
         RECT area = {};
         GetWindowRect(frame_, &area);
         EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_unplugged_during_held_write")));
+        ExpectToldInTheReport(song, L"installed_drop_flow_unplugged_report");
 
         player_->Connect();
         ASSERT_TRUE(PostMessageW(frame_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
         ASSERT_TRUE(WaitUntil([] { return PlayerInUse(); }, kWaitMs)) << "the player plugged in again was not found";
+    }
+
+    // The song left unwritten is in the report the window offers: by name among the files that
+    // could not be transferred, or in the sentence that tells how many did not reach the player.
+    void ExpectToldInTheReport(const std::wstring& song, const wchar_t* screenshot) {
+        const std::wstring report = ReadReport(screenshot);
+        EXPECT_NE(std::wstring::npos, report.find(InstalledText(kTexts, 183))) << report;
+        const std::wstring name = song.substr(song.find_last_of(L'\\') + 1);
+        EXPECT_TRUE(report.find(name) != std::wstring::npos || report.find(L"did not reach the player") != std::wstring::npos)
+            << report;
+    }
+
+    // A song dropped as the player is swapped for another: the first player holds its write, so it
+    // is on neither when the check has seen the change. The run ends on the window, which offers
+    // its report telling of the song, and the next drop reaches the new player.
+    void SwapHeldWrite() {
+        const std::wstring song = NextSong();
+        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
+        WaitHeld();
+        ASSERT_FALSE(HasFailure());
+        player_->Disconnect();
+        player_->Connect(L"swapped-in-player");
+        ASSERT_TRUE(PostMessageW(frame_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
+        ASSERT_TRUE(WaitUntil([&] { return !Busy(); }, kWaitMs)) << "the window still shows the swapped player's run";
+        RECT area = {};
+        GetWindowRect(frame_, &area);
+        EXPECT_TRUE(GrabScreenArea(area, ScreenshotPath(L"installed_drop_flow_swapped_during_held_write")));
+        ExpectToldInTheReport(song, L"installed_drop_flow_swapped_report");
+        // The first player's write comes back within its hold; nothing of it lands.
+        Sleep(kHeldWriteMs);
+        EXPECT_LT(Received(song), 0) << "the song of the swapped player's run reached a player";
     }
 
     // The window shows while the player holds the start's device check, answers every round trip
@@ -959,6 +992,7 @@ protected:
             case Act::kDeviceChangeHeldWrite: return DeviceChangeHeldWrite(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED);
             case Act::kResumeHeldWrite: return DeviceChangeHeldWrite(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND);
             case Act::kUnplugHeldWrite: return UnplugHeldWrite();
+            case Act::kSwapHeldWrite: return SwapHeldWrite();
             case Act::kHeldStartCheck: return HeldStartCheck();
             case Act::kCloseHeldStartCheck: return CloseHeldStartCheck();
             case Act::kClose: return CloseExpectingCleanExit();
@@ -1024,6 +1058,7 @@ const Flow kFlows[] = {
      nullptr, true},
     {"ResumeDuringAHeldWrite", {{Act::kResumeHeldWrite}, kDrop, {Act::kClose}}, L"write", kHeldWriteMs, nullptr, true},
     {"UnplugDuringAHeldWrite", {{Act::kUnplugHeldWrite}, kDrop, {Act::kClose}}, L"write", kHeldWriteMs, nullptr, true},
+    {"DropAsThePlayerIsSwapped", {{Act::kSwapHeldWrite}, kDrop, {Act::kClose}}, L"write", kHeldWriteMs},
     {"HeldListingAtTheStart", {{Act::kHeldStartCheck}, kDrop, {Act::kClose}}, L"list", kHeldWriteMs, nullptr, true},
     {"CloseDuringAHeldListingAtTheStart", {{Act::kCloseHeldStartCheck}}, L"list", kHeldLongMs, nullptr, true},
     {"CancelOfAHeldDelete", {kDrop, {Act::kCancelHeldDelete}, kDrop}, L"delete", kHeldDeleteMs},

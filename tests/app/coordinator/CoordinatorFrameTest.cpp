@@ -196,13 +196,20 @@ TEST_F(CoordinatorFrameTest, CancelLeavesTheWindowIdleOnceEveryStageHasStopped) 
     EXPECT_TRUE(Contains(calls, L"progress 0, stop pending"));
 }
 
+// The window stops its controls at each device change (its stop event) and goes on once the check
+// has shown the player, or has ended the run of the player that went.
 TEST_F(CoordinatorFrameTest, DeviceCheckShowsThePlayerAndLaysOutPanels) {
+    ASSERT_EQ(S_OK, coordinator_->Initialize());
+    SetEvent(frame_.StopEvent());
     ConnectPlayer(CapabilityDocument({"mp3", "", "", "", "", false, "", false}));
     const std::vector<std::wstring> calls = frame_.Calls();
     EXPECT_TRUE(Contains(calls, L"show device"));
     EXPECT_TRUE(Contains(calls, L"layout"));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(frame_.StopEvent(), 0)) << "the window stays stopped";
+    SetEvent(frame_.StopEvent());
     RunDeviceCheck(*coordinator_);
     EXPECT_TRUE(Contains(frame_.Calls(), L"clear device"));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(frame_.StopEvent(), 0)) << "the window stays stopped";
 }
 
 namespace {

@@ -516,10 +516,11 @@ void ExpectTheWindowShowsNoRunButTheReport(const std::vector<std::wstring>& call
 // (a write the player failed), or in the count of those that did not reach it (which may count a
 // failed write too, when the player went before that song had left the transfer stage).
 void ExpectEverySongTold(const std::wstring& report, const std::vector<std::wstring>& songs) {
-    const std::wstring said = L"during the transfer: ";
-    const size_t at = report.find(said);
+    const size_t at = report.find(L" file(s) did not reach the player");
     ASSERT_NE(std::wstring::npos, at) << report;
-    const int unwritten = std::stoi(report.substr(at + said.size()));
+    const size_t line = report.rfind(L'\n', at);
+    const int unwritten = std::stoi(report.substr(line == std::wstring::npos ? 0 : line + 1));
+    EXPECT_NE(std::wstring::npos, report.find(L"Connect the player and send them again.\r\n")) << report;
     int named = 0;
     for (const std::wstring& song : songs) named += report.find(FileNameOf(song) + L"\r\n") != std::wstring::npos;
     EXPECT_LE(unwritten, static_cast<int>(songs.size())) << report;
