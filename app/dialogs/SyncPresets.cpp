@@ -8,6 +8,10 @@
 
 namespace {
 
+bool IsAutomaticPreset(int preset) {
+    return preset == kPresetAutoMusic || preset == kPresetAutoMovie || preset == kPresetAutoPodcast;
+}
+
 bool Exists(const std::wstring& path) { return !path.empty() && PathExists(path); }
 
 void AddExisting(std::initializer_list<const std::wstring*> candidates, std::vector<std::wstring>* folders) {
@@ -98,7 +102,7 @@ int ResolveSyncPreset(int preset) { return ResolveSyncPreset(preset, CSyncPreset
 int ResolveSyncPreset(int preset, const CSyncPresetFolders& sources) {
     if (preset < 0 || preset > kPresetAutoPodcast || IsOwnListPreset(preset)) return preset;
     int resolved = preset;
-    if (preset == kPresetAutoMusic || preset == kPresetAutoMovie || preset == kPresetAutoPodcast) {
+    if (IsAutomaticPreset(preset)) {
         resolved = ResolveAutomatic(preset, sources);
     } else {
         std::vector<std::wstring> folders;
@@ -109,14 +113,17 @@ int ResolveSyncPreset(int preset, const CSyncPresetFolders& sources) {
     return resolved;
 }
 
-int GetEffectiveSyncPreset(int kind) { return GetEffectiveSyncPreset(kind, CSyncPresetFolders::FromSystem()); }
+int GetEffectiveSyncPreset(int kind) {
+    const int preset = static_cast<int>(ReadSyncPreset(kind));
+    // The PC's folders are looked up only for a preset still to be resolved: that look asks every
+    // media program's settings and folders, which costs the window's thread a visible pause each
+    // time a player is shown or described, while a resolved preset is stored for good.
+    return IsAutomaticPreset(preset) ? ResolveSyncPreset(preset, CSyncPresetFolders::FromSystem()) : preset;
+}
 
 int GetEffectiveSyncPreset(int kind, const CSyncPresetFolders& sources) {
     const int preset = static_cast<int>(ReadSyncPreset(kind));
-    if (preset == kPresetAutoMusic || preset == kPresetAutoMovie || preset == kPresetAutoPodcast) {
-        return ResolveSyncPreset(preset, sources);
-    }
-    return preset;
+    return IsAutomaticPreset(preset) ? ResolveSyncPreset(preset, sources) : preset;
 }
 
 int GetSyncPresetName(int preset) { return GetSyncPresetName(preset, IsWindowsVistaOrLater()); }
