@@ -346,13 +346,25 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         EnumThreadWindows(GetCurrentThreadId(), &CloseShownDialog, 0);
         return 0;
     }
+    // A handler's repaints come to one, at its end: a device check's result or a run's end asks
+    // for many. One a handler asked for before a nested message (a message box it shows) comes
+    // first, so that the window never shows a stale state under a modal loop.
+    PaintIfDirty();
     ++handlersRunning_;
     const LRESULT result = HandleMessage(message, wParam, lParam);
-    if (--handlersRunning_ == 0 && closeAfterHandlers_) {
+    --handlersRunning_;
+    PaintIfDirty();
+    if (handlersRunning_ == 0 && closeAfterHandlers_) {
         closeAfterHandlers_ = false;
         PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
     }
     return result;
+}
+
+void CMainFrame::PaintIfDirty() {
+    if (!skinDirty_) return;
+    skinDirty_ = false;
+    PaintSkin();
 }
 
 LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -78,7 +78,8 @@ public:
     // Creates the window hidden; the caller shows it.
     bool CreateFrame(const std::wstring& title);
 
-    // Repaints the whole layered window from the skin; nothing before creation has finished.
+    // Repaints the whole layered window from the skin; nothing before creation has finished. On
+    // the window's thread inside a handler the repaint comes once, as the handler ends.
     void DrawSkin();
     void UpdateSyncPanel(int deviceState);
     void SetDeviceName(const std::wstring& name);
@@ -178,6 +179,8 @@ private:
     };
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void PaintSkin();
+    void PaintIfDirty();
     int OnCreate(CREATESTRUCTW* create);
     void OnDestroy();
     LRESULT OnDeviceChange(WPARAM event, LPARAM);
@@ -322,5 +325,7 @@ private:
     // How many of this window's handlers are under way (more than one while a handler's modal
     // loop dispatches), and whether a close waits for them to return.
     int handlersRunning_ = 0;
+    // A repaint asked for by a handler still running (window's thread only).
+    bool skinDirty_ = false;
     bool closeAfterHandlers_ = false;
 };

@@ -206,6 +206,18 @@ void CMainFrame::DrawSkin() {
     if (!created_ || !Hwnd()) {
         return;
     }
+    // On the window's thread inside a handler the paint waits for the handler's end (WindowProc).
+    if (handlersRunning_ > 0 && GetCurrentThreadId() == GetWindowThreadProcessId(Hwnd(), nullptr)) {
+        skinDirty_ = true;
+        return;
+    }
+    PaintSkin();
+}
+
+void CMainFrame::PaintSkin() {
+    if (!created_ || !Hwnd()) {
+        return;
+    }
     CLock lock(textLock_);
     RECT client = {};
     GetClientRect(Hwnd(), &client);

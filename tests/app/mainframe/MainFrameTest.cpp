@@ -70,7 +70,12 @@ public:
         if (playerMayHaveChanged) ++rereadChecks;
     }
     void OnDeviceChecked() override { ++checkResults; }
-    void OnRunMessage() override { ++runMessages; }
+    void OnRunMessage() override {
+        ++runMessages;
+        if (onRunMessage) onRunMessage();
+    }
+    // What the coordinator does with a run's ask, on the window's thread.
+    std::function<void()> onRunMessage;
     // Runs on the window's thread and, like a dialog that pumps nothing, holds it until released.
     void OpenSettingsSheet() override {
         ++settingsOpened;
@@ -1016,6 +1021,23 @@ TEST_F(MainFrameTest, DeviceChangesAndResumeAskForTheDeviceCheckAndItsResultsRea
     SendMessageW(hwnd_, IMainFrameView::kRunMessage, 0, 0);
     EXPECT_EQ(1, fake_->runMessages.load());
     EXPECT_EQ(1, fake_->checkResults.load());
+}
+
+// A handler that changes much of what the window shows (a run's end, a device check's result)
+// repaints it once, as it ends.
+TEST_F(MainFrameTest, TheRepaintsOneHandlerAsksForComeToOne) {
+    ShowPlayer();
+    fake_->onRunMessage = [this] {
+        Frame().UpdateProgress(0);
+        Frame().ResetProgress(false);
+        Frame().RefreshStatusText(2ull * 1000 * 1000 * 1000);
+        Frame().SetDoneCount(0);
+        Frame().SetAcceptedCount(0);
+    };
+    const int before = Frame().PaintCount();
+    SendMessageW(hwnd_, IMainFrameView::kRunMessage, 0, 0);
+    EXPECT_EQ(before + 1, Frame().PaintCount());
+    Photograph(L"mainframe_run_ended_in_one_paint");
 }
 
 // A drop while no player is known is refused, and the status line says why; a player found
