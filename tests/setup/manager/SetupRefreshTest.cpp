@@ -26,6 +26,7 @@
 #include "standins/analysis/AnalysisEngineStandin.h"
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/mtp/MtpTestSupport.h"
+#include "tests/setup/manager/ObservedSetupManager.h"
 #include "tests/setup/manager/RefreshScreens.h"
 #include "tests/setup/manager/SetupStandinsTest.h"
 #include "tests/support/WindowCapture.h"
@@ -606,22 +607,6 @@ TEST_F(SetupUnplugTest, ARefreshAfterReplugCompletes) {
     }
     EXPECT_EQ(uint32_t(kSongs), MoodTableCount(onPlayer[L"HVM\\MOOD00.dat"]));
 }
-
-// Sets its event once the manager it is a base of has been deleted whole (bases go in reverse).
-class CDeletionSignal {
-public:
-    explicit CDeletionSignal(HANDLE deleted) : deleted_(deleted) {}
-    ~CDeletionSignal() { SetEvent(deleted_); }
-
-private:
-    HANDLE deleted_;
-};
-
-class CObservedSetupManager : private CDeletionSignal, public CSetupCommonManager {
-public:
-    CObservedSetupManager(ISetupListener* listener, const std::wstring& dataFolder, HANDLE deleted)
-        : CDeletionSignal(deleted), CSetupCommonManager(listener, dataFolder) {}
-};
 
 // The whole wizard (its own screens, the manager, the simulated player) with an analysis engine
 // whose calls stall until the test lets them go. Cancel and exit must not wait for the stalled
