@@ -17,6 +17,7 @@
 #include "library/mood/MoodChannelListFile.h"
 #include "library/mood/MoodClassification.h"
 #include "library/util/FileSystem.h"
+#include "library/util/LeftBehindWork.h"
 #include "library/util/ModuleFolder.h"
 #include "library/util/Settings.h"
 #include "setup/frame/MainFrame.h"
@@ -89,7 +90,14 @@ protected:
     void TearDown() override {
         if (frame_ && frame_->Hwnd() != nullptr) frame_->DestroyWindow();
         PumpThreadMessages();
-        frame_.reset();
+        // As at the program's exit, the frame and its manager go only once no work the window's
+        // end left behind can reach them.
+        if (PumpUntil([] { return !CLeftBehindWork::IsAnyLeft(); })) {
+            frame_.reset();
+        } else {
+            ADD_FAILURE() << "work the window's end left behind never returned";
+            frame_.release();
+        }
         CloseTranscodeSingleModeEvent();
         MtpControllerTest::TearDown();
     }
@@ -231,7 +239,8 @@ TEST_F(SetupRefreshTest, RegisterAndDeregisterAPlayerThenExitKeepsTheSyncLists) 
     ASSERT_TRUE(data_.WriteFile(syncList, "C:\\Music\\a.mp3\r\n"));
     frame_->DestroyWindow();
     PumpThreadMessages();
-    frame_.reset();
+    // Nothing was left behind: the exit deletes the manager, whose end deletes the work files.
+    EXPECT_FALSE(CMainFrame::EndAtExit(std::move(frame_)));
     EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
     EXPECT_FALSE(PathExists(data_.Join(L"0123.dat")));
     EXPECT_EQ("C:\\Music\\a.mp3\r\n", ReadText(data_.Join(syncList)));
@@ -378,7 +387,8 @@ TEST_F(SetupRefreshTest, RegisterRefreshAndDeregisterAPlayer) {
     ASSERT_TRUE(FolderExists(dataFolder_ + L"HVX_Cache"));
     frame_->DestroyWindow();
     PumpThreadMessages();
-    frame_.reset();
+    // Nothing was left behind: the exit deletes the manager, whose end deletes the work files.
+    EXPECT_FALSE(CMainFrame::EndAtExit(std::move(frame_)));
     EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
     EXPECT_FALSE(FolderExists(dataFolder_ + L"Tavrel_Automotive\\HVM"));
     EXPECT_EQ("C:\\Music\\a.mp3\r\n", ReadText(data_.Join(syncList)));
@@ -649,11 +659,8 @@ protected:
     void TearDown() override {
         // Whatever happened, the stalled call returns and the manager is gone before the player.
         SetEvent(hold_.Get());
-        if (frame_ && frame_->Hwnd() != nullptr) frame_->DestroyWindow();
-        PumpThreadMessages();
-        frame_.reset();
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), kWaitMs));
         SetupRefreshTest::TearDown();
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), 0));
     }
 
     // The engine call that stalls: the push of the first song's audio, or another the stand-in
@@ -711,10 +718,17 @@ protected:
         EXPECT_LT(GetTickCount() - start, 15000u) << "the wizard waited for the stalled call to end";
         probe.Stop();
         EXPECT_EQ(0, probe.Unanswered());
-        frame_.reset();
+        // The exit keeps the frame and the manager while the engine holds the call.
+        CMainFrame* const frame = frame_.get();
+        const bool kept = CMainFrame::EndAtExit(std::move(frame_));
+        EXPECT_TRUE(kept) << "the exit destroyed the manager while the engine held its call";
+        if (kept) frame_.reset(frame);
 
         SetEvent(hold_.Get());
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), kWaitMs));
+        ASSERT_TRUE(PumpUntil([] { return !CLeftBehindWork::IsAnyLeft(); })) << "the held call never returned";
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(deleted_.Get(), 0)) << "the manager went before the exit";
+        EXPECT_FALSE(CMainFrame::EndAtExit(std::move(frame_)));
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), 0));
         EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
         for (int n = 1; n <= kSongs; ++n) {
             SCOPED_TRACE(n);
