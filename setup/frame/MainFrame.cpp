@@ -47,7 +47,9 @@ CMainFrame::CMainFrame(const Parts& parts)
 }
 
 CMainFrame::~CMainFrame() {
-    // A frame whose window never existed still holds what SetupScreens took.
+    stoppedManager_.reset();
+    // A frame whose window never existed, or whose end kept a manager, still holds what
+    // SetupScreens took.
     if (ownMutex_ != nullptr) {
         ReleaseMutex(ownMutex_);
         CloseHandle(ownMutex_);
@@ -401,7 +403,10 @@ void CMainFrame::OnDestroy() {
     for (std::unique_ptr<CUiWnd>& screen : screens_) {
         if (screen && screen->Hwnd() != nullptr) screen->DestroyWindow();
     }
-    if (ownMutex_ != nullptr) {
+    // The manager's end deletes the wizard's work files from the data folder the main program
+    // shares, and the main program refuses to start while this mutex exists: with a manager, the
+    // mutex goes after it, with the frame.
+    if (ownMutex_ != nullptr && !stoppedManager_) {
         ReleaseMutex(ownMutex_);
         CloseHandle(ownMutex_);
         ownMutex_ = nullptr;

@@ -289,9 +289,12 @@ TEST_F(MainFrameTest, RecordsFromManyThreadsAreEachHandledOnceInTheirThreadsOrde
 }
 
 // The window's end stops the manager; the program's exit, with no work left behind, then deletes
-// it with the frame.
+// it with the frame, and only then lets the wizard's mutex go: the manager's end deletes work files
+// in the data folder the main program shares.
 TEST_F(MainFrameTest, ClosingStopsTheRefreshAndDeletesTheCacheBeforeTheManagerGoes) {
     Start();
+    bool mutexAtManagersEnd = false;
+    script_.whenDestroyed = [&] { mutexAtManagersEnd = MutexExists(parts_.ownMutexName); };
     // Queued, never handled: the frame is gone before its notification arrives.
     frame_->OnProcEvent(7, 0, 3, 1, nullptr, 0);
     script_.log.clear();
@@ -299,13 +302,14 @@ TEST_F(MainFrameTest, ClosingStopsTheRefreshAndDeletesTheCacheBeforeTheManagerGo
     PumpThreadMessages();
     EXPECT_EQ((std::vector<std::string>{"DetachListener", "StopRefresh", "DeleteCacheFiles", "StopAll"}), script_.log);
     EXPECT_TRUE(screens_.progress.empty());
-    EXPECT_FALSE(MutexExists(parts_.ownMutexName));
     for (unsigned n = 0; n < SetupScreen::kCount; ++n) EXPECT_EQ(nullptr, frame_->Screen(n)->Hwnd());
 
     ASSERT_FALSE(CLeftBehindWork::IsAnyLeft());
     EXPECT_FALSE(CMainFrame::EndAtExit(std::move(frame_)));
     EXPECT_EQ((std::vector<std::string>{"DetachListener", "StopRefresh", "DeleteCacheFiles", "StopAll", "destroyed"}),
               script_.log);
+    EXPECT_TRUE(mutexAtManagersEnd) << "the main program could start before the manager's end";
+    EXPECT_FALSE(MutexExists(parts_.ownMutexName));
 }
 
 // A manager whose stop hangs (a stage stuck in an outside component's call) does not hold the
@@ -332,7 +336,9 @@ TEST_F(MainFrameTest, ClosingLeavesAManagerWhoseStopHangsToTheRecordAndTheExitKe
     ASSERT_TRUE(PumpUntil([] { return !CLeftBehindWork::IsAnyLeft(); })) << "the stop never left the record";
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(destroyed.Get(), 0)) << "the manager went with its stop";
     EXPECT_EQ((std::vector<std::string>{"DetachListener", "StopRefresh", "DeleteCacheFiles", "StopAll"}), script_.log);
-    if (kept) EXPECT_FALSE(CMainFrame::EndAtExit(std::unique_ptr<CMainFrame>(frame)));
+    if (kept) {
+        EXPECT_FALSE(CMainFrame::EndAtExit(std::unique_ptr<CMainFrame>(frame)));
+    }
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(destroyed.Get(), 0));
 }
 
