@@ -230,8 +230,12 @@ void CTransferManager::CopyDeviceList(std::vector<std::pair<std::wstring, std::w
 
 void CTransferManager::DeleteCacheFiles() {
     if (activeType_ == kNoController) return;
-    std::vector<std::pair<std::wstring, std::wstring>> cached;
-    CopyDeviceList(&cached);
-    for (const auto& song : cached) DeleteFileW(song.second.c_str());
+    // A write thread left in a player's call may yet fill the controller's list; its working
+    // copies lie in the cache folder, which goes whole, and one it finishes later it deletes.
+    if (writeThread_ == nullptr || WaitForSingleObject(writeThread_, 0) == WAIT_OBJECT_0) {
+        std::vector<std::pair<std::wstring, std::wstring>> cached;
+        CopyDeviceList(&cached);
+        for (const auto& song : cached) DeleteFileW(song.second.c_str());
+    }
     DeleteFolderContents(CacheFolder(), true);
 }
