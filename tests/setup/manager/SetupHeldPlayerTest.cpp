@@ -50,15 +50,21 @@ const wchar_t kPresentPlayer[] = L"\\\\?\\usb#vid_hold&pid_0002#present";
 
 bool PumpUntil(const std::function<bool()>& condition) { return PumpMessagesUntil(condition, kWaitMs); }
 
-// The wizard's own screens, with a hook that sees each refresh record before they do.
+// The wizard's own screens, with hooks that see each refresh record, and the answer to the look
+// for songs that starts a refresh, before they do.
 class CHookedScreens : public CSetupScreens {
 public:
     void OnProgress(ISetupFrame& frame, const CPROCMessage& message) override {
         if (beforeProgress) beforeProgress(message);
         CSetupScreens::OnProgress(frame, message);
     }
+    void OnSongsLooked(ISetupFrame& frame, unsigned screen, bool songsPresent) override {
+        if (beforeSongsLooked) beforeSongsLooked();
+        CSetupScreens::OnSongsLooked(frame, screen, songsPresent);
+    }
 
     std::function<void(const CPROCMessage&)> beforeProgress;
+    std::function<void()> beforeSongsLooked;
 };
 
 class SetupHeldPlayerTest : public SetupStandinsTest {
@@ -126,6 +132,32 @@ protected:
 
     // Holds the player's next folder listing.
     void HoldNextListing(DWORD holdMs) { standin_.Stall(kWpdStallList, 1, holdMs); }
+
+    // A player holding the song arrives, is registered, and its refresh starts with the last
+    // click; the refresh screen shows.
+    void StartRefreshOfOneSong(const std::string& song) {
+        ASSERT_NO_FATAL_FAILURE(StartWizard());
+        ASSERT_NO_FATAL_FAILURE(Plug(kArrivingPlayer, song));
+        DeviceChange();
+        ASSERT_TRUE(PumpUntil([this] { return Shown() != SetupScreen::kInit; }));
+        const std::pair<unsigned, int> clicks[] = {
+            {SetupScreen::kRegConfirm, 0},     {SetupScreen::kUserConfirm, 0},    {SetupScreen::kRegComplete, 0},
+            {SetupScreen::kRefreshConfirm, 0}, {SetupScreen::kArtworkConfirm, 1},
+        };
+        for (const auto& [screen, slot] : clicks) {
+            SCOPED_TRACE(screen);
+            ASSERT_EQ(screen, Shown());
+            ASSERT_TRUE(PostClick(Button(screen, slot)));
+            ASSERT_TRUE(PumpUntil([&] { return Shown() != screen; }));
+        }
+    }
+
+    // The working copies the cache folder holds.
+    std::vector<std::wstring> CachedCopies() const {
+        std::vector<std::wstring> files;
+        EnumFilesRecursive(dataFolder_ + L"HVX_Cache", &files, true);
+        return files;
+    }
 
     void DeviceChange() { SendMessageW(frame_->Hwnd(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0); }
 
@@ -287,14 +319,6 @@ TEST_P(SetupCloseDuringRefreshTest, TheExitKeepsTheManagerWhileWorkLeftBehindCan
     const HeldAtClose& held = GetParam();
     std::string song;
     ASSERT_TRUE(ReadWholeFile(FixturePath(L"tone-id3-lame.mp3"), &song));
-    StartWizard();
-    Plug(kArrivingPlayer, song);
-    DeviceChange();
-    ASSERT_TRUE(PumpUntil([this] { return Shown() != SetupScreen::kInit; }));
-    const std::pair<unsigned, int> clicks[] = {
-        {SetupScreen::kRegConfirm, 0},     {SetupScreen::kUserConfirm, 0},    {SetupScreen::kRegComplete, 0},
-        {SetupScreen::kRefreshConfirm, 0}, {SetupScreen::kArtworkConfirm, 1},
-    };
     const LONG heldBefore = standin_.HeldCalls();
     bool armed = false;
     screens_.beforeProgress = [&](const CPROCMessage& message) {
@@ -302,12 +326,7 @@ TEST_P(SetupCloseDuringRefreshTest, TheExitKeepsTheManagerWhileWorkLeftBehindCan
         armed = true;
         standin_.Stall(held.call, 1, 2 * kHoldMs);
     };
-    for (const auto& [screen, slot] : clicks) {
-        SCOPED_TRACE(screen);
-        ASSERT_EQ(screen, Shown());
-        ASSERT_TRUE(PostClick(Button(screen, slot)));
-        ASSERT_TRUE(PumpUntil([&] { return Shown() != screen; }));
-    }
+    ASSERT_NO_FATAL_FAILURE(StartRefreshOfOneSong(song));
     if (held.holds) {
         ASSERT_EQ(SetupScreen::kRefreshProcessing, Shown());
         ASSERT_TRUE(PumpUntil([&] { return standin_.HeldCalls() > heldBefore; })) << "the player held no call";
@@ -340,5 +359,89 @@ TEST_P(SetupCloseDuringRefreshTest, TheExitKeepsTheManagerWhileWorkLeftBehindCan
 
 INSTANTIATE_TEST_SUITE_P(Held, SetupCloseDuringRefreshTest, ::testing::ValuesIn(kHeldAtClose),
                          [](const ::testing::TestParamInfo<HeldAtClose>& info) { return std::string(info.param.name); });
+
+// The player holds a call of the refresh's own threads as the refresh ends: the refresh thread's
+// listing of the music folder, or the write thread's copy of the song into the cache (the opening
+// of its data). The refresh ends as the window closes, or at Cancel.
+struct HeldRefreshThread {
+    const char* name;
+    bool writeThread;
+    bool closes;
+};
+
+const HeldRefreshThread kHeldRefreshThreads[] = {
+    {"ListingAtClose", false, true},
+    {"CopyAtClose", true, true},
+    {"ListingAtCancel", false, false},
+    {"CopyAtCancel", true, false},
+};
+
+class SetupRefreshThreadHeldTest : public SetupHeldPlayerTest,
+                                   public ::testing::WithParamInterface<HeldRefreshThread> {};
+
+// The window's thread answers throughout, and the stop waits for the held thread only its bound:
+// the thread joins the record of work left behind, which keeps the manager at the exit, and leaves
+// it once the player lets go. What the thread then gets back from the player (the listed songs, a
+// copy in the cache) reaches neither the frame nor the pipeline, and the song on the player stays
+// as it was.
+TEST_P(SetupRefreshThreadHeldTest, TheHeldThreadIsLeftBehindAndHandsNothingOver) {
+    const HeldRefreshThread& held = GetParam();
+    std::string song;
+    ASSERT_TRUE(ReadWholeFile(FixturePath(L"tone-id3-lame.mp3"), &song));
+    const LONG heldBefore = standin_.HeldCalls();
+    // Each hold is armed just before its thread starts: the thread's first call of the kind is held.
+    if (!held.writeThread) screens_.beforeSongsLooked = [this] { standin_.Stall(kWpdStallList, 1, 2 * kHoldMs); };
+    int recordsAfterCancel = 0;
+    screens_.beforeProgress = [&](const CPROCMessage& message) {
+        if (Shown() == SetupScreen::kCancel) ++recordsAfterCancel;
+        if (held.writeThread && message.subtype == SetupProgress::kListReady) standin_.Stall(kWpdStallRead, 1, 2 * kHoldMs);
+    };
+    ASSERT_NO_FATAL_FAILURE(StartRefreshOfOneSong(song));
+    ASSERT_EQ(SetupScreen::kRefreshProcessing, Shown());
+    ASSERT_TRUE(PumpUntil([&] { return standin_.HeldCalls() > heldBefore; })) << "the player held no call";
+    Photograph((L"setup_refresh_thread_held_" + std::wstring(held.name, held.name + strlen(held.name))).c_str());
+    auto* manager = static_cast<CSetupCommonManager*>(frame_->Manager());
+
+    const ProbedRun end = RunProbed(frame_->Hwnd(), kCloseAnswerMs, [&] {
+        if (held.closes) {
+            frame_->DestroyWindow();
+            return;
+        }
+        ASSERT_TRUE(PostClick(Button(SetupScreen::kRefreshProcessing, 0)));
+        ASSERT_TRUE(PumpUntil([&] { return Shown() == SetupScreen::kCancel; }));
+        ASSERT_TRUE(PumpUntil([&] { return !manager->IsStopping(); }));
+    });
+    EXPECT_EQ(0, end.unanswered) << "the window's thread did not answer; longest round trip " << end.longestMs;
+    EXPECT_LT(end.tookMs, kExitCatchMs) << "the refresh's end waited for the held call";
+    EXPECT_TRUE(CLeftBehindWork::IsAnyLeft()) << "the thread the player holds is not in the record";
+    CMainFrame* const frame = frame_.get();
+    if (held.closes) {
+        const bool kept = CMainFrame::EndAtExit(std::move(frame_));
+        EXPECT_TRUE(kept) << "the exit let the manager go while the player held the refresh's call";
+        if (kept) frame_.reset(frame);
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(deleted_.Get(), 0)) << "the manager went while the player held the call";
+    }
+
+    ASSERT_TRUE(PumpUntil([] { return !CLeftBehindWork::IsAnyLeft(); })) << "the held call never returned";
+    if (!held.closes) {
+        // Once the refresh's threads have ended, what they queued as they returned is handled.
+        ASSERT_TRUE(PumpUntil([manager] { return manager->Transfer().WaitRefreshThreads(); }));
+        PumpThreadMessages();
+        EXPECT_EQ(0, recordsAfterCancel) << "the refresh reported after it was stopped";
+    }
+    EXPECT_TRUE(CachedCopies().empty()) << "a working copy of the refresh given up stayed in the cache";
+    if (held.closes) {
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(deleted_.Get(), 0)) << "the manager went before the held call returned";
+        EXPECT_FALSE(CMainFrame::EndAtExit(std::move(frame_)));
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), 0));
+    }
+    controller_.FindDevice();
+    EXPECT_EQ(song, Data(ObjectAt(kSongOnPlayer))) << "the refresh given up wrote the song back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, SetupRefreshThreadHeldTest, ::testing::ValuesIn(kHeldRefreshThreads),
+                         [](const ::testing::TestParamInfo<HeldRefreshThread>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
