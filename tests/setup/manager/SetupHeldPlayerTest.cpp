@@ -24,6 +24,7 @@
 #include "setup/wizard/SetupMessages.h"
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/mtp/MtpTestSupport.h"
+#include "tests/setup/manager/ClickThroughToRefresh.h"
 #include "tests/setup/manager/ObservedSetupManager.h"
 #include "tests/setup/manager/SetupStandinsTest.h"
 #include "tests/support/WindowCapture.h"
@@ -140,16 +141,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Plug(kArrivingPlayer, song));
         DeviceChange();
         ASSERT_TRUE(PumpUntil([this] { return Shown() != SetupScreen::kInit; }));
-        const std::pair<unsigned, int> clicks[] = {
-            {SetupScreen::kRegConfirm, 0},     {SetupScreen::kUserConfirm, 0},    {SetupScreen::kRegComplete, 0},
-            {SetupScreen::kRefreshConfirm, 0}, {SetupScreen::kArtworkConfirm, 1},
-        };
-        for (const auto& [screen, slot] : clicks) {
-            SCOPED_TRACE(screen);
-            ASSERT_EQ(screen, Shown());
-            ASSERT_TRUE(PostClick(Button(screen, slot)));
-            ASSERT_TRUE(PumpUntil([&] { return Shown() != screen; }));
-        }
+        ASSERT_NO_FATAL_FAILURE(ClickThroughToRefresh(*frame_, kWaitMs));
     }
 
     // The working copies the cache folder holds.

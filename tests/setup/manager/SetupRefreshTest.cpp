@@ -27,6 +27,7 @@
 #include "standins/analysis/AnalysisEngineStandin.h"
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/mtp/MtpTestSupport.h"
+#include "tests/setup/manager/ClickThroughToRefresh.h"
 #include "tests/setup/manager/ObservedSetupManager.h"
 #include "tests/setup/manager/RefreshScreens.h"
 #include "tests/setup/manager/SetupStandinsTest.h"
@@ -690,16 +691,7 @@ protected:
         PlugPlayer();
         DeviceChange();
         ASSERT_EQ(SetupScreen::kRegConfirm, Shown());
-        const std::pair<unsigned, int> clicks[] = {
-            {SetupScreen::kRegConfirm, 0},     {SetupScreen::kUserConfirm, 0},    {SetupScreen::kRegComplete, 0},
-            {SetupScreen::kRefreshConfirm, 0}, {SetupScreen::kArtworkConfirm, 1},
-        };
-        for (const auto& [screen, slot] : clicks) {
-            SCOPED_TRACE(screen);
-            ASSERT_EQ(screen, Shown());
-            ASSERT_TRUE(PostClick(Button(screen, slot)));
-            ASSERT_TRUE(PumpUntil([&] { return Shown() != screen; }));
-        }
+        ASSERT_NO_FATAL_FAILURE(ClickThroughToRefresh(*frame_, kWaitMs));
         ASSERT_EQ(SetupScreen::kRefreshProcessing, Shown());
         ASSERT_TRUE(PumpUntil([&] { return HeldCalls() > heldBefore; })) << "the engine was never held";
     }
