@@ -39,12 +39,13 @@ void CTransferManager::InitializeMembers() {
 
 CTransferManager::~CTransferManager() {
     if (refreshThread_ != nullptr || writeThread_ != nullptr) {
+        EndRefresh();
         AbortTreeOperations();
         active_->Cancel();
     }
-    // The threads use this object to their end.
-    while (!WaitRefreshThreads()) {
-    }
+    // The threads use this object to their end. The owner deletes it only once nothing is left
+    // behind (CLeftBehindWork): a refresh thread a stop gave up on has ended or is about to.
+    JoinRefreshThreads(INFINITE);
     StopWrites();
     CRunnableTNContentHandler::Stop();
     Stop();
@@ -229,14 +230,33 @@ void CTransferManager::OnFolderTree(CQBTreeNode* root) {
 }
 
 void CTransferManager::OnWriteProgress(uint32_t bytesWritten, uint32_t bytesTotal) {
+    if (listener_ == nullptr) return;
+    {
+        CScopedLock lock(refreshLock_);
+        // The refresh's copy of a song into the cache: a refresh that has ended reports nothing.
+        if (GetCurrentThreadId() == writeThreadId_) {
+            if (!refreshEnded_) listener_->OnWriteProgress(bytesWritten, bytesTotal);
+            return;
+        }
+    }
     // A write left behind reports into a run (or a window) that is gone.
-    if (listener_ != nullptr && !IsWriteLeftBehind()) listener_->OnWriteProgress(bytesWritten, bytesTotal);
+    if (!IsWriteLeftBehind()) listener_->OnWriteProgress(bytesWritten, bytesTotal);
 }
 
 void CTransferManager::OnMoodChannelStep(const wchar_t* localDestination) {
-    if (listener_ != nullptr) listener_->OnMoodChannelStep(localDestination);
+    CScopedLock lock(refreshLock_);
+    if (listener_ != nullptr && !refreshEnded_) listener_->OnMoodChannelStep(localDestination);
 }
 
 void CTransferManager::OnMoodChannelDone(const wchar_t* localDestination) {
-    if (listener_ != nullptr) listener_->OnMoodChannelDone(localDestination);
+    {
+        CScopedLock lock(refreshLock_);
+        if (!refreshEnded_) {
+            if (listener_ != nullptr) listener_->OnMoodChannelDone(localDestination);
+            return;
+        }
+    }
+    // A copy the player let finish after the refresh ended: nothing takes it into the pipeline,
+    // and the stop's deletion of the cache may have passed.
+    if (localDestination != nullptr) DeleteFileW(localDestination);
 }

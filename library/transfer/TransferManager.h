@@ -205,8 +205,14 @@ public:
     bool StartWriteThread();
     static unsigned __stdcall RefreshThreadProc(void* transferManager);
     static unsigned __stdcall WriteThreadProc(void* transferManager);
+    // Ends the refresh under way (a stop, the window's end): whatever its threads get back from
+    // the player afterwards (a listed tree, a song's working copy) is dropped unreported, and no
+    // write thread starts for it.
+    void EndRefresh();
     // Joins both refresh threads (each for at most the stop time-out, answering sent messages)
-    // and drops a song tree that no write thread took; false when a thread has not ended yet.
+    // and drops a song tree that no write thread took; false when a thread has not ended yet. Such
+    // a thread, still in a call the player holds, is given up: the refresh ends, and the thread
+    // joins the record of work left behind (CLeftBehindWork) until it returns.
     bool WaitRefreshThreads();
     // Deletes the refresh's working copies and the cache folder on the PC.
     void DeleteCacheFiles();
@@ -331,6 +337,11 @@ private:
     // when it has ended.
     bool WaitOrLeaveBehind(HANDLE thread, DWORD threadId);
     HANDLE StartThread(unsigned(__stdcall* entry)(void*), DWORD* id = nullptr);
+    bool IsRefreshEnded();
+    // Joins both refresh threads, each for at most timeoutMs; see WaitRefreshThreads.
+    bool JoinRefreshThreads(DWORD timeoutMs);
+    // True once the thread has ended; one still running joins the record once (leftBehind).
+    bool JoinRefreshThread(HANDLE* thread, bool* leftBehind, DWORD timeoutMs);
     // Whether the calling thread is a thread that a stop gave up waiting for.
     bool IsThisThreadLeftBehind();
     // Whether a thread left behind is still running, after waiting up to waitMs for each; closes
@@ -416,6 +427,17 @@ private:
     int builtInCapabilityId_ = kDefaultCapabilityResourceId;
     HANDLE refreshThread_ = nullptr;
     HANDLE writeThread_ = nullptr;
+    // Each refresh thread a join gave up on is in the record of work left behind once.
+    bool refreshThreadLeftBehind_ = false;
+    bool writeThreadLeftBehind_ = false;
+    // Guards the refresh's end against its threads' hand-overs and reports (never held in a
+    // player's call).
+    CCriticalSection refreshLock_;
+    // From the refresh's end until the next refresh starts; no refresh thread of an earlier one
+    // runs by then (a start waits for them).
+    bool refreshEnded_ = false;
+    // The write thread's id while it runs: its copies' progress is the refresh's.
+    DWORD writeThreadId_ = 0;
     // Listed by the refresh thread, taken and deleted by the write thread.
     CQBTreeNode* volatile songTree_ = nullptr;
     DWORD capabilityPollMs_ = 200;

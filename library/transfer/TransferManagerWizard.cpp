@@ -8,6 +8,7 @@
 #include "library/device/QBTreeNode.h"
 #include "library/mood/MoodChannelExport.h"
 #include "library/util/FileSystem.h"
+#include "library/util/LeftBehindWork.h"
 #include "library/util/Settings.h"
 #include "library/util/UiThreadWait.h"
 
@@ -27,15 +28,6 @@ int CountFiles(const CQBTreeNode* node, int depth) {
     return files;
 }
 
-// True once the thread has ended; a thread still in a stalled player's call after the time is
-// kept, for a later join.
-bool JoinAndClose(HANDLE* thread, DWORD timeoutMs) {
-    if (*thread == nullptr) return true;
-    if (!WaitPumpingSentMessages(*thread, timeoutMs)) return false;
-    CloseHandle(*thread);
-    *thread = nullptr;
-    return true;
-}
 }  // namespace
 
 std::wstring CTransferManager::CacheFolder() const { return DataFolder() + kCacheFolderName + L"\\"; }
@@ -110,15 +102,33 @@ bool CTransferManager::StartRefreshThread() {
     // A finished refresh leaves its ended threads behind; a new one starts from none, and never
     // beside an old one still in a stalled player's call.
     if (!WaitRefreshThreads()) return false;
+    {
+        CScopedLock lock(refreshLock_);
+        refreshEnded_ = false;
+    }
     refreshThread_ = StartThread(&CTransferManager::RefreshThreadProc);
     return refreshThread_ != nullptr;
 }
 
 bool CTransferManager::StartWriteThread() {
-    // Without a listed tree the write would empty the player's mood files and copy nothing.
-    if (songTree_ == nullptr || writeThread_ != nullptr) return false;
-    writeThread_ = StartThread(&CTransferManager::WriteThreadProc);
+    CScopedLock lock(refreshLock_);
+    // Without a listed tree the write would empty the player's mood files and copy nothing; a
+    // refresh that has ended copies nothing more.
+    if (refreshEnded_ || songTree_ == nullptr || writeThread_ != nullptr) return false;
+    DWORD id = 0;
+    writeThread_ = StartThread(&CTransferManager::WriteThreadProc, &id);
+    if (writeThread_ != nullptr) writeThreadId_ = id;
     return writeThread_ != nullptr;
+}
+
+void CTransferManager::EndRefresh() {
+    CScopedLock lock(refreshLock_);
+    refreshEnded_ = true;
+}
+
+bool CTransferManager::IsRefreshEnded() {
+    CScopedLock lock(refreshLock_);
+    return refreshEnded_;
 }
 
 unsigned __stdcall CTransferManager::RefreshThreadProc(void* transferManager) {
@@ -128,9 +138,20 @@ unsigned __stdcall CTransferManager::RefreshThreadProc(void* transferManager) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int nodes = 0;
     CQBTreeNode* tree = controller->BuildFolderTree(0, &nodes, false);
-    controller->EndTreeOperation();
-    self->songTree_ = tree;
-    if (self->listener_ != nullptr) self->listener_->OnSongCount(CountFiles(tree, 0));
+    const int songs = CountFiles(tree, 0);
+    {
+        // The player may have held the listing past the refresh's end: the stop has aborted its
+        // tree operation (a later refresh may have begun its own), no write thread is to take the
+        // tree, and the frame is not to hear of it.
+        CScopedLock lock(self->refreshLock_);
+        if (!self->refreshEnded_) {
+            controller->EndTreeOperation();
+            self->songTree_ = tree;
+            tree = nullptr;
+            if (self->listener_ != nullptr) self->listener_->OnSongCount(songs);
+        }
+    }
+    delete tree;
     CoUninitialize();
     return 0;
 }
@@ -144,31 +165,61 @@ unsigned __stdcall CTransferManager::WriteThreadProc(void* transferManager) {
         CDeviceControllerBase* controller = self->active_;
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         controller->ResetCancel();
-        // The rebuild empties the player's car-audio folder; its mirror here empties with it, or
-        // the export would take the lists an earlier refresh left in the mirror for lists the
-        // player still holds, and never write the empty mood-class lists to the player again.
-        self->CleanCarAudioWorkFiles();
-        controller->RebuildMoodCache(tree);
+        // A stop that came since the start has set the cancel this reset cleared: its refresh
+        // empties nothing on the player. A stop from now on cancels after the reset.
+        if (!self->IsRefreshEnded()) {
+            // The rebuild empties the player's car-audio folder; its mirror here empties with it,
+            // or the export would take the lists an earlier refresh left in the mirror for lists
+            // the player still holds, and never write the empty mood-class lists to the player
+            // again.
+            self->CleanCarAudioWorkFiles();
+            controller->RebuildMoodCache(tree);
+        }
         controller->Abort();
         CoUninitialize();
         code = 0;
     }
     self->songTree_ = nullptr;
     delete tree;
+    CScopedLock lock(self->refreshLock_);
+    // Its id may go to another thread now, whose progress is not the refresh's.
+    self->writeThreadId_ = 0;
     return code;
 }
 
 bool CTransferManager::WaitRefreshThreads() {
-    // Called on the window's thread (a cancel, an unplug, the window's end): bounded by the stop
-    // time-out, so a player that stalls cannot freeze the wizard.
-    const bool refreshEnded = JoinAndClose(&refreshThread_, stopTimeout_);
-    const bool writeEnded = JoinAndClose(&writeThread_, stopTimeout_);
-    // A refresh thread still running may yet hand over a tree; a later join deletes it.
+    // Bounded by the stop time-out, so a player that stalls cannot freeze the wizard (a start's
+    // join runs on the window's thread).
+    return JoinRefreshThreads(stopTimeout_);
+}
+
+bool CTransferManager::JoinRefreshThreads(DWORD timeoutMs) {
+    const bool refreshEnded = JoinRefreshThread(&refreshThread_, &refreshThreadLeftBehind_, timeoutMs);
+    const bool writeEnded = JoinRefreshThread(&writeThread_, &writeThreadLeftBehind_, timeoutMs);
     if (!refreshEnded || !writeEnded) return false;
+    // A tree the refresh thread listed that no write thread took.
     CQBTreeNode* left = songTree_;
     songTree_ = nullptr;
     delete left;
     return true;
+}
+
+bool CTransferManager::JoinRefreshThread(HANDLE* thread, bool* leftBehind, DWORD timeoutMs) {
+    if (*thread == nullptr) return true;
+    if (WaitPumpingSentMessages(*thread, timeoutMs)) {
+        CloseHandle(*thread);
+        *thread = nullptr;
+        *leftBehind = false;
+        return true;
+    }
+    // Still inside a call the player holds: the refresh is given up, and the thread, kept for a
+    // later join, hands nothing over when it returns. Until then this object must stay.
+    if (!*leftBehind) {
+        EndRefresh();
+        CLeftBehindWork::Join(*thread);
+        *leftBehind = true;
+    }
+    return false;
 }
 
 void CTransferManager::CopyDeviceList(std::vector<std::pair<std::wstring, std::wstring>>* list) {
@@ -179,8 +230,12 @@ void CTransferManager::CopyDeviceList(std::vector<std::pair<std::wstring, std::w
 
 void CTransferManager::DeleteCacheFiles() {
     if (activeType_ == kNoController) return;
-    std::vector<std::pair<std::wstring, std::wstring>> cached;
-    CopyDeviceList(&cached);
-    for (const auto& song : cached) DeleteFileW(song.second.c_str());
+    // A write thread left in a player's call may yet fill the controller's list; its working
+    // copies lie in the cache folder, which goes whole, and one it finishes later it deletes.
+    if (writeThread_ == nullptr || WaitForSingleObject(writeThread_, 0) == WAIT_OBJECT_0) {
+        std::vector<std::pair<std::wstring, std::wstring>> cached;
+        CopyDeviceList(&cached);
+        for (const auto& song : cached) DeleteFileW(song.second.c_str());
+    }
     DeleteFolderContents(CacheFolder(), true);
 }

@@ -6,7 +6,6 @@
 
 #include "library/media/decode/ITranscode2.h"
 #include "library/util/DataFolders.h"
-#include "library/util/LeftBehindWork.h"
 #include "setup/frame/SetupCommandLine.h"
 #include "setup/manager/SetupCommonManager.h"
 #include "setup/wizard/SetupFrameLayout.h"
@@ -46,15 +45,11 @@ BOOL CHalvixSetup2App::InitInstance() {
 }
 
 int CHalvixSetup2App::ExitInstance() {
-    // Asked once. A device call the window's end left behind in a player's held call may still
-    // return into the frame and the manager it kept: both stay, and the process ends below before
-    // anything is destroyed.
-    const bool workLeftBehind = CLeftBehindWork::IsAnyLeft();
-    if (workLeftBehind) {
-        frame_.release();
-    } else {
-        frame_.reset();
-    }
+    // Work the window's end left behind (a device call, a stage's worker or a write inside a call
+    // the player holds, the manager's stop) may still return into the frame and the manager it
+    // kept: while anything is left both stay, and the process ends below before anything is
+    // destroyed.
+    const bool workLeftBehind = CMainFrame::EndAtExit(std::move(frame_));
     CloseTranscodeSingleModeEvent();
     if (workLeftBehind) EndProcessAfterExit();
     return CUiApp::ExitInstance();

@@ -47,15 +47,23 @@ CMainFrame::CMainFrame(const Parts& parts)
 }
 
 CMainFrame::~CMainFrame() {
-    // A frame whose window never existed still holds what SetupScreens took.
+    stoppedManager_.reset();
+    // A frame whose window never existed, or whose end kept a manager, still holds what
+    // SetupScreens took.
     if (ownMutex_ != nullptr) {
         ReleaseMutex(ownMutex_);
         CloseHandle(ownMutex_);
     }
     if (mainProgramMutex_ != nullptr) CloseHandle(mainProgramMutex_);
-    // Kept at the window's end for a device call left behind: it goes once that call has
-    // returned, and never while anything left behind may still reach it.
-    if (keptManager_ && CLeftBehindWork::IsAnyLeft()) keptManager_.release();
+}
+
+bool CMainFrame::EndAtExit(std::unique_ptr<CMainFrame> frame) {
+    if (CLeftBehindWork::IsAnyLeft()) {
+        frame.release();
+        return true;
+    }
+    frame.reset();
+    return false;
 }
 
 const CUiMessageMap& CMainFrame::GetMessageMap() const {
@@ -380,23 +388,25 @@ CUiWnd* CMainFrame::ShowScreen(unsigned screen) {
 }
 
 void CMainFrame::OnDestroy() {
-    // A device call the player holds past the bound is left behind (CLeftBehindWork): it still
-    // reaches this frame and the manager, so the manager is stopped but kept, and the program's
-    // exit destroys neither.
-    const bool deviceWorkEnded = deviceWork_.Stop(kDeviceWorkStopMs);
+    // What the window's end gives up on (a device call or a stage's work inside a call the player
+    // or the engine holds, the manager's stop itself) joins the record of work left behind and may
+    // still reach this frame and the manager: the manager is stopped but kept, and the program's
+    // exit destroys neither while anything is left.
+    deviceWork_.Stop(kDeviceWorkStopMs);
     queue_.Clear();
     if (manager_) {
         // The frame is gone before a manager left to stop on its own could report again.
         manager_->DetachListener();
-        ISetupManager* manager = manager_.get();
-        const ManagerAfterStop after = deviceWorkEnded ? ManagerAfterStop::kDelete : ManagerAfterStop::kKeep;
-        const bool stopped = ShutDownSetupManager(std::move(manager_), kManagerStopMs, after);
-        if (!deviceWorkEnded && stopped) keptManager_.reset(manager);
+        ShutDownSetupManager(*manager_, kManagerStopMs);
+        stoppedManager_ = std::move(manager_);
     }
     for (std::unique_ptr<CUiWnd>& screen : screens_) {
         if (screen && screen->Hwnd() != nullptr) screen->DestroyWindow();
     }
-    if (ownMutex_ != nullptr) {
+    // The manager's end deletes the wizard's work files from the data folder the main program
+    // shares, and the main program refuses to start while this mutex exists: with a manager, the
+    // mutex goes after it, with the frame.
+    if (ownMutex_ != nullptr && !stoppedManager_) {
         ReleaseMutex(ownMutex_);
         CloseHandle(ownMutex_);
         ownMutex_ = nullptr;

@@ -51,7 +51,15 @@ public:
     // Registers the window class and creates the (hidden) window; a failure of either is shown
     // and construction goes on, with Hwnd() null after a failed creation.
     explicit CMainFrame(const Parts& parts);
+    // Deletes the manager the window's end stopped: destroy the frame only once no work that end
+    // left behind can reach it or the manager (EndAtExit).
     ~CMainFrame() override;
+
+    // The program's exit, once the window has ended. Asks the record of work left behind once:
+    // with nothing left, destroys the frame and its manager and returns false; otherwise lets go
+    // of both undestroyed and returns true, and the process must end without destroying what
+    // that work may reach.
+    static bool EndAtExit(std::unique_ptr<CMainFrame> frame);
 
     // The frame's start-up: mutexes, string module, screens, then the manager. False only when
     // the string module or a screen cannot be created.
@@ -116,11 +124,11 @@ private:
     unsigned current_ = SetupScreen::kInit;
     std::unique_ptr<ISetupManager> manager_;
     // The manager the device worker calls: set before its first request and never changed, so a
-    // run left behind by the window's end still finds it (the frame keeps it then).
+    // run left behind by the window's end still finds it (the stopped manager stays with the frame).
     ISetupManager* deviceManager_ = nullptr;
     CCoalescedWorker deviceWork_;
-    // The manager stopped at the window's end while a device call was left behind in it.
-    std::unique_ptr<ISetupManager> keptManager_;
+    // The manager once the window's end has stopped it: work that stop left behind may still reach it.
+    std::unique_ptr<ISetupManager> stoppedManager_;
     uint32_t deviceWorkAsked_ = 0;
     uint32_t deviceWorkApplied_ = 0;
     // The device worker's own: a player was taken, so a device change asks whether it is still there.

@@ -1,22 +1,15 @@
 #pragma once
-// The setup manager's end when the wizard's window goes. Stopping its refresh and its stages
+// The setup manager's stop when the wizard's window goes. Stopping its refresh and its stages
 // waits for whatever they wait for (a stalled player, a stalled engine call), so it runs off the
-// window's thread, which waits a bounded time and answers sent messages meanwhile. A manager that
-// has not stopped by then is left to that thread, which deletes it once the stop has ended: the
-// stalled call's late return finds everything it touches still there.
+// window's thread, which waits a bounded time and answers sent messages meanwhile. A stop still
+// under way then is left to its thread, which joins the record of work left behind
+// (CLeftBehindWork). The manager is never deleted here: what the stop left behind (that thread, a
+// stage's worker inside a held call, a write the player holds) may still reach it, so its owner
+// deletes it only once the record is empty.
 
 #include <windows.h>
 
-#include <memory>
-
 #include "setup/wizard/ISetupManager.h"
 
-// kKeep: work left behind (CLeftBehindWork) still reaches the manager, so the stop never deletes
-// it; the caller keeps it once the stop has ended, and a stop left to its thread lets it go.
-enum class ManagerAfterStop { kDelete, kKeep };
-
-// Stops the refresh, deletes the working copies, stops every part and then deletes the manager
-// unless told to keep it. True when the stop ended within timeoutMs (the manager is then deleted
-// on the calling thread).
-bool ShutDownSetupManager(std::unique_ptr<ISetupManager> manager, DWORD timeoutMs,
-                          ManagerAfterStop after = ManagerAfterStop::kDelete);
+// Stops the refresh, deletes the working copies and stops every part, waiting at most timeoutMs.
+void ShutDownSetupManager(ISetupManager& manager, DWORD timeoutMs);

@@ -173,6 +173,8 @@ void CSetupCommonManager::AddAnalysedFile(const std::wstring& cachePath) {
 void CSetupCommonManager::StopRefresh() {
     // Whatever the refresh's stages give back after this belongs to a run that has ended.
     runs_.EndRun();
+    // The refresh's own threads hand over and report nothing they get back from the player now.
+    transfer_.EndRefresh();
     refreshRunning_ = false;
     if (CDeviceControllerBase* active = transfer_.ActiveController()) {
         active->AbortTreeOperation();
@@ -199,6 +201,8 @@ unsigned __stdcall CSetupCommonManager::StopThreadProc(void* manager) {
 }
 
 void CSetupCommonManager::FinishStop() {
+    // A refresh thread the player holds past the join is left behind: it joins the record of work
+    // left behind, which keeps this manager at the exit until it has returned.
     transfer_.WaitRefreshThreads();
 
     contents_.Cancel();

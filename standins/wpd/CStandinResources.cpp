@@ -3,6 +3,7 @@
 #include "platform/wpd/PortableDevice.h"
 #include "standins/wpd/CSimulatedPlayers.h"
 #include "standins/wpd/CStandinKeyCollection.h"
+#include "standins/wpd/CallStall.h"
 
 #include <shlwapi.h>
 
@@ -43,6 +44,7 @@ HRESULT CStandinResources::GetStream(LPCWSTR objectId, REFPROPERTYKEY key, DWORD
     if (!IsSamePropertyKey(key, WPD_RESOURCE_DEFAULT)) return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
     // Data of an existing object is replaced by making a new object, never through its resource.
     if ((mode & (STGM_WRITE | STGM_READWRITE)) != 0) return STG_E_ACCESSDENIED;
+    const CCallStall::CPass pass(CCallStall::kRead, device_);
     std::wstring path;
     HRESULT hr = CSimulatedPlayers::Instance().DataFile(device_, objectId, &path);
     if (FAILED(hr)) return hr;

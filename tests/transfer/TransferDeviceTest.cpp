@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "library/mood/MoodChannelExport.h"
+#include "library/util/LeftBehindWork.h"
 #include "library/util/Settings.h"
 #include "tests/util/ThreadOfItsOwn.h"
 
@@ -332,7 +333,11 @@ TEST_F(TransferTest, FolderTreeIsReportedAndASecondRequestWaitsForTheFirst) {
     EXPECT_EQ(1u, listener_.trees[0]->GetChildCount());
 }
 
+// A refresh thread the join gives up on joins the record of work left behind until the player
+// lets go of it; its late tree is dropped and counts no songs, and a refresh started after it
+// reports again.
 TEST_F(TransferTest, RefreshJoinsGiveUpOnAStalledPlayerAndTheTreeItListsLaterIsStillDropped) {
+    ASSERT_FALSE(CLeftBehindWork::IsAnyLeft()) << "an earlier test left work behind";
     mtp_.capability = StandardCapability();
     mtp_.findResults = {1};
     bool hasFile = false;
@@ -345,16 +350,20 @@ TEST_F(TransferTest, RefreshJoinsGiveUpOnAStalledPlayerAndTheTreeItListsLaterIsS
     ASSERT_TRUE(manager_->StartRefreshThread());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered.Get(), 10000));
     manager_->ActiveController()->AbortTreeOperation();
-    // The join gives up after the stop time-out (3 s); the bound here only catches a hang.
+    // The join gives up after the stop time-out; the bound here only catches a hang.
     bool ended = true;
     EXPECT_LT(Elapsed([&] { ended = manager_->WaitRefreshThreads(); }), 20000u);
     EXPECT_FALSE(ended);
+    EXPECT_TRUE(CLeftBehindWork::IsAnyLeft()) << "the refresh thread given up is not in the record";
     EXPECT_FALSE(manager_->StartRefreshThread()) << "never beside the stalled refresh";
     // The player comes back: its late tree is dropped by the next join.
     SetEvent(release.Get());
     EXPECT_TRUE(manager_->WaitRefreshThreads());
+    EXPECT_FALSE(CLeftBehindWork::IsAnyLeft());
+    EXPECT_EQ(0, listener_.songCounts) << "the refresh given up reported its songs";
     EXPECT_TRUE(manager_->StartRefreshThread());
     EXPECT_TRUE(manager_->WaitRefreshThreads());
+    EXPECT_EQ(1, listener_.songCounts);
 }
 
 TEST_F(TransferTest, DeleteStoppedHalfWayStillReturnsAFreshTree) {

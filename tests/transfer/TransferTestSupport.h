@@ -31,6 +31,7 @@ public:
     void OnMoodChannelStep(const wchar_t*) override {}
     void OnMoodChannelDone(const wchar_t*) override {}
     void OnDeviceWarning() override { ++warnings; }
+    void OnSongCount(int) override { ++songCounts; }
 
     // Results of the manager read from inside OnContentResult: proves no lock is held there.
     CTransferManager* manager = nullptr;
@@ -38,6 +39,7 @@ public:
     std::atomic<int> diskFull{0};
     std::atomic<int> warnings{0};
     std::atomic<int> deletedReports{0};
+    std::atomic<int> songCounts{0};
     std::vector<std::vector<uint64_t>> contents;
     std::vector<std::pair<uint32_t, uint32_t>> progress;
     std::vector<std::pair<int, std::wstring>> results;

@@ -2,6 +2,7 @@
 // A setup manager for frame tests: answers as configured and logs every call, in order, into a
 // log the test keeps (the frame deletes the manager itself).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct FakeManagerScript {
     HANDLE stopAllRelease = nullptr;
     // When set, the manager's destructor sets it after logging.
     HANDLE destroyed = nullptr;
+    // When set, the manager's destructor calls it first.
+    std::function<void()> whenDestroyed;
     std::vector<std::string> log;
 };
 
@@ -26,6 +29,7 @@ class CFakeSetupManager : public ISetupManager {
 public:
     explicit CFakeSetupManager(FakeManagerScript& script) : script_(script) {}
     ~CFakeSetupManager() override {
+        if (script_.whenDestroyed) script_.whenDestroyed();
         script_.log.push_back("destroyed");
         if (script_.destroyed != nullptr) SetEvent(script_.destroyed);
     }

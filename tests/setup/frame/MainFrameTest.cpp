@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "library/util/LeftBehindWork.h"
 #include "library/util/ModuleFolder.h"
 #include "library/util/ScopedWin.h"
 #include "platform/ui/UiStatic.h"
@@ -287,24 +288,36 @@ TEST_F(MainFrameTest, RecordsFromManyThreadsAreEachHandledOnceInTheirThreadsOrde
     EXPECT_TRUE(screens_.progress.back().text.empty());
 }
 
+// The window's end stops the manager; the program's exit, with no work left behind, then deletes
+// it with the frame, and only then lets the wizard's mutex go: the manager's end deletes work files
+// in the data folder the main program shares.
 TEST_F(MainFrameTest, ClosingStopsTheRefreshAndDeletesTheCacheBeforeTheManagerGoes) {
     Start();
+    bool mutexAtManagersEnd = false;
+    script_.whenDestroyed = [&] { mutexAtManagersEnd = MutexExists(parts_.ownMutexName); };
     // Queued, never handled: the frame is gone before its notification arrives.
     frame_->OnProcEvent(7, 0, 3, 1, nullptr, 0);
     script_.log.clear();
     frame_->DestroyWindow();
     PumpThreadMessages();
+    EXPECT_EQ((std::vector<std::string>{"DetachListener", "StopRefresh", "DeleteCacheFiles", "StopAll"}), script_.log);
+    EXPECT_TRUE(screens_.progress.empty());
+    for (unsigned n = 0; n < SetupScreen::kCount; ++n) EXPECT_EQ(nullptr, frame_->Screen(n)->Hwnd());
+
+    ASSERT_FALSE(CLeftBehindWork::IsAnyLeft());
+    EXPECT_FALSE(CMainFrame::EndAtExit(std::move(frame_)));
     EXPECT_EQ((std::vector<std::string>{"DetachListener", "StopRefresh", "DeleteCacheFiles", "StopAll", "destroyed"}),
               script_.log);
-    EXPECT_TRUE(screens_.progress.empty());
+    EXPECT_TRUE(mutexAtManagersEnd) << "the main program could start before the manager's end";
     EXPECT_FALSE(MutexExists(parts_.ownMutexName));
-    for (unsigned n = 0; n < SetupScreen::kCount; ++n) EXPECT_EQ(nullptr, frame_->Screen(n)->Hwnd());
 }
 
 // A manager whose stop hangs (a stage stuck in an outside component's call) does not hold the
-// window's end: the frame cuts the manager's reports, waits a bounded time and goes; the manager
-// is deleted once its stop returns. The bound here only catches a frame that waited for it.
-TEST_F(MainFrameTest, ClosingLeavesAManagerWhoseStopHangsToEndOnItsOwn) {
+// window's end: the frame cuts the manager's reports, waits a bounded time and goes, leaving the
+// stop to the record of work left behind. The exit then keeps the manager, which that stop still
+// uses; an exit after the stop has returned deletes it. The bound here only catches a frame that
+// waited for the stop.
+TEST_F(MainFrameTest, ClosingLeavesAManagerWhoseStopHangsToTheRecordAndTheExitKeepsIt) {
     CScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     CScopedHandle destroyed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     script_.stopAllRelease = release.Get();
@@ -314,12 +327,19 @@ TEST_F(MainFrameTest, ClosingLeavesAManagerWhoseStopHangsToEndOnItsOwn) {
     const DWORD start = GetTickCount();
     frame_->DestroyWindow();
     EXPECT_LT(GetTickCount() - start, 15000u);
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(destroyed.Get(), 0)) << "the manager is still stopping";
-    frame_.reset();
+    EXPECT_TRUE(CLeftBehindWork::IsAnyLeft()) << "the stop under way is not in the record";
+    CMainFrame* const frame = frame_.get();
+    const bool kept = CMainFrame::EndAtExit(std::move(frame_));
+    EXPECT_TRUE(kept);
+
     SetEvent(release.Get());
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(destroyed.Get(), 60000));
-    EXPECT_EQ((std::vector<std::string>{"DetachListener", "StopRefresh", "DeleteCacheFiles", "StopAll", "destroyed"}),
-              script_.log);
+    ASSERT_TRUE(PumpUntil([] { return !CLeftBehindWork::IsAnyLeft(); })) << "the stop never left the record";
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(destroyed.Get(), 0)) << "the manager went with its stop";
+    EXPECT_EQ((std::vector<std::string>{"DetachListener", "StopRefresh", "DeleteCacheFiles", "StopAll"}), script_.log);
+    if (kept) {
+        EXPECT_FALSE(CMainFrame::EndAtExit(std::unique_ptr<CMainFrame>(frame)));
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(destroyed.Get(), 0));
 }
 
 TEST_F(MainFrameTest, StartUpFailuresAreReportedWithTheirOwnTexts) {

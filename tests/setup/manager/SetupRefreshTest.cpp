@@ -17,6 +17,7 @@
 #include "library/mood/MoodChannelListFile.h"
 #include "library/mood/MoodClassification.h"
 #include "library/util/FileSystem.h"
+#include "library/util/LeftBehindWork.h"
 #include "library/util/ModuleFolder.h"
 #include "library/util/Settings.h"
 #include "setup/frame/MainFrame.h"
@@ -26,6 +27,8 @@
 #include "standins/analysis/AnalysisEngineStandin.h"
 #include "tests/decode/DecodeTestSupport.h"
 #include "tests/mtp/MtpTestSupport.h"
+#include "tests/setup/manager/ClickThroughToRefresh.h"
+#include "tests/setup/manager/ObservedSetupManager.h"
 #include "tests/setup/manager/RefreshScreens.h"
 #include "tests/setup/manager/SetupStandinsTest.h"
 #include "tests/support/WindowCapture.h"
@@ -88,7 +91,14 @@ protected:
     void TearDown() override {
         if (frame_ && frame_->Hwnd() != nullptr) frame_->DestroyWindow();
         PumpThreadMessages();
-        frame_.reset();
+        // As at the program's exit, the frame and its manager go only once no work the window's
+        // end left behind can reach them.
+        if (PumpUntil([] { return !CLeftBehindWork::IsAnyLeft(); })) {
+            frame_.reset();
+        } else {
+            ADD_FAILURE() << "work the window's end left behind never returned";
+            frame_.release();
+        }
         CloseTranscodeSingleModeEvent();
         MtpControllerTest::TearDown();
     }
@@ -230,7 +240,8 @@ TEST_F(SetupRefreshTest, RegisterAndDeregisterAPlayerThenExitKeepsTheSyncLists) 
     ASSERT_TRUE(data_.WriteFile(syncList, "C:\\Music\\a.mp3\r\n"));
     frame_->DestroyWindow();
     PumpThreadMessages();
-    frame_.reset();
+    // Nothing was left behind: the exit deletes the manager, whose end deletes the work files.
+    EXPECT_FALSE(CMainFrame::EndAtExit(std::move(frame_)));
     EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
     EXPECT_FALSE(PathExists(data_.Join(L"0123.dat")));
     EXPECT_EQ("C:\\Music\\a.mp3\r\n", ReadText(data_.Join(syncList)));
@@ -377,7 +388,8 @@ TEST_F(SetupRefreshTest, RegisterRefreshAndDeregisterAPlayer) {
     ASSERT_TRUE(FolderExists(dataFolder_ + L"HVX_Cache"));
     frame_->DestroyWindow();
     PumpThreadMessages();
-    frame_.reset();
+    // Nothing was left behind: the exit deletes the manager, whose end deletes the work files.
+    EXPECT_FALSE(CMainFrame::EndAtExit(std::move(frame_)));
     EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
     EXPECT_FALSE(FolderExists(dataFolder_ + L"Tavrel_Automotive\\HVM"));
     EXPECT_EQ("C:\\Music\\a.mp3\r\n", ReadText(data_.Join(syncList)));
@@ -607,22 +619,6 @@ TEST_F(SetupUnplugTest, ARefreshAfterReplugCompletes) {
     EXPECT_EQ(uint32_t(kSongs), MoodTableCount(onPlayer[L"HVM\\MOOD00.dat"]));
 }
 
-// Sets its event once the manager it is a base of has been deleted whole (bases go in reverse).
-class CDeletionSignal {
-public:
-    explicit CDeletionSignal(HANDLE deleted) : deleted_(deleted) {}
-    ~CDeletionSignal() { SetEvent(deleted_); }
-
-private:
-    HANDLE deleted_;
-};
-
-class CObservedSetupManager : private CDeletionSignal, public CSetupCommonManager {
-public:
-    CObservedSetupManager(ISetupListener* listener, const std::wstring& dataFolder, HANDLE deleted)
-        : CDeletionSignal(deleted), CSetupCommonManager(listener, dataFolder) {}
-};
-
 // The whole wizard (its own screens, the manager, the simulated player) with an analysis engine
 // whose calls stall until the test lets them go. Cancel and exit must not wait for the stalled
 // call: the window keeps answering, Cancel shows the abort screen within 2 s and the wizard
@@ -664,11 +660,8 @@ protected:
     void TearDown() override {
         // Whatever happened, the stalled call returns and the manager is gone before the player.
         SetEvent(hold_.Get());
-        if (frame_ && frame_->Hwnd() != nullptr) frame_->DestroyWindow();
-        PumpThreadMessages();
-        frame_.reset();
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), kWaitMs));
         SetupRefreshTest::TearDown();
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), 0));
     }
 
     // The engine call that stalls: the push of the first song's audio, or another the stand-in
@@ -698,16 +691,7 @@ protected:
         PlugPlayer();
         DeviceChange();
         ASSERT_EQ(SetupScreen::kRegConfirm, Shown());
-        const std::pair<unsigned, int> clicks[] = {
-            {SetupScreen::kRegConfirm, 0},     {SetupScreen::kUserConfirm, 0},    {SetupScreen::kRegComplete, 0},
-            {SetupScreen::kRefreshConfirm, 0}, {SetupScreen::kArtworkConfirm, 1},
-        };
-        for (const auto& [screen, slot] : clicks) {
-            SCOPED_TRACE(screen);
-            ASSERT_EQ(screen, Shown());
-            ASSERT_TRUE(PostClick(Button(screen, slot)));
-            ASSERT_TRUE(PumpUntil([&] { return Shown() != screen; }));
-        }
+        ASSERT_NO_FATAL_FAILURE(ClickThroughToRefresh(*frame_, kWaitMs));
         ASSERT_EQ(SetupScreen::kRefreshProcessing, Shown());
         ASSERT_TRUE(PumpUntil([&] { return HeldCalls() > heldBefore; })) << "the engine was never held";
     }
@@ -726,10 +710,17 @@ protected:
         EXPECT_LT(GetTickCount() - start, 15000u) << "the wizard waited for the stalled call to end";
         probe.Stop();
         EXPECT_EQ(0, probe.Unanswered());
-        frame_.reset();
+        // The exit keeps the frame and the manager while the engine holds the call.
+        CMainFrame* const frame = frame_.get();
+        const bool kept = CMainFrame::EndAtExit(std::move(frame_));
+        EXPECT_TRUE(kept) << "the exit destroyed the manager while the engine held its call";
+        if (kept) frame_.reset(frame);
 
         SetEvent(hold_.Get());
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), kWaitMs));
+        ASSERT_TRUE(PumpUntil([] { return !CLeftBehindWork::IsAnyLeft(); })) << "the held call never returned";
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(deleted_.Get(), 0)) << "the manager went before the exit";
+        EXPECT_FALSE(CMainFrame::EndAtExit(std::move(frame_)));
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(deleted_.Get(), 0));
         EXPECT_FALSE(FolderExists(dataFolder_ + L"HVX_Cache"));
         for (int n = 1; n <= kSongs; ++n) {
             SCOPED_TRACE(n);
