@@ -360,6 +360,14 @@ protected:
         return song;
     }
 
+    // A song dropped onto the window, once the player holds its write (the flow's held call).
+    std::wstring DropIntoHeldWrite() {
+        const std::wstring song = NextSong();
+        EXPECT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
+        if (!HasFailure()) WaitHeld();
+        return song;
+    }
+
     // Drags the songs onto the window with the drop tool; its exit code (0 taken, 1 refused).
     DWORD DropOnWindow(const std::vector<std::wstring>& songs) { return ::DropOnWindow(frame_, songs, kWaitMs); }
 
@@ -797,9 +805,7 @@ protected:
     // every round trip within a second while it looks for players, until the player lets go. The
     // write then goes on (the player stayed), the song lands and the run ends without a failure.
     void DeviceChangeHeldWrite(UINT message, WPARAM event) {
-        const std::wstring song = NextSong();
-        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
-        WaitHeld();
+        const std::wstring song = DropIntoHeldWrite();
         ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(PostMessageW(frame_, message, event, 0));
         const AnsweredWait check =
@@ -820,9 +826,7 @@ protected:
     // second while the check waits for the write to return, then shows no player and no run. Plugged
     // in again, the player is found.
     void UnplugHeldWrite() {
-        const std::wstring song = NextSong();
-        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
-        WaitHeld();
+        const std::wstring song = DropIntoHeldWrite();
         ASSERT_FALSE(HasFailure());
         player_->Disconnect();
         ASSERT_TRUE(PostMessageW(frame_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
@@ -856,9 +860,7 @@ protected:
     // is on neither when the check has seen the change. The run ends on the window, which offers
     // its report telling of the song, and the next drop reaches the new player.
     void SwapHeldWrite() {
-        const std::wstring song = NextSong();
-        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
-        WaitHeld();
+        const std::wstring song = DropIntoHeldWrite();
         ASSERT_FALSE(HasFailure());
         player_->Disconnect();
         player_->Connect(L"swapped-in-player");
@@ -899,9 +901,7 @@ protected:
     }
 
     void CloseHeldWrite() {
-        const std::wstring song = NextSong();
-        ASSERT_EQ(0u, DropOnWindow(song)) << "the window refused the drop";
-        WaitHeld();
+        const std::wstring song = DropIntoHeldWrite();
         ASSERT_FALSE(HasFailure());
         ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
         EXPECT_LT(Received(song), 0) << "the song reached the player though its write was cut off";
