@@ -56,6 +56,12 @@ void CQBCommonManager::RunDeviceCheck(uint32_t answered, uint32_t wishes) {
         transfer_.DeleteCachedDeviceIcon();
     }
     if (Connected(check.state) && !deviceCheckWorker_.IsStopped()) ReadPlayerFacts(&check);
+    // A sync preset not resolved yet for this player (or for none) is resolved here: that looks
+    // through the PC's media folders, which the window's thread would wait for as it shows the
+    // presets. Once stored, they read at once.
+    if (dialogs_ != nullptr && check.forWindow && !deviceCheckWorker_.IsStopped()) {
+        for (int kind : {0, 2, 3}) dialogs_->GetEffectiveSyncPreset(kind);
+    }
     const HWND window = window_;
     const bool delivered = deviceCheckWorker_.Deliver([&] {
         CScopedLock lock(deviceCheckLock_);
