@@ -12,6 +12,7 @@
 
 #include "library/util/ScopedWin.h"
 #include "platform/ui/UiDialog.h"
+#include "platform/ui/UiPlatformModal.h"
 #include "platform/ui/UiPropertySheet.h"
 #include "tests/support/UiTestThread.h"
 #include "tests/support/WindowDriver.h"
@@ -79,7 +80,7 @@ INT_PTR CALLBACK PlatformDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     return FALSE;
 }
 
-enum class Loop { kOurDialog, kOurPropertySheet, kPlatformDialogBox, kPlatformMessageBox };
+enum class Loop { kOurDialog, kOurPropertySheet, kOurMessageBox, kPlatformDialogBox, kPlatformMessageBox };
 enum class Close { kPosted, kSent };
 
 struct Case {
@@ -92,13 +93,15 @@ struct Case {
     bool wineOnly;
 };
 
-// Each modal loop, ended by a Cancel posted to it or sent to it from another thread while a mark
-// waits in its thread's queue.
+// Each modal loop, ended by a press of its Cancel button posted to it or sent to it from another
+// thread while a mark waits in its thread's queue.
 const Case kCases[] = {
     {"OurDialogPostedCancel", Loop::kOurDialog, Close::kPosted, 0, false},
     {"OurDialogSentCancel", Loop::kOurDialog, Close::kSent, 0, false},
     {"OurPropertySheetPostedCancel", Loop::kOurPropertySheet, Close::kPosted, 0, false},
     {"OurPropertySheetSentCancel", Loop::kOurPropertySheet, Close::kSent, 0, false},
+    {"OurMessageBoxPostedCancel", Loop::kOurMessageBox, Close::kPosted, 0, false},
+    {"OurMessageBoxSentCancel", Loop::kOurMessageBox, Close::kSent, 0, false},
     // The platform's own loops, as Wine 8 runs them: a dialog ended by a message sent from
     // another thread drops the posted message that the same look at the queue took.
     {"PlatformDialogBoxPostedCancel", Loop::kPlatformDialogBox, Close::kPosted, 0, false},
@@ -128,6 +131,8 @@ protected:
             sheet.AddPage(&page);
             return sheet.DoModal(nullptr);
         }
+        case Loop::kOurMessageBox:
+            return UiMessageBox(nullptr, L"A box on the window's thread.", kBoxCaption, MB_OKCANCEL);
         case Loop::kPlatformDialogBox:
             return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_DEMO_OPTIONS), nullptr,
                                    PlatformDialogProc, 0);
@@ -139,7 +144,7 @@ protected:
 
     static HWND FindLoopWindow(DWORD threadId, Loop loop) {
         const wchar_t* title = loop == Loop::kOurPropertySheet     ? L"Modal loop sheet"
-                               : loop == Loop::kPlatformMessageBox ? kBoxCaption
+                               : loop == Loop::kOurMessageBox || loop == Loop::kPlatformMessageBox ? kBoxCaption
                                                                    : L"Options (template)";
         return WaitForThreadWindow(threadId, L"#32770", title, kWindowWaitMs);
     }
@@ -170,10 +175,12 @@ TEST_P(ModalLoopTest, AMessagePostedAsTheDialogEndsReachesItsWindow) {
     ASSERT_TRUE(PostMessageW(marks.window, kHoldMessage, 0, 0));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(marks.holding.Get(), kWindowWaitMs));
     ASSERT_TRUE(PostMessageW(marks.window, kMarkMessage, 0, 0));
+    const HWND cancel = GetDlgItem(dialog, IDCANCEL);
+    ASSERT_NE(nullptr, cancel);
     if (test.close == Close::kSent) {
-        ASSERT_TRUE(SendNotifyMessageW(dialog, WM_COMMAND, IDCANCEL, 0));
+        ASSERT_TRUE(SendNotifyMessageW(cancel, BM_CLICK, 0, 0));
     } else {
-        ASSERT_TRUE(PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0));
+        ASSERT_TRUE(PostMessageW(cancel, BM_CLICK, 0, 0));
     }
     SetEvent(marks.release.Get());
     ASSERT_TRUE(ui.Join(kWindowWaitMs)) << "the dialog did not end";
