@@ -77,7 +77,7 @@ const DWORD kPaintWaitMs = 5000;
 const DWORD kIdleCatchMs = 30000;
 // A listening script's calls each come back within milliseconds: one that has not ended this long
 // after it was told to stop listening waits for a call that never returns (a hang catcher).
-const DWORD kListenEndCatchMs = 60000;
+const DWORD kListenEndCatchMs = HangBoundMs(60000);
 // The program gives up on an engine call after 15 s; the simulated engine lets go of a held call
 // after two minutes by itself, so a run still going after this waits for the engine.
 const DWORD kEngineBoundCatchMs = 60000;
@@ -117,6 +117,10 @@ enum class Act {
     kCloseITunesHold,   // the window closed while iTunes stops answering in a dropped song's walk
     kDialogClosed,      // the user opens a dialog from the window (or finds the one a script opened)
                         // and closes it with its own button once it shows its contents
+    kDialogClosedAtOnce,  // the user opens the delete dialog with the window's button and closes it
+                          // as soon as it shows, while its tree is still coming
+    kPressesFromAnotherProgram,  // from here on the flow presses the dialogs' buttons as another program
+                                 // that drives them does: with a message sent to the button
     kScriptListens,     // a script client connects and listens while the flow's later steps run
     kScriptListenEnds,  // the listening client stops: each of its calls came back, and it ends
 };
@@ -581,7 +585,7 @@ protected:
         report.resize(std::min<size_t>(copied, length));
         CWindowCapture picture;
         if (picture.Capture(dialog)) picture.SavePng(ScreenshotPath(screenshot));
-        PostClick(GetDlgItem(dialog, IDOK));
+        Press(GetDlgItem(dialog, IDOK));
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kWaitMs)) << "the report did not close";
         EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(error); }, kWaitMs))
             << "the Error button still shows after the report was read";
@@ -672,7 +676,28 @@ protected:
         const HWND dialog = WaitForDialog(L"installed_drop_flow_dialog_closed_" + std::to_wstring(command));
         ASSERT_FALSE(HasFailure());
         const HWND deleteClose = GetDlgItem(dialog, kDeleteClose);
-        ASSERT_TRUE(PostClick(deleteClose != nullptr ? deleteClose : GetDlgItem(dialog, IDOK)));
+        Press(deleteClose != nullptr ? deleteClose : GetDlgItem(dialog, IDOK));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kWaitMs)) << "the dialog did not close";
+    }
+
+    // Presses a button of the program's dialogs: posted, as a click comes, or sent and waited for
+    // once the flow presses as another program.
+    void Press(HWND button) {
+        if (!pressesSent_) {
+            EXPECT_TRUE(PostClick(button));
+            return;
+        }
+        DWORD_PTR ignored = 0;
+        EXPECT_NE(0, SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, kWaitMs, &ignored))
+            << "the button did not take the press";
+    }
+
+    void DialogClosedAtOnce() {
+        ASSERT_TRUE(PostClick(GetDlgItem(frame_, kDeleteMusicButton)));
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (dialog = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+            << "the delete button opened no dialog";
+        Press(GetDlgItem(dialog, kDeleteClose));
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kWaitMs)) << "the dialog did not close";
     }
 
@@ -967,6 +992,8 @@ protected:
             case Act::kCancelITunesHold: return CancelITunesHold();
             case Act::kCloseITunesHold: return CloseITunesHold();
             case Act::kDialogClosed: return DialogClosed(step.command);
+            case Act::kDialogClosedAtOnce: return DialogClosedAtOnce();
+            case Act::kPressesFromAnotherProgram: pressesSent_ = true; return;
             case Act::kScriptListens: return ScriptListens(step.script);
             case Act::kScriptListenEnds: return ScriptListenEnds();
         }
@@ -986,6 +1013,7 @@ protected:
     CScopedHandle iTunesRelease_;
     CScopedHandle iTunesHeld_;
     std::wstring iTunesSong_;
+    bool pressesSent_ = false;
     std::unique_ptr<CTestProcess> listener_;
     std::wstring listenReady_;
     std::wstring listenStop_;
@@ -1049,6 +1077,16 @@ const Flow kFlows[] = {
     {"ScriptListensThroughTheLogDialog", {{Act::kScriptListens}, {Act::kLongNames}, kDrop, {Act::kScriptListenEnds}}},
     {"ScriptListensThroughTheDeleteDialogItOpened",
      {kDrop, {Act::kScriptListens, 0, L"delete"}, {Act::kDialogClosed}, kDrop, {Act::kScriptListenEnds}}},
+    // A press sent from another program ends the dialog while the window's thread looks at its
+    // queue, where the script's next call waits: the call must still be served.
+    {"ScriptListensThroughTheDeleteDialogClosedFromAnotherProgram",
+     {{Act::kScriptListens}, kDrop, {Act::kPressesFromAnotherProgram}, {Act::kDialogClosed, kDeleteMusicCommand}, kDrop,
+      {Act::kScriptListenEnds}}},
+    {"ScriptListensThroughTheDeleteDialogClosedAtOnceFromAnotherProgram",
+     {{Act::kScriptListens}, {Act::kPressesFromAnotherProgram}, {Act::kDialogClosedAtOnce}, kDrop,
+      {Act::kScriptListenEnds}}},
+    {"ScriptListensThroughTheLogDialogClosedFromAnotherProgram",
+     {{Act::kScriptListens}, {Act::kPressesFromAnotherProgram}, {Act::kLongNames}, kDrop, {Act::kScriptListenEnds}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),
