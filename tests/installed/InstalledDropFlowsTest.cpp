@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "library/util/ScopedCom.h"
 #include "library/util/ScopedWin.h"
 #include "tests/installed/InstalledTestSupport.h"
 #include "tests/support/HandleTally.h"
@@ -264,8 +265,9 @@ protected:
         if (frame_ != nullptr && IsWindow(frame_)) PostMessageW(frame_, WM_CLOSE, 0, 0);
         EXPECT_TRUE(quillbay_.Wait(kWaitMs)) << "Quillbay did not end";
         if (engineRelease_.IsValid()) SetEvent(engineRelease_.Get());
-        // The stand-in server ends once its held call has returned.
+        // The stand-in server ends once its held call has returned and the flow lets go of it.
         if (iTunesRelease_.IsValid()) SetEvent(iTunesRelease_.Get());
+        iTunesKeeper_.Reset();
     }
 
     // The iTunes library of the stand-in (registered by the runner): its current selection begins
@@ -282,6 +284,30 @@ protected:
         ASSERT_TRUE(WriteFileText(library, "version\t7\t1\nselection\nhold\t" + name + "\t" + name + ".held\nfile\t" + song +
                                                "\tHeld\tTones\tTones\t0\n"));
         SetText(HKEY_LOCAL_MACHINE, L"Software\\Quillbay\\Standins\\iTunes", L"Library", library);
+        ASSERT_TRUE(KeepITunesOpen()) << "no client of the iTunes stand-in could connect";
+    }
+
+    // The stand-in ends as its last client lets go, which iTunes does not, and the program connects
+    // to it more than once for one drop: the flow keeps it open, as the user has it. A server
+    // still ending (an earlier flow's) refuses for a moment: the flow tries again until one
+    // answers a call.
+    bool KeepITunesOpen() {
+        apartment_ = std::make_unique<CScopedComApartment>();
+        CLSID application = {};
+        if (CLSIDFromProgID(L"iTunes.Application", &application) != S_OK) return false;
+        const DWORD start = GetTickCount();
+        for (;;) {
+            CScopedComPtr<IDispatch> iTunes;
+            UINT typeInfos = 0;
+            if (SUCCEEDED(CoCreateInstance(application, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                           reinterpret_cast<void**>(iTunes.Receive()))) &&
+                SUCCEEDED(iTunes->GetTypeInfoCount(&typeInfos))) {
+                iTunesKeeper_ = std::move(iTunes);
+                return true;
+            }
+            if (GetTickCount() - start >= kWaitMs) return false;
+            Sleep(200);
+        }
     }
 
     // Drags the song of the iTunes library onto the window as iTunes does (its file list with
@@ -1012,6 +1038,9 @@ protected:
     CScopedHandle engineHeld_;
     CScopedHandle iTunesRelease_;
     CScopedHandle iTunesHeld_;
+    // The test thread's apartment while the flow keeps iTunes open; it outlives the keeper.
+    std::unique_ptr<CScopedComApartment> apartment_;
+    CScopedComPtr<IDispatch> iTunesKeeper_;
     std::wstring iTunesSong_;
     bool pressesSent_ = false;
     std::unique_ptr<CTestProcess> listener_;
