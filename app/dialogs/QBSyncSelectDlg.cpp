@@ -8,7 +8,6 @@
 #include "library/util/Settings.h"
 #include "library/util/TextConversion.h"
 #include "platform/ui/UiLanguageModule.h"
-#include "platform/ui/UiPlatformModal.h"
 
 namespace {
 
@@ -181,7 +180,7 @@ void CQBSyncSelectDlg::OnAdd() {
         const std::wstring message = CUiLanguageModule::TextOr(languageModule_, 226, L"");
         wchar_t caption[256] = {};
         GetWindowTextW(Hwnd(), caption, 256);
-        UiMessageBox(Hwnd(), message, caption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxW(Hwnd(), message.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
     }
     for (const std::wstring& listed : ownList_) {
         if (IsSameFolder(listed, folder)) return;
@@ -235,9 +234,7 @@ CQBSyncSelectDlg::BrowseResult CQBSyncSelectDlg::BrowseForFolder(const std::wstr
     browse.lpfn = BrowseCallback;
     browse.lParam = reinterpret_cast<LPARAM>(startFolder.c_str());
     BrowseResult result = BrowseResult::kCancelled;
-    const auto chosen = reinterpret_cast<PIDLIST_ABSOLUTE>(
-        RunPlatformModal([&] { return reinterpret_cast<INT_PTR>(SHBrowseForFolderW(&browse)); }));
-    if (chosen != nullptr) {
+    if (PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse)) {
         wchar_t path[MAX_PATH] = {};
         if (SHGetPathFromIDListW(chosen, path) && path[0] != L'\0') {
             *folder = path;

@@ -11,7 +11,6 @@
 #include "library/util/ModuleFolder.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"
-#include "platform/ui/UiPlatformModal.h"
 
 using namespace settings;
 
@@ -384,7 +383,7 @@ LRESULT CMainFrame::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return dialog.DoModal(Hwnd());
     }
     case WM_USER + 3:
-        if (UiMessageBox(Hwnd(), LoadText(209), LoadText(139), 0x50044) == IDYES) {
+        if (MessageBoxW(Hwnd(), LoadText(209).c_str(), LoadText(139).c_str(), 0x50044) == IDYES) {
             WriteSettingDword(L"AnalysisMode", 0);
             if (listener_) {
                 listener_->OnSettingsChanged();
@@ -392,7 +391,8 @@ LRESULT CMainFrame::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_USER + 4:
-        return UiMessageBox(Hwnd(), LoadText(static_cast<UINT>(wParam)), LoadText(139), static_cast<UINT>(lParam));
+        return MessageBoxW(Hwnd(), LoadText(static_cast<UINT>(wParam)).c_str(), LoadText(139).c_str(),
+                           static_cast<UINT>(lParam));
     case WM_POWERBROADCAST:
         if (wParam == PBT_APMRESUMESUSPEND && coordinator_) coordinator_->OnDeviceStateChanged(true);
         return TRUE;

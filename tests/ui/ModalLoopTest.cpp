@@ -12,7 +12,6 @@
 
 #include "library/util/ScopedWin.h"
 #include "platform/ui/UiDialog.h"
-#include "platform/ui/UiPlatformModal.h"
 #include "platform/ui/UiPropertySheet.h"
 #include "tests/support/UiTestThread.h"
 #include "tests/support/WindowDriver.h"
@@ -80,7 +79,7 @@ INT_PTR CALLBACK PlatformDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     return FALSE;
 }
 
-enum class Loop { kOurDialog, kOurPropertySheet, kOurMessageBox, kPlatformDialogBox, kPlatformMessageBox };
+enum class Loop { kOurDialog, kOurPropertySheet, kPlatformDialogBox, kPlatformMessageBox };
 enum class Close { kPosted, kSent };
 
 struct Case {
@@ -100,8 +99,6 @@ const Case kCases[] = {
     {"OurDialogSentCancel", Loop::kOurDialog, Close::kSent, 0, false},
     {"OurPropertySheetPostedCancel", Loop::kOurPropertySheet, Close::kPosted, 0, false},
     {"OurPropertySheetSentCancel", Loop::kOurPropertySheet, Close::kSent, 0, false},
-    {"OurMessageBoxPostedCancel", Loop::kOurMessageBox, Close::kPosted, 0, false},
-    {"OurMessageBoxSentCancel", Loop::kOurMessageBox, Close::kSent, 0, false},
     // The platform's own loops, as Wine 8 runs them: a dialog ended by a message sent from
     // another thread drops the posted message that the same look at the queue took.
     {"PlatformDialogBoxPostedCancel", Loop::kPlatformDialogBox, Close::kPosted, 0, false},
@@ -131,8 +128,6 @@ protected:
             sheet.AddPage(&page);
             return sheet.DoModal(nullptr);
         }
-        case Loop::kOurMessageBox:
-            return UiMessageBox(nullptr, L"A box on the window's thread.", kBoxCaption, MB_OKCANCEL);
         case Loop::kPlatformDialogBox:
             return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_DEMO_OPTIONS), nullptr,
                                    PlatformDialogProc, 0);
@@ -144,7 +139,7 @@ protected:
 
     static HWND FindLoopWindow(DWORD threadId, Loop loop) {
         const wchar_t* title = loop == Loop::kOurPropertySheet     ? L"Modal loop sheet"
-                               : loop == Loop::kOurMessageBox || loop == Loop::kPlatformMessageBox ? kBoxCaption
+                               : loop == Loop::kPlatformMessageBox ? kBoxCaption
                                                                    : L"Options (template)";
         return WaitForThreadWindow(threadId, L"#32770", title, kWindowWaitMs);
     }
