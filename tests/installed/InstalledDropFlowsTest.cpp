@@ -119,7 +119,7 @@ enum class Act {
     kDialogClosed,      // the user opens a dialog from the window (or finds the one a script opened)
                         // and closes it with its own button once it shows its contents
     kDialogClosedAtOnce,  // the user opens the delete dialog with the window's button and closes it
-                          // as soon as it shows, while its tree is still coming
+                          // as soon as it shows, without waiting for its tree
     kPressesFromAnotherProgram,  // from here on the flow presses the dialogs' buttons as another program
                                  // that drives them does: with a message sent to the button
     kScriptListens,     // a script client connects and listens while the flow's later steps run
