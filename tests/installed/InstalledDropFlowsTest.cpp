@@ -634,7 +634,7 @@ protected:
         ASSERT_EQ(InstalledText(kTexts, 174), WindowText(GetDlgItem(box, kMessageBoxText)));
         CWindowCapture message;
         if (message.Capture(box)) message.SavePng(ScreenshotPath(L"installed_drop_flow_full_player_message"));
-        ASSERT_TRUE(PostClick(GetDlgItem(box, IDOK)));
+        Press(GetDlgItem(box, IDOK));
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, kWaitMs)) << "the message did not close";
 
         // The run has ended: the window is idle, and its settings and delete buttons work again.
@@ -1116,6 +1116,10 @@ const Flow kFlows[] = {
       {Act::kScriptListenEnds}}},
     {"ScriptListensThroughTheLogDialogClosedFromAnotherProgram",
      {{Act::kScriptListens}, {Act::kPressesFromAnotherProgram}, {Act::kLongNames}, kDrop, {Act::kScriptListenEnds}}},
+    // The player-full message is a platform message box, shown while a worker waits for it.
+    {"ScriptListensThroughTheFullPlayerMessageClosedFromAnotherProgram",
+     {{Act::kScriptListens}, {Act::kPressesFromAnotherProgram}, {Act::kFillPlayer}, kDrop, {Act::kScriptListenEnds}},
+     nullptr, 0, nullptr, false, kSmallPlayerMiB},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),
