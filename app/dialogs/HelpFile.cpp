@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "platform/ui/UiPlatformModal.h"
+
 namespace {
 
 using HtmlHelpFunction = HWND(WINAPI*)(HWND, const wchar_t*, UINT, DWORD_PTR);
@@ -34,7 +36,7 @@ bool CHelpFile::ShowTopic(HWND owner, const std::wstring& topic, HWND messageOwn
         LoadText(languageModule_, kMissingTextId, L"Quillbay Help could not be opened. The file %s is missing or cannot be read.");
     wchar_t message[1024] = {};
     _snwprintf(message, 1023, pattern.c_str(), path.c_str());
-    MessageBoxW(messageOwner, message, LoadText(languageModule_, 139, L"Quillbay").c_str(),
-                MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    UiMessageBox(messageOwner, message, LoadText(languageModule_, 139, L"Quillbay"),
+                 MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
     return false;
 }

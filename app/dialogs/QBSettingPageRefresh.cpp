@@ -2,6 +2,7 @@
 
 #include "app/dialogs/DialogResources.h"
 #include "platform/ui/UiLanguageModule.h"
+#include "platform/ui/UiPlatformModal.h"
 #include "platform/ui/UiPropertySheet.h"
 
 CQBSettingPageRefresh::CQBSettingPageRefresh(HMODULE languageModule, IQBSettingActions& actions,
@@ -30,8 +31,8 @@ void CQBSettingPageRefresh::OnRefresh() {
     const std::wstring question = CUiLanguageModule::TextOr(LanguageModule(), 280, L"");
     wchar_t caption[256] = {};
     GetWindowTextW(GetParent(Hwnd()), caption, 256);
-    const int answer = MessageBoxW(Hwnd(), question.c_str(), caption,
-                                   MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
+    const int answer =
+        UiMessageBox(Hwnd(), question, caption, MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
     if (answer != IDOK) return;
     // The sheet stays open when the wizard does not start.
     if (actions_.LaunchSetup()) sheet_.EndSheet(kWizardStarted);

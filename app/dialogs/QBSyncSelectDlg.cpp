@@ -8,6 +8,7 @@
 #include "library/util/Settings.h"
 #include "library/util/TextConversion.h"
 #include "platform/ui/UiLanguageModule.h"
+#include "platform/ui/UiPlatformModal.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void CQBSyncSelectDlg::OnAdd() {
         const std::wstring message = CUiLanguageModule::TextOr(languageModule_, 226, L"");
         wchar_t caption[256] = {};
         GetWindowTextW(Hwnd(), caption, 256);
-        MessageBoxW(Hwnd(), message.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
+        UiMessageBox(Hwnd(), message, caption, MB_OK | MB_ICONEXCLAMATION);
     }
     for (const std::wstring& listed : ownList_) {
         if (IsSameFolder(listed, folder)) return;
@@ -234,7 +235,9 @@ CQBSyncSelectDlg::BrowseResult CQBSyncSelectDlg::BrowseForFolder(const std::wstr
     browse.lpfn = BrowseCallback;
     browse.lParam = reinterpret_cast<LPARAM>(startFolder.c_str());
     BrowseResult result = BrowseResult::kCancelled;
-    if (PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse)) {
+    const auto chosen = reinterpret_cast<PIDLIST_ABSOLUTE>(
+        RunPlatformModal([&] { return reinterpret_cast<INT_PTR>(SHBrowseForFolderW(&browse)); }));
+    if (chosen != nullptr) {
         wchar_t path[MAX_PATH] = {};
         if (SHGetPathFromIDListW(chosen, path) && path[0] != L'\0') {
             *folder = path;

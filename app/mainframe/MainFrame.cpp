@@ -11,6 +11,7 @@
 #include "library/util/ModuleFolder.h"
 #include "library/util/SettingNames.h"
 #include "library/util/Settings.h"
+#include "platform/ui/UiPlatformModal.h"
 
 using namespace settings;
 
@@ -399,7 +400,7 @@ LRESULT CMainFrame::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return dialog.DoModal(Hwnd());
     }
     case WM_USER + 3:
-        if (MessageBoxW(Hwnd(), LoadText(209).c_str(), LoadText(139).c_str(), 0x50044) == IDYES) {
+        if (UiMessageBox(Hwnd(), LoadText(209), LoadText(139), 0x50044) == IDYES) {
             WriteSettingDword(L"AnalysisMode", 0);
             if (listener_) {
                 listener_->OnSettingsChanged();
@@ -407,8 +408,7 @@ LRESULT CMainFrame::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_USER + 4:
-        return MessageBoxW(Hwnd(), LoadText(static_cast<UINT>(wParam)).c_str(), LoadText(139).c_str(),
-                           static_cast<UINT>(lParam));
+        return UiMessageBox(Hwnd(), LoadText(static_cast<UINT>(wParam)), LoadText(139), static_cast<UINT>(lParam));
     case WM_POWERBROADCAST:
         if (wParam == PBT_APMRESUMESUSPEND && coordinator_) coordinator_->OnDeviceStateChanged(true);
         return TRUE;

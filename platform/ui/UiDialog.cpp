@@ -41,11 +41,65 @@ HINSTANCE CUiDialog::ResourceModule() const {
 }
 
 INT_PTR CUiDialog::DoModal(HWND parent) {
+    // The loop is our own, not the platform's (DialogBoxParamW): Wine's drops the posted message
+    // it has just taken when a message sent from another thread ended the dialog while it looked
+    // at the queue. On a thread that serves COM such a message can be a client's call, which then
+    // never returns.
+    HWND owner = OwnerOrMainWindow(parent);
+    if (owner != nullptr) owner = GetAncestor(owner, GA_ROOT);
     modal_ = true;
-    const INT_PTR result = DialogBoxParamW(ResourceModule(), MAKEINTRESOURCEW(templateId_), OwnerOrMainWindow(parent),
-                                           StaticDialogProc, reinterpret_cast<LPARAM>(this));
+    ended_ = false;
+    result_ = 0;
+    disabledOwner_ = owner != nullptr && IsWindowEnabled(owner) ? owner : nullptr;
+    if (disabledOwner_ != nullptr) EnableWindow(disabledOwner_, FALSE);
+    const HWND dialog = CreateDialogParamW(ResourceModule(), MAKEINTRESOURCEW(templateId_), owner, StaticDialogProc,
+                                           reinterpret_cast<LPARAM>(this));
+    if (dialog == nullptr) {
+        GiveOwnerBack();
+        modal_ = false;
+        return -1;
+    }
+    RunModalLoop(dialog);
+    GiveOwnerBack();
+    if (IsWindow(dialog)) ::DestroyWindow(dialog);
     modal_ = false;
-    return result;
+    return result_;
+}
+
+void CUiDialog::RunModalLoop(HWND dialog) {
+    // Shown once the queue first runs empty, as the platform shows a modal dialog.
+    bool shown = (GetWindowLongW(dialog, GWL_STYLE) & WS_VISIBLE) != 0;
+    MSG message;
+    while (!ended_ && IsWindow(dialog)) {
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!shown) {
+                ShowWindow(dialog, SW_SHOWNORMAL);
+                shown = true;
+                continue;
+            }
+            const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+            if (got == -1) return;
+            if (got == 0) {
+                // The thread's loop is to end too.
+                PostQuitMessage(static_cast<int>(message.wParam));
+                return;
+            }
+        } else if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        // Whatever ended the dialog while the queue was looked at, the message taken goes on.
+        if (!IsWindow(dialog) || !IsDialogMessageW(dialog, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+void CUiDialog::GiveOwnerBack() {
+    if (disabledOwner_ == nullptr) return;
+    EnableWindow(disabledOwner_, TRUE);
+    disabledOwner_ = nullptr;
 }
 
 bool CUiDialog::Create(HWND parent) {
@@ -56,11 +110,18 @@ bool CUiDialog::Create(HWND parent) {
 
 void CUiDialog::EndDialog(INT_PTR result) {
     if (Hwnd() == nullptr) return;
-    if (modal_) {
-        ::EndDialog(Hwnd(), result);
-    } else {
+    if (!modal_) {
         DestroyWindow();
+        return;
     }
+    result_ = result;
+    ended_ = true;
+    // As the platform ends a modal dialog: the owner takes input again before the dialog hides,
+    // so that it is the window activated next. The loop is woken to see the end.
+    GiveOwnerBack();
+    SetWindowPos(Hwnd(), nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+    PostMessageW(Hwnd(), WM_NULL, 0, 0);
 }
 
 BOOL CUiDialog::UpdateData(BOOL saveAndValidate) {

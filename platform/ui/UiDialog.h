@@ -49,11 +49,18 @@ protected:
 
 private:
     static INT_PTR CALLBACK StaticDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Until EndDialog: every message taken off the thread's queue is handed on.
+    void RunModalLoop(HWND dialog);
+    // Enables the owner DoModal disabled, once.
+    void GiveOwnerBack();
     void OnOKCommand() { OnOK(); }
     void OnCancelCommand() { OnCancel(); }
 
     UINT templateId_;
     HINSTANCE resourceModule_;
     bool modal_ = false;
+    bool ended_ = false;
+    INT_PTR result_ = 0;
+    HWND disabledOwner_ = nullptr;
     bool defaultReached_ = false;
 };

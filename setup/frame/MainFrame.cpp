@@ -8,6 +8,7 @@
 #include "library/util/LeftBehindWork.h"
 #include "library/util/ModuleFolder.h"
 #include "platform/ui/UiControl.h"
+#include "platform/ui/UiPlatformModal.h"
 #include "setup/frame/SetupManagerShutdown.h"
 #include "setup/wizard/SetupFrameLayout.h"
 #include "setup/wizard/SetupMessages.h"
@@ -95,7 +96,7 @@ void CMainFrame::ShowError(const wchar_t* text) {
         parts_.reportError(Hwnd(), text);
         return;
     }
-    MessageBoxW(Hwnd(), text, parts_.appName.c_str(), MB_OK);
+    UiMessageBox(Hwnd(), text, parts_.appName, MB_OK);
 }
 
 bool CMainFrame::SetupScreens(bool checkMainProgram) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "library/util/ScopedCom.h"
 #include "library/util/ScopedWin.h"
 #include "tests/installed/InstalledTestSupport.h"
 #include "tests/support/HandleTally.h"
@@ -77,7 +78,7 @@ const DWORD kPaintWaitMs = 5000;
 const DWORD kIdleCatchMs = 30000;
 // A listening script's calls each come back within milliseconds: one that has not ended this long
 // after it was told to stop listening waits for a call that never returns (a hang catcher).
-const DWORD kListenEndCatchMs = 60000;
+const DWORD kListenEndCatchMs = HangBoundMs(60000);
 // The program gives up on an engine call after 15 s; the simulated engine lets go of a held call
 // after two minutes by itself, so a run still going after this waits for the engine.
 const DWORD kEngineBoundCatchMs = 60000;
@@ -118,6 +119,10 @@ enum class Act {
     kCloseITunesHold,   // the window closed while iTunes stops answering in a dropped song's walk
     kDialogClosed,      // the user opens a dialog from the window (or finds the one a script opened)
                         // and closes it with its own button once it shows its contents
+    kDialogClosedAtOnce,  // the user opens the delete dialog with the window's button and closes it
+                          // as soon as it shows, without waiting for its tree
+    kPressesFromAnotherProgram,  // from here on the flow presses the dialogs' buttons as another program
+                                 // that drives them does: with a message sent to the button
     kScriptListens,     // a script client connects and listens while the flow's later steps run
     kScriptListenEnds,  // the listening client stops: each of its calls came back, and it ends
 };
@@ -261,8 +266,9 @@ protected:
         if (frame_ != nullptr && IsWindow(frame_)) PostMessageW(frame_, WM_CLOSE, 0, 0);
         EXPECT_TRUE(quillbay_.Wait(kWaitMs)) << "Quillbay did not end";
         if (engineRelease_.IsValid()) SetEvent(engineRelease_.Get());
-        // The stand-in server ends once its held call has returned.
+        // The stand-in server ends once its held call has returned and the flow lets go of it.
         if (iTunesRelease_.IsValid()) SetEvent(iTunesRelease_.Get());
+        iTunesKeeper_.Reset();
     }
 
     // The iTunes library of the stand-in (registered by the runner): its current selection begins
@@ -279,6 +285,30 @@ protected:
         ASSERT_TRUE(WriteFileText(library, "version\t7\t1\nselection\nhold\t" + name + "\t" + name + ".held\nfile\t" + song +
                                                "\tHeld\tTones\tTones\t0\n"));
         SetText(HKEY_LOCAL_MACHINE, L"Software\\Quillbay\\Standins\\iTunes", L"Library", library);
+        ASSERT_TRUE(KeepITunesOpen()) << "no client of the iTunes stand-in could connect";
+    }
+
+    // The stand-in ends as its last client lets go, which iTunes does not, and the program connects
+    // to it more than once for one drop: the flow keeps it open, as the user has it. A server
+    // still ending (an earlier flow's) refuses for a moment: the flow tries again until one
+    // answers a call.
+    bool KeepITunesOpen() {
+        apartment_ = std::make_unique<CScopedComApartment>();
+        CLSID application = {};
+        if (CLSIDFromProgID(L"iTunes.Application", &application) != S_OK) return false;
+        const DWORD start = GetTickCount();
+        for (;;) {
+            CScopedComPtr<IDispatch> iTunes;
+            UINT typeInfos = 0;
+            if (SUCCEEDED(CoCreateInstance(application, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                           reinterpret_cast<void**>(iTunes.Receive()))) &&
+                SUCCEEDED(iTunes->GetTypeInfoCount(&typeInfos))) {
+                iTunesKeeper_ = std::move(iTunes);
+                return true;
+            }
+            if (GetTickCount() - start >= kWaitMs) return false;
+            Sleep(200);
+        }
     }
 
     // Drags the song of the iTunes library onto the window as iTunes does (its file list with
@@ -590,7 +620,7 @@ protected:
         report.resize(std::min<size_t>(copied, length));
         CWindowCapture picture;
         if (picture.Capture(dialog)) picture.SavePng(ScreenshotPath(screenshot));
-        PostClick(GetDlgItem(dialog, IDOK));
+        Press(GetDlgItem(dialog, IDOK));
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kWaitMs)) << "the report did not close";
         EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(error); }, kWaitMs))
             << "the Error button still shows after the report was read";
@@ -613,7 +643,7 @@ protected:
         ASSERT_EQ(InstalledText(kTexts, 174), WindowText(GetDlgItem(box, kMessageBoxText)));
         CWindowCapture message;
         if (message.Capture(box)) message.SavePng(ScreenshotPath(L"installed_drop_flow_full_player_message"));
-        ASSERT_TRUE(PostClick(GetDlgItem(box, IDOK)));
+        Press(GetDlgItem(box, IDOK));
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, kWaitMs)) << "the message did not close";
 
         // The run has ended: the window is idle, and its settings and delete buttons work again.
@@ -681,7 +711,28 @@ protected:
         const HWND dialog = WaitForDialog(L"installed_drop_flow_dialog_closed_" + std::to_wstring(command));
         ASSERT_FALSE(HasFailure());
         const HWND deleteClose = GetDlgItem(dialog, kDeleteClose);
-        ASSERT_TRUE(PostClick(deleteClose != nullptr ? deleteClose : GetDlgItem(dialog, IDOK)));
+        Press(deleteClose != nullptr ? deleteClose : GetDlgItem(dialog, IDOK));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kWaitMs)) << "the dialog did not close";
+    }
+
+    // Presses a button of the program's dialogs: posted, as a click comes, or sent and waited for
+    // once the flow presses as another program.
+    void Press(HWND button) {
+        if (!pressesSent_) {
+            EXPECT_TRUE(PostClick(button));
+            return;
+        }
+        DWORD_PTR ignored = 0;
+        EXPECT_NE(0, SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, kWaitMs, &ignored))
+            << "the button did not take the press";
+    }
+
+    void DialogClosedAtOnce() {
+        ASSERT_TRUE(PostClick(GetDlgItem(frame_, kDeleteMusicButton)));
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (dialog = OtherDialogOf(quillbay_.Id(), nullptr)) != nullptr; }, kWaitMs))
+            << "the delete button opened no dialog";
+        Press(GetDlgItem(dialog, kDeleteClose));
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kWaitMs)) << "the dialog did not close";
     }
 
@@ -1001,6 +1052,8 @@ protected:
             case Act::kCancelITunesHold: return CancelITunesHold();
             case Act::kCloseITunesHold: return CloseITunesHold();
             case Act::kDialogClosed: return DialogClosed(step.command);
+            case Act::kDialogClosedAtOnce: return DialogClosedAtOnce();
+            case Act::kPressesFromAnotherProgram: pressesSent_ = true; return;
             case Act::kScriptListens: return ScriptListens(step.script);
             case Act::kScriptListenEnds: return ScriptListenEnds();
         }
@@ -1019,7 +1072,11 @@ protected:
     CScopedHandle engineHeld_;
     CScopedHandle iTunesRelease_;
     CScopedHandle iTunesHeld_;
+    // The test thread's apartment while the flow keeps iTunes open; it outlives the keeper.
+    std::unique_ptr<CScopedComApartment> apartment_;
+    CScopedComPtr<IDispatch> iTunesKeeper_;
     std::wstring iTunesSong_;
+    bool pressesSent_ = false;
     std::unique_ptr<CTestProcess> listener_;
     std::wstring listenReady_;
     std::wstring listenStop_;
@@ -1084,6 +1141,20 @@ const Flow kFlows[] = {
     {"ScriptListensThroughTheLogDialog", {{Act::kScriptListens}, {Act::kLongNames}, kDrop, {Act::kScriptListenEnds}}},
     {"ScriptListensThroughTheDeleteDialogItOpened",
      {kDrop, {Act::kScriptListens, 0, L"delete"}, {Act::kDialogClosed}, kDrop, {Act::kScriptListenEnds}}},
+    // A press sent from another program ends the dialog while the window's thread looks at its
+    // queue, where the script's next call waits: the call must still be served.
+    {"ScriptListensThroughTheDeleteDialogClosedFromAnotherProgram",
+     {{Act::kScriptListens}, kDrop, {Act::kPressesFromAnotherProgram}, {Act::kDialogClosed, kDeleteMusicCommand}, kDrop,
+      {Act::kScriptListenEnds}}},
+    {"ScriptListensThroughTheDeleteDialogClosedAtOnceFromAnotherProgram",
+     {{Act::kScriptListens}, {Act::kPressesFromAnotherProgram}, {Act::kDialogClosedAtOnce}, kDrop,
+      {Act::kScriptListenEnds}}},
+    {"ScriptListensThroughTheLogDialogClosedFromAnotherProgram",
+     {{Act::kScriptListens}, {Act::kPressesFromAnotherProgram}, {Act::kLongNames}, kDrop, {Act::kScriptListenEnds}}},
+    // The player-full message is a platform message box, shown while a worker waits for it.
+    {"ScriptListensThroughTheFullPlayerMessageClosedFromAnotherProgram",
+     {{Act::kScriptListens}, {Act::kPressesFromAnotherProgram}, {Act::kFillPlayer}, kDrop, {Act::kScriptListenEnds}},
+     nullptr, 0, nullptr, false, kSmallPlayerMiB},
 };
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledDropFlowsTest, ::testing::ValuesIn(kFlows),

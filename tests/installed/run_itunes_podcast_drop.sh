@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A podcast subscription dragged from iTunes onto the installed Quillbay.exe, in a scratch Wine
 # prefix of its own: the simulated MTP player attached, the iTunes stand-in registered with a
-# selection of three podcast entries (two episodes and a stream). A script client watches the run:
-# it must end, and tell its End once, with the episodes and the subscription's feed list on the
-# player and the window's progress gone.
+# selection of three podcast entries (two episodes and a stream). A script client watches the run
+# and holds iTunes open meanwhile, as the user has it: the run must end, and the client hear its
+# End once, with the episodes and the subscription's feed list on the player and the window's
+# progress gone.
 #   run_itunes_podcast_drop.sh <wine loader> <shared prefix> <installed tree> <bin folder> <arch> <screenshots>
 set -euo pipefail
 loader=$1 shared=$2 tree=$3 bin=$4 arch=$5 shots=$6
@@ -70,7 +71,7 @@ XML
 "$loader" "$tree/Quillbay.exe" </dev/null >"$scratch/quillbay.log" 2>&1 &
 quillbay=$!
 ready=$scratch/ready
-timeout 900 "$loader" cscript //nologo "$(win "$here/scripts/run_end_client.js")" "$(win "$ready")" 30 \
+timeout 900 "$loader" cscript //nologo "$(win "$here/scripts/run_end_client.js")" "$(win "$ready")" 30 itunes \
   </dev/null >"$scratch/client.log" 2>&1 &
 client=$!
 for _ in $(seq 300); do [[ -f "$ready" ]] || ! kill -0 "$client" 2>/dev/null && break; sleep 1; done

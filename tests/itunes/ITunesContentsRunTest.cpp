@@ -73,6 +73,17 @@ protected:
 
     void HandOverBesideAStalledRead(const std::function<void()>& handOver);
 
+    // Ends the stalled server as a crash would; the suite's client goes with it. The stand-in ends
+    // as its last client lets go, which iTunes does not: a client of a new server (the stalled one
+    // withdrew its class) is connected first, so that one server outlives the manager's own
+    // connections to it, a count and then a read, in the requests that follow.
+    static void KillStalledServerKeepingANewOne() {
+        std::unique_ptr<CSushiController> next = ConnectToStandin(server_->Folder());
+        ASSERT_TRUE(next) << "no new server while the stalled one holds its read";
+        ASSERT_TRUE(server_->KillStalledServer());
+        keeper_ = std::move(next);
+    }
+
     // Reads a one-track selection to its end: every record that earlier requests handed to the
     // item worker has been worked by then.
     void WaitForEarlierRecords() {
@@ -277,9 +288,7 @@ TEST_F(ITunesContentsRunTest, AServerKilledInTheMiddleOfAReadEndsTheRun) {
     const DWORD start = GetTickCount();
     fixture_.manager.AddTransferRequest(7, L"Doomed", 0);
     ASSERT_TRUE(server_->WaitStalled(kRunLimitMs));
-    ASSERT_TRUE(server_->KillStalledServer());
-    // The suite's client went with the server.
-    keeper_.reset();
+    ASSERT_NO_FATAL_FAILURE(KillStalledServerKeepingANewOne());
     // Every track is accounted for: the one read before the server died travels, the rest are
     // done (the stream, the stalled track and the two it took with it).
     ASSERT_TRUE(fixture_.WaitAnnouncedAndAccounted(5, kRunLimitMs));
@@ -364,8 +373,7 @@ void ITunesContentsRunTest::HandOverBesideAStalledRead(const std::function<void(
     const bool answering = windowThread.AnswersUntil([&] { return windowThread.WorkDone(); }, answerBoundMs, kRunLimitMs);
     RecordProperty("SlowestAnswerMs", int(windowThread.SlowestAnswerMs()));
     // Whatever happened, the stalled read is ended so the run can finish.
-    ASSERT_TRUE(server_->KillStalledServer());
-    keeper_.reset();
+    ASSERT_NO_FATAL_FAILURE(KillStalledServerKeepingANewOne());
     EXPECT_TRUE(answering) << "the window's thread left a message unanswered for " << answerBoundMs << " ms";
     // Three tracks of the stalled read, then the second selection's one.
     ASSERT_TRUE(fixture_.WaitAnnouncedAndAccounted(4, kRunLimitMs));

@@ -1,0 +1,262 @@
+// A window's thread runs its modal dialogs in loops of its own, and the platform's message boxes
+// and folder browser through RunPlatformModal: a message posted to that thread while a dialog ends
+// still reaches its window, however the dialog was ended. A program whose window's thread serves
+// COM (an out-of-process server's apartment) is handed each incoming call as such a posted
+// message; one that a loop takes and drops is a call that never returns.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <functional>
+#include <string>
+
+#include "library/util/ScopedWin.h"
+#include "platform/ui/UiDialog.h"
+#include "platform/ui/UiPlatformModal.h"
+#include "platform/ui/UiPropertySheet.h"
+#include "tests/support/UiTestThread.h"
+#include "tests/support/WindowDriver.h"
+#include "tests/ui/DemoEventLog.h"
+#include "tests/ui/DemoPage.h"
+#include "tests/ui/DemoResources.h"
+
+namespace {
+
+const DWORD kWindowWaitMs = 20000;
+const UINT kHoldMessage = WM_APP + 1;
+const UINT kMarkMessage = WM_APP + 2;
+const UINT kRunMessage = WM_APP + 3;
+const wchar_t kMarksClass[] = L"QbModalLoopMarks";
+const wchar_t kBoxCaption[] = L"Modal loop box";
+const wchar_t kBrowserCaption[] = L"Modal loop folder browser";
+
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// A message-only window of the dialog's thread: it counts the marks it is handed, and holds its
+// thread inside a handler until the test lets go, so that the test can queue messages for the
+// loop's next look at the queue. A loop can run in its handler of a message sent from another
+// thread, as a program's warning box shown for a worker does.
+struct Marks {
+    CScopedHandle holding{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    CScopedHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    LONG handed = 0;
+    HWND window = nullptr;
+    std::function<void()> run;
+
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCCREATE) {
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+        }
+        auto* marks = reinterpret_cast<Marks*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (marks != nullptr && message == kHoldMessage) {
+            SetEvent(marks->holding.Get());
+            WaitForSingleObject(marks->release.Get(), kWindowWaitMs);
+            return 0;
+        }
+        if (marks != nullptr && message == kMarkMessage) {
+            InterlockedIncrement(&marks->handed);
+            return 0;
+        }
+        if (marks != nullptr && message == kRunMessage) {
+            marks->run();
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    bool Create() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = Proc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kMarksClass;
+        RegisterClassW(&windowClass);
+        window = CreateWindowExW(0, kMarksClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), this);
+        return window != nullptr;
+    }
+};
+
+INT_PTR CALLBACK PlatformDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+int CALLBACK NameBrowser(HWND browser, UINT message, LPARAM, LPARAM) {
+    if (message == BFFM_INITIALIZED) SetWindowTextW(browser, kBrowserCaption);
+    return 0;
+}
+
+INT_PTR BrowseForFolder() {
+    BROWSEINFOW browse{};
+    browse.lpszTitle = L"A folder browser on the window's thread.";
+    browse.ulFlags = BIF_RETURNONLYFSDIRS;
+    browse.lpfn = NameBrowser;
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
+    if (chosen == nullptr) return IDCANCEL;
+    CoTaskMemFree(chosen);
+    return IDOK;
+}
+
+enum class Loop {
+    kOurDialog,
+    kOurPropertySheet,
+    kOurMessageBox,
+    kOurFolderBrowser,
+    kPlatformDialogBox,
+    kPlatformMessageBox,
+    kPlatformFolderBrowser
+};
+enum class Close { kPosted, kSent };
+
+struct Case {
+    const char* name;
+    Loop loop;
+    Close close;
+    // Marks the loop takes off the queue and never hands to their window.
+    LONG lost;
+    // Where the loss is Wine's: the count holds only there.
+    bool wineOnly;
+    // The loop runs inside a message sent to its thread from another thread.
+    bool insideSent = false;
+};
+
+// Each modal loop, ended by a press of its Cancel button posted to it or sent to it from another
+// thread while a mark waits in its thread's queue.
+const Case kCases[] = {
+    {"OurDialogPostedCancel", Loop::kOurDialog, Close::kPosted, 0, false},
+    {"OurDialogSentCancel", Loop::kOurDialog, Close::kSent, 0, false},
+    {"OurPropertySheetPostedCancel", Loop::kOurPropertySheet, Close::kPosted, 0, false},
+    {"OurPropertySheetSentCancel", Loop::kOurPropertySheet, Close::kSent, 0, false},
+    {"OurMessageBoxPostedCancel", Loop::kOurMessageBox, Close::kPosted, 0, false},
+    {"OurMessageBoxSentCancel", Loop::kOurMessageBox, Close::kSent, 0, false},
+    {"OurMessageBoxInASentMessagePostedCancel", Loop::kOurMessageBox, Close::kPosted, 0, false, true},
+    {"OurMessageBoxInASentMessageSentCancel", Loop::kOurMessageBox, Close::kSent, 0, false, true},
+    {"OurFolderBrowserPostedCancel", Loop::kOurFolderBrowser, Close::kPosted, 0, false},
+    {"OurFolderBrowserSentCancel", Loop::kOurFolderBrowser, Close::kSent, 0, false},
+    // The platform's own loops, as Wine 8 runs them: a dialog ended by a message sent from
+    // another thread drops the posted message that the same look at the queue took.
+    {"PlatformDialogBoxPostedCancel", Loop::kPlatformDialogBox, Close::kPosted, 0, false},
+    {"PlatformDialogBoxSentCancel", Loop::kPlatformDialogBox, Close::kSent, 1, true},
+    {"PlatformMessageBoxPostedCancel", Loop::kPlatformMessageBox, Close::kPosted, 0, false},
+    {"PlatformMessageBoxSentCancel", Loop::kPlatformMessageBox, Close::kSent, 1, true},
+    {"PlatformMessageBoxInASentMessageSentCancel", Loop::kPlatformMessageBox, Close::kSent, 1, true, true},
+    {"PlatformFolderBrowserSentCancel", Loop::kPlatformFolderBrowser, Close::kSent, 1, true},
+};
+
+class ModalLoopTest : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&controls);
+    }
+
+    // The loop's dialog on the thread that runs it; its result once it has ended.
+    INT_PTR RunLoop(Loop loop) {
+        switch (loop) {
+        case Loop::kOurDialog: {
+            CUiDialog dialog(IDD_DEMO_OPTIONS);
+            return dialog.DoModal(nullptr);
+        }
+        case Loop::kOurPropertySheet: {
+            CDemoEventLog log;
+            CUiPropertySheet sheet(L"Modal loop sheet");
+            CDemoPage page(IDD_DEMO_PAGE_GENERAL, "General", log);
+            sheet.AddPage(&page);
+            return sheet.DoModal(nullptr);
+        }
+        case Loop::kOurMessageBox:
+            return UiMessageBox(nullptr, L"A box on the window's thread.", kBoxCaption, MB_OKCANCEL);
+        case Loop::kOurFolderBrowser:
+            return RunPlatformModal(BrowseForFolder);
+        case Loop::kPlatformFolderBrowser:
+            return BrowseForFolder();
+        case Loop::kPlatformDialogBox:
+            return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_DEMO_OPTIONS), nullptr,
+                                   PlatformDialogProc, 0);
+        case Loop::kPlatformMessageBox:
+            return MessageBoxW(nullptr, L"A box on the window's thread.", kBoxCaption, MB_OKCANCEL);
+        }
+        return -1;
+    }
+
+    static HWND FindLoopWindow(DWORD threadId, Loop loop) {
+        const wchar_t* title = loop == Loop::kOurPropertySheet                                          ? L"Modal loop sheet"
+                               : loop == Loop::kOurMessageBox || loop == Loop::kPlatformMessageBox       ? kBoxCaption
+                               : loop == Loop::kOurFolderBrowser || loop == Loop::kPlatformFolderBrowser ? kBrowserCaption
+                                                                                                         : L"Options (template)";
+        return WaitForThreadWindow(threadId, L"#32770", title, kWindowWaitMs);
+    }
+};
+
+TEST_P(ModalLoopTest, AMessagePostedAsTheDialogEndsReachesItsWindow) {
+    const Case& test = GetParam();
+    Marks marks;
+    CScopedHandle created(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    INT_PTR result = -2;
+    CUiTestThread ui;
+    CUiTestThread sender;
+    ASSERT_TRUE(ui.Start([&] {
+        // The folder browser's shell objects need an apartment; the other loops do not mind one.
+        CoInitialize(nullptr);
+        if (!marks.Create()) return;
+        marks.run = [&] {
+            result = RunLoop(test.loop);
+            PostMessageW(marks.window, WM_NULL, 0, 0);
+        };
+        SetEvent(created.Get());
+        if (test.insideSent) {
+            MSG message;
+            while (result == -2 && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        } else {
+            marks.run();
+        }
+        // A mark the loop left in the queue is handed out here: only one it took counts as lost.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        DestroyWindow(marks.window);
+        CoUninitialize();
+    }));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(created.Get(), kWindowWaitMs));
+    if (test.insideSent) {
+        ASSERT_TRUE(sender.Start([&] { SendMessageW(marks.window, kRunMessage, 0, 0); }));
+    }
+    const HWND dialog = FindLoopWindow(ui.ThreadId(), test.loop);
+    ASSERT_NE(nullptr, dialog) << "the dialog did not show";
+
+    // The loop's thread is held in a handler while the mark and the Cancel are queued, so that its
+    // next look at the queue finds both: the Cancel first when it was sent, since a look at the
+    // queue delivers the messages sent to the thread before it takes a posted one.
+    ASSERT_TRUE(PostMessageW(marks.window, kHoldMessage, 0, 0));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(marks.holding.Get(), kWindowWaitMs));
+    ASSERT_TRUE(PostMessageW(marks.window, kMarkMessage, 0, 0));
+    const HWND cancel = GetDlgItem(dialog, IDCANCEL);
+    ASSERT_NE(nullptr, cancel);
+    if (test.close == Close::kSent) {
+        ASSERT_TRUE(SendNotifyMessageW(cancel, BM_CLICK, 0, 0));
+    } else {
+        ASSERT_TRUE(PostMessageW(cancel, BM_CLICK, 0, 0));
+    }
+    SetEvent(marks.release.Get());
+    ASSERT_TRUE(ui.Join(kWindowWaitMs)) << "the dialog did not end";
+    if (test.insideSent) {
+        ASSERT_TRUE(sender.Join(kWindowWaitMs));
+    }
+
+    EXPECT_EQ(IDCANCEL, result);
+    if (test.wineOnly && !RunningUnderWine()) return;
+    EXPECT_EQ(1 - test.lost, marks.handed) << "marks handed to their window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, ModalLoopTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
