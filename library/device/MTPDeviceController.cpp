@@ -296,12 +296,8 @@ bool CMTPDeviceController::FileExists(std::wstring relativePath, std::wstring* f
 BOOL CMTPDeviceController::DeleteContent(const std::wstring& path) {
     if (path.empty()) return FALSE;
     CWpdContentAccess access(Connection().Get(), deviceLock_);
-    // The folder it stands in, for the look after the delete; an object that does not answer is
-    // not the player's to delete.
-    std::wstring parent;
-    if (!access.ReadString(path, WPD_OBJECT_PARENT_ID, &parent)) return FALSE;
     ForgetFolder(path);
-    return SUCCEEDED(DeleteAndLook(access, path, parent));
+    return SUCCEEDED(DeleteAndLook(access, path));
 }
 
 uint64_t CMTPDeviceController::GetFreeSpace() {

@@ -156,9 +156,9 @@ private:
     // command that fails, whose result it gives, and then `replacement` (which learns the new
     // copy's persistent id and the aside name) tells what may have been done.
     HRESULT TakeSongName(CWpdContentAccess& access, Leftover* replacement);
-    // Deletes the object and looks whether it went: S_OK only when the folder is there without it,
-    // whatever the player answered.
-    HRESULT DeleteAndLook(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& folderId);
+    // Deletes the object and looks whether it went: S_OK only when the player then says the object
+    // is not there, whatever it answered to the delete.
+    HRESULT DeleteAndLook(CWpdContentAccess& access, const std::wstring& objectId);
     // Reads, while the player surely is there, what tells the folder and the previous copy apart later.
     void DescribePrevious(CWpdContentAccess& access, Leftover* replacement);
     enum class SettleMoment {
@@ -174,15 +174,17 @@ private:
     // do; `newCopyIsSong` (when given) then tells whether the new copy holds the song's name.
     bool SettleReplacement(CWpdContentAccess& access, const Leftover& replacement, SettleMoment moment,
                            bool* newCopyIsSong = nullptr);
-    // The name, of `names`, under which the object stands in the folder with the size it must have
-    // (exactly under a name not of ours, at most under one of ours); empty when it stands under
-    // none of them. Under a name not of ours, a date given must match, and with
-    // `needsDate` an object whose date is not known counts for none.
-    std::wstring PlaceOf(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& parentId,
-                         const std::vector<std::wstring>& names, uint64_t size, const std::wstring& date,
-                         bool needsDate);
-    // The object's modified date as a field; empty when the player gives none.
-    std::wstring DateField(CWpdContentAccess& access, const std::wstring& objectId);
+    // S_OK and the name, of `names`, under which the object stands in the folder with the size it
+    // must have (exactly under a name not of ours, at most under one of ours); S_FALSE when it
+    // stands under none of them or is not there. Under a name not of ours, a date given must
+    // match, and with `needsDate` an object whose date is not known counts for none. A failure
+    // when the player did not answer for the object: where it stands is not known.
+    HRESULT PlaceOf(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& parentId,
+                    const std::vector<std::wstring>& names, uint64_t size, const std::wstring& date, bool needsDate,
+                    std::wstring* place);
+    // The object's modified date as a field; empty when the player gives none (`answer` as for the
+    // reads of CWpdContentAccess).
+    std::wstring DateField(CWpdContentAccess& access, const std::wstring& objectId, HRESULT* answer = nullptr);
     void Remember(const Leftover& leftover);
     static CLeftoverBook::Entry AsEntry(const Leftover& leftover);
     static Leftover FromEntry(const std::wstring& deviceId, const CLeftoverBook::Entry& entry);

@@ -55,14 +55,35 @@ HRESULT CWpdContentAccess::ReadValues(const std::wstring& objectId, REFPROPERTYK
     return properties_->GetValues(objectId.c_str(), readKeys_.Get(), values->Receive());
 }
 
-bool CWpdContentAccess::ReadString(const std::wstring& objectId, REFPROPERTYKEY key, std::wstring* value) {
+bool CWpdContentAccess::SaysNotThere(HRESULT answer) {
+    // The portable-device API answers an object id that names nothing with ERROR_NOT_FOUND
+    // (E_ELEMENT_NOT_FOUND), as its documentation of the delete states; drivers that see objects
+    // as files answer ERROR_FILE_NOT_FOUND, and so does the simulated player. A busy or timed-out
+    // player, one gone from the bus, or a refusal answer otherwise.
+    return answer == HRESULT_FROM_WIN32(ERROR_NOT_FOUND) || answer == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
+
+namespace {
+
+// Reads the one value; `answer` (when given) gets the player's answer for the object.
+template <class Take>
+bool ReadOne(HRESULT read, HRESULT* answer, Take take) {
+    if (answer) *answer = FAILED(read) ? read : S_OK;
+    return SUCCEEDED(read) && take();
+}
+
+}  // namespace
+
+bool CWpdContentAccess::ReadString(const std::wstring& objectId, REFPROPERTYKEY key, std::wstring* value,
+                                   HRESULT* answer) {
     CScopedComPtr<IPortableDeviceValues> values;
-    if (FAILED(ReadValues(objectId, key, &values))) return false;
-    LPWSTR text = nullptr;
-    if (FAILED(values->GetStringValue(key, &text)) || !text) return false;
-    value->assign(text);
-    CoTaskMemFree(text);
-    return true;
+    return ReadOne(ReadValues(objectId, key, &values), answer, [&] {
+        LPWSTR text = nullptr;
+        if (FAILED(values->GetStringValue(key, &text)) || !text) return false;
+        value->assign(text);
+        CoTaskMemFree(text);
+        return true;
+    });
 }
 
 bool CWpdContentAccess::ReadGuid(const std::wstring& objectId, REFPROPERTYKEY key, GUID* value) {
@@ -71,25 +92,28 @@ bool CWpdContentAccess::ReadGuid(const std::wstring& objectId, REFPROPERTYKEY ke
     return SUCCEEDED(values->GetGuidValue(key, value));
 }
 
-bool CWpdContentAccess::ReadUInt64(const std::wstring& objectId, REFPROPERTYKEY key, uint64_t* value) {
+bool CWpdContentAccess::ReadUInt64(const std::wstring& objectId, REFPROPERTYKEY key, uint64_t* value,
+                                   HRESULT* answer) {
     CScopedComPtr<IPortableDeviceValues> values;
-    if (FAILED(ReadValues(objectId, key, &values))) return false;
-    ULONGLONG number = 0;
-    if (FAILED(values->GetUnsignedLargeIntegerValue(key, &number))) return false;
-    *value = number;
-    return true;
+    return ReadOne(ReadValues(objectId, key, &values), answer, [&] {
+        ULONGLONG number = 0;
+        if (FAILED(values->GetUnsignedLargeIntegerValue(key, &number))) return false;
+        *value = number;
+        return true;
+    });
 }
 
-bool CWpdContentAccess::ReadDate(const std::wstring& objectId, REFPROPERTYKEY key, DATE* value) {
+bool CWpdContentAccess::ReadDate(const std::wstring& objectId, REFPROPERTYKEY key, DATE* value, HRESULT* answer) {
     CScopedComPtr<IPortableDeviceValues> values;
-    if (FAILED(ReadValues(objectId, key, &values))) return false;
-    PROPVARIANT read;
-    PropVariantInit(&read);
-    if (FAILED(values->GetValue(key, &read))) return false;
-    const bool isDate = read.vt == VT_DATE;
-    if (isDate) *value = read.date;
-    PropVariantClear(&read);
-    return isDate;
+    return ReadOne(ReadValues(objectId, key, &values), answer, [&] {
+        PROPVARIANT read;
+        PropVariantInit(&read);
+        if (FAILED(values->GetValue(key, &read))) return false;
+        const bool isDate = read.vt == VT_DATE;
+        if (isDate) *value = read.date;
+        PropVariantClear(&read);
+        return isDate;
+    });
 }
 
 bool CWpdContentAccess::ForEachChild(const std::wstring& parentId, ULONG batch,
@@ -177,10 +201,13 @@ HRESULT CWpdContentAccess::Rename(const std::wstring& objectId, const std::wstri
     return hr;
 }
 
-bool CWpdContentAccess::FindByPersistentId(const std::wstring& persistentId, std::wstring* objectId) {
+bool CWpdContentAccess::FindByPersistentId(const std::wstring& persistentId, std::wstring* objectId,
+                                           HRESULT* answer) {
+    if (answer) *answer = FAILED(status_) ? status_ : E_INVALIDARG;
     if (FAILED(status_) || persistentId.empty()) return false;
     CScopedComPtr<IPortableDevicePropVariantCollection> wanted;
     HRESULT hr = CreateOneTextCollection(persistentId, &wanted);
+    if (answer) *answer = hr;
     if (FAILED(hr)) return false;
     CScopedComPtr<IPortableDevicePropVariantCollection> found;
     {
@@ -188,14 +215,17 @@ bool CWpdContentAccess::FindByPersistentId(const std::wstring& persistentId, std
         hr = content_->GetObjectIDsFromPersistentUniqueIDs(wanted.Get(), found.Receive());
     }
     DWORD count = 0;
-    if (FAILED(hr) || !found.Get() || FAILED(found->GetCount(&count)) || count != 1) return false;
     PROPVARIANT id;
     PropVariantInit(&id);
-    if (FAILED(found->GetAt(0, &id))) return false;
+    if (FAILED(hr) || !found.Get() || FAILED(found->GetCount(&count)) || count != 1 || FAILED(found->GetAt(0, &id))) {
+        if (answer) *answer = FAILED(hr) ? hr : E_UNEXPECTED;
+        return false;
+    }
     // A device that knows no such object answers an empty id.
     const bool known = id.vt == VT_LPWSTR && id.pwszVal && *id.pwszVal;
     if (known) objectId->assign(id.pwszVal);
     PropVariantClear(&id);
+    if (answer) *answer = known ? S_OK : HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     return known;
 }
 
