@@ -1,5 +1,6 @@
 #include "library/device/MTPDeviceController.h"
 
+#include "library/device/PlayerWriteLock.h"
 #include "library/device/QBTreeNode.h"
 #include "library/device/WpdContentAccess.h"
 #include "library/util/DataFolders.h"
@@ -60,11 +61,13 @@ void CMTPDeviceController::ReleaseConnection(bool close) {
     CScopedComPtr<IPortableDevice> device;
     CScopedComPtr<IPortableDeviceValues> properties;
     CScopedComPtr<IPortableDeviceKeyCollection> readKeys;
+    std::shared_ptr<CPlayerWriteLock> playerLock;
     {
         CScopedLock lock(stateLock_);
         device = std::move(device_);
         properties = std::move(uploadProperties_);
         readKeys = std::move(writeReadKeys_);
+        playerLock = std::move(playerWriteLock_);
         folderPathIds_.clear();
         ++connectionGeneration_;
     }
@@ -99,6 +102,14 @@ HRESULT CMTPDeviceController::WriteReadKeys(CScopedComPtr<IPortableDeviceKeyColl
     writeReadKeys_->AddRef();
     *keys = CScopedComPtr<IPortableDeviceKeyCollection>(writeReadKeys_.Get());
     return S_OK;
+}
+
+std::shared_ptr<CPlayerWriteLock> CMTPDeviceController::PlayerWriteLock(const std::wstring& playerId) {
+    CScopedLock lock(stateLock_);
+    if (!playerWriteLock_ || playerWriteLock_->PlayerId() != playerId) {
+        playerWriteLock_ = std::make_shared<CPlayerWriteLock>(playerId);
+    }
+    return playerWriteLock_;
 }
 
 HRESULT CMTPDeviceController::CreateManager(CScopedComPtr<IPortableDeviceManager>* manager) {

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CPlayerWriteLock;
 class CWpdContentAccess;
 
 // The controller of a player reached as an MTP device through Windows Portable Devices. Where the
@@ -132,6 +134,9 @@ private:
     // The key collection the property reads of writes share, for the same reason: each write
     // reads the names of its folder and of the object it may replace.
     HRESULT WriteReadKeys(CScopedComPtr<IPortableDeviceKeyCollection>* keys);
+    // The lock that keeps other programs' writes to the player apart from this one's, made at the
+    // first write of a connection.
+    std::shared_ptr<CPlayerWriteLock> PlayerWriteLock(const std::wstring& playerId);
 
     bool ResolvePath(CWpdContentAccess& access, const std::wstring& relativePath, std::wstring* objectId);
     bool SetFolderByName(const std::wstring& relativeFolder, size_t index, bool create, bool* created = nullptr);
@@ -241,6 +246,8 @@ private:
     // Both released with the connection, so that they never outlive the thread's COM.
     CScopedComPtr<IPortableDeviceValues> uploadProperties_;
     CScopedComPtr<IPortableDeviceKeyCollection> writeReadKeys_;
+    // Let go of with the connection; a write still running keeps its own reference.
+    std::shared_ptr<CPlayerWriteLock> playerWriteLock_;
     uint64_t connectionGeneration_ = 0;
     std::wstring rootPath_;
     std::wstring playlistFolderName_;

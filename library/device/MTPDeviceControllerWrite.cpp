@@ -310,8 +310,9 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
     // The player this write goes to, whatever a device check on another thread chooses meanwhile.
     const std::wstring deviceId = GetDeviceId();
     // Another program replacing the same song finishes first; this write then replaces its copy.
-    CPlayerWriteLock playerLock(deviceId);
-    if (!playerLock.Acquire([this] { return !IsTransferring(); })) return IsTransferring() ? E_FAIL : kWriteStopped;
+    const std::shared_ptr<CPlayerWriteLock> playerLock = PlayerWriteLock(deviceId);
+    const CPlayerWriteLock::CHold holding(*playerLock, [this] { return !IsTransferring(); });
+    if (!holding.IsHeld()) return IsTransferring() ? E_FAIL : kWriteStopped;
     // What earlier writes left is settled before the folder is looked at: the player may have been
     // pulled and put back unseen since, and a write over a name the previous copy still shares
     // would leave the song twice. What could not be stored in the data folder's list is tried again.

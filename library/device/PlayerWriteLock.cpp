@@ -3,23 +3,22 @@
 #include "library/device/LeftoverList.h"
 
 CPlayerWriteLock::CPlayerWriteLock(const std::wstring& playerId)
-    : mutex_(CreateMutexW(nullptr, FALSE, NameFor(playerId).c_str())) {}
+    : playerId_(playerId), mutex_(CreateMutexW(nullptr, FALSE, NameFor(playerId).c_str())) {}
 
-CPlayerWriteLock::~CPlayerWriteLock() {
-    if (held_) ReleaseMutex(mutex_.Get());
-}
-
-bool CPlayerWriteLock::Acquire(const std::function<bool()>& stopRequested) {
-    if (!mutex_.IsValid()) return false;
+CPlayerWriteLock::CHold::CHold(CPlayerWriteLock& lock, const std::function<bool()>& stopRequested) : lock_(lock) {
+    if (!lock_.mutex_.IsValid()) return;
     while (!held_) {
-        const DWORD waited = WaitForSingleObject(mutex_.Get(), kStopPollMs);
+        const DWORD waited = WaitForSingleObject(lock_.mutex_.Get(), kStopPollMs);
         if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
             held_ = true;
         } else if (waited != WAIT_TIMEOUT || stopRequested()) {
-            return false;
+            return;
         }
     }
-    return true;
+}
+
+CPlayerWriteLock::CHold::~CHold() {
+    if (held_) ReleaseMutex(lock_.mutex_.Get());
 }
 
 std::wstring CPlayerWriteLock::NameFor(const std::wstring& playerId) {
