@@ -211,7 +211,11 @@ CMTPDeviceController::Leftover CMTPDeviceController::FromEntry(const std::wstrin
 
 void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId,
                                            SettleMoment moment) {
-    leftovers_.Settle(deviceId, [&](const CLeftoverBook::Entry& entry) {
-        return SettleReplacement(access, FromEntry(deviceId, entry), moment);
-    });
+    // Before a write the list is read only when this connection cannot know it is still empty.
+    const CLeftoverBook::Look look =
+        moment == SettleMoment::kBeforeWrite ? CLeftoverBook::Look::kUnlessKnownEmpty : CLeftoverBook::Look::kAlways;
+    leftovers_.Settle(
+        deviceId,
+        [&](const CLeftoverBook::Entry& entry) { return SettleReplacement(access, FromEntry(deviceId, entry), moment); },
+        look);
 }

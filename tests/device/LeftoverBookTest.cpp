@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "library/device/LeftoverBook.h"
 #include "tests/device/DriveTestSupport.h"
@@ -60,6 +61,66 @@ TEST(LeftoverBookTest, EntriesTheListCannotTakeAreKeptAndSettledWithTheListed) {
     });
     EXPECT_EQ(Entries{full[1]}, handed);
     EXPECT_TRUE(list.Read(player).empty());
+}
+
+// The look before each write skips the list while the last look found none and nothing has been
+// left since: an entry this book remembers, one another program (its own book) stores, or one
+// written straight into the list reaches the next settle all the same, and a new connection's
+// settle always looks.
+TEST(LeftoverBookTest, ASettleThatMayTrustAnEmptyListStillFindsWhatWasLeftSince) {
+    const std::wstring folder = BookFolder();
+    const std::wstring player = L"1234_0ab1_A";
+    const CLeftoverList list(folder, 2);
+    CLeftoverBook book(2, 2);
+    book.SetDataFolder(folder);
+    CLeftoverBook otherProgram(2, 2);
+    otherProgram.SetDataFolder(folder);
+    Entries handed;
+    auto settleAll = [&](CLeftoverBook::Look look) {
+        handed.clear();
+        book.Settle(player, [&](const CLeftoverBook::Entry& entry) {
+            handed.push_back(entry);
+            return true;
+        }, look);
+    };
+    const CLeftoverBook::Look beforeWrite = CLeftoverBook::Look::kUnlessKnownEmpty;
+
+    struct Case {
+        const char* what;
+        std::function<void(const CLeftoverBook::Entry&)> leave;
+    };
+    const Case cases[] = {
+        {"remembered here", [&](const CLeftoverBook::Entry& entry) { book.Remember(player, entry); }},
+        {"stored by another program", [&](const CLeftoverBook::Entry& entry) { otherProgram.Remember(player, entry); }},
+        {"written into the list", [&](const CLeftoverBook::Entry& entry) { ASSERT_TRUE(list.Write(player, {entry})); }},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settleAll(CLeftoverBook::Look::kAlways);
+        settleAll(beforeWrite);
+        EXPECT_TRUE(handed.empty());
+        const CLeftoverBook::Entry left{L"left", std::to_wstring(++serial)};
+        c.leave(left);
+        settleAll(beforeWrite);
+        EXPECT_EQ(Entries{left}, handed);
+        EXPECT_TRUE(list.Read(player).empty());
+        // The other program's settle of the same entry finds it gone from the list.
+        otherProgram.Settle(player, [](const CLeftoverBook::Entry&) { return true; });
+    }
+
+    // A list the look cannot see change (restored by hand, say) is found by a new connection.
+    const CLeftoverBook::Entry restored{L"restored", L"1"};
+    {
+        const std::wstring path = list.PathFor(player);
+        ASSERT_TRUE(list.Write(player, {restored}));
+        ASSERT_TRUE(MoveFileExW(path.c_str(), (path + L".aside").c_str(), MOVEFILE_REPLACE_EXISTING));
+        settleAll(CLeftoverBook::Look::kAlways);
+        settleAll(beforeWrite);
+        ASSERT_TRUE(MoveFileExW((path + L".aside").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+    }
+    settleAll(CLeftoverBook::Look::kAlways);
+    EXPECT_EQ(Entries{restored}, handed);
 }
 
 // Sizes read back from a list are numbers or nothing; a copy of ours is one of our name form with

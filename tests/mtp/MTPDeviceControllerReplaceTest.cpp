@@ -1,7 +1,7 @@
 // Replacements on players that answer one thing and show another: a delete answered done that
 // keeps the object, a look after it the player does not answer, a delete refused once, a cable
-// pulled and put back between two device checks, two programs replacing one song at once, and an
-// entry the list could not take before the program closed.
+// pulled and put back between two device checks, two programs replacing one song at once or one
+// after the other, and an entry the list could not take before the program closed.
 
 #include "library/device/LeftoverList.h"
 #include "tests/mtp/MtpTestSupport.h"
@@ -263,6 +263,33 @@ TEST_F(MtpControllerTest, TwoProgramsReplacingOneSongAtOnceLeaveItOnce) {
     EXPECT_EQ(S_OK, programResult);
     EXPECT_EQ(S_OK, wizardResult);
     EXPECT_EQ((FolderContents{{L"song.mp3", "the wizard's copy"}}), Contents(music));
+}
+
+// The setup wizard's replacement that the player answered done and kept, left after Quillbay's
+// connection last found nothing to settle: Quillbay's next write settles it before it writes.
+TEST_F(MtpControllerTest, WhatAnotherProgramLeftIsSettledBeforeThisConnectionsNextWrite) {
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    readerDevice_ = L"dev1";
+    const CLeftoverList list(data_.Path(), 13, 5);
+    auto first = Song(L"first.mp3", "first");
+    ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\first.mp3", first.get()));
+    const std::wstring music = ObjectAt(L"MUSIC");
+
+    CMTPDeviceController wizard;
+    wizard.SetLocalDataFolder(data_.Path());
+    ASSERT_EQ(1, wizard.FindDevice());
+    auto replacement = WriteSongToReplace(wizard, L"song.mp3", kPrevious, kWhole);
+    standin_.ArmFault(kWpdFaultDeleteKept, 1);
+    EXPECT_NE(S_OK, wizard.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
+    standin_.ArmFault(kWpdFaultDeleteKept, 0);
+    ASSERT_EQ(1u, list.Read(L"dev1").size());
+
+    auto second = Song(L"second.mp3", "second");
+    ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\second.mp3", second.get()));
+    EXPECT_EQ((FolderContents{{L"first.mp3", "first"}, {L"second.mp3", "second"}, {L"song.mp3", kWhole}}),
+              Contents(music));
+    EXPECT_TRUE(list.Read(L"dev1").empty());
 }
 
 // A write that left its copy when the list was full (another program's entries for the player
