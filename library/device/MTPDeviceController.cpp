@@ -105,8 +105,11 @@ HRESULT CMTPDeviceController::WriteReadKeys(CScopedComPtr<IPortableDeviceKeyColl
 }
 
 std::shared_ptr<CPlayerWriteLock> CMTPDeviceController::PlayerWriteLock(const std::wstring& playerId) {
+    // Another player's lock goes outside the state lock: it waits for its thread to let go.
+    std::shared_ptr<CPlayerWriteLock> replaced;
     CScopedLock lock(stateLock_);
     if (!playerWriteLock_ || playerWriteLock_->PlayerId() != playerId) {
+        replaced = std::move(playerWriteLock_);
         playerWriteLock_ = std::make_shared<CPlayerWriteLock>(playerId);
     }
     return playerWriteLock_;
