@@ -131,9 +131,12 @@ private:
     // An emptied property set for the next upload: making one per file costs Wine about eight trips
     // to its server (the class is looked up in the registry each time), more than the file's own.
     HRESULT UploadProperties(CScopedComPtr<IPortableDeviceValues>* values);
-    // The key collection the property reads of writes share, for the same reason: each write
-    // reads the names of its folder and of the object it may replace.
-    HRESULT WriteReadKeys(CScopedComPtr<IPortableDeviceKeyCollection>* keys);
+    // The objects the reads, deletes and renames of writes share, for the same reason: each write
+    // reads the names of its folder and of the object it may replace, and a replacement renames
+    // the new copy and deletes the previous one.
+    HRESULT WriteReusables(CScopedComPtr<IPortableDeviceKeyCollection>* readKeys,
+                           CScopedComPtr<IPortableDevicePropVariantCollection>* ids,
+                           CScopedComPtr<IPortableDeviceValues>* changes);
     // The lock that keeps other programs' writes to the player apart from this one's, made at the
     // first write of a connection.
     std::shared_ptr<CPlayerWriteLock> PlayerWriteLock(const std::wstring& playerId);
@@ -243,9 +246,11 @@ private:
     // does not walk the player's tree for each file. Emptied with the connection; a write begun on
     // an older connection (another generation) adds nothing.
     std::map<std::wstring, std::wstring> folderPathIds_;
-    // Both released with the connection, so that they never outlive the thread's COM.
+    // Released with the connection, so that they never outlive the thread's COM.
     CScopedComPtr<IPortableDeviceValues> uploadProperties_;
     CScopedComPtr<IPortableDeviceKeyCollection> writeReadKeys_;
+    CScopedComPtr<IPortableDevicePropVariantCollection> writeIds_;
+    CScopedComPtr<IPortableDeviceValues> writeChanges_;
     // Let go of with the connection; a write still running keeps its own reference.
     std::shared_ptr<CPlayerWriteLock> playerWriteLock_;
     uint64_t connectionGeneration_ = 0;

@@ -214,9 +214,11 @@ HRESULT CMTPDeviceController::WriteContent(std::wstring destination, CTNContent*
     if (!IsTransferring()) return kWriteStopped;
     if (!device.Get()) return E_FAIL;
     CScopedComPtr<IPortableDeviceKeyCollection> readKeys;
-    HRESULT hr = WriteReadKeys(&readKeys);
+    CScopedComPtr<IPortableDevicePropVariantCollection> ids;
+    CScopedComPtr<IPortableDeviceValues> changes;
+    HRESULT hr = WriteReusables(&readKeys, &ids, &changes);
     if (FAILED(hr)) return hr;
-    CWpdContentAccess access(device.Get(), deviceLock_, readKeys.Get());
+    CWpdContentAccess access(device.Get(), deviceLock_, {readKeys.Get(), ids.Get(), changes.Get()});
     if (FAILED(access.Status())) return access.Status();
     const size_t slash = destination.rfind(L'\\');
     const std::wstring folderPath = slash == std::wstring::npos ? std::wstring() : destination.substr(0, slash);

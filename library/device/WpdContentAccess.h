@@ -12,11 +12,18 @@
 // controller's device lock and released between calls, so other threads' calls interleave.
 class CWpdContentAccess {
 public:
-    // `readKeys`, when given, is the key collection the reads refill instead of making their own;
-    // it is only touched under the device lock, so accesses on several threads sharing that lock may
-    // share it.
-    CWpdContentAccess(IPortableDevice* device, CCriticalSection& deviceLock,
-                      IPortableDeviceKeyCollection* readKeys = nullptr);
+    // The objects the calls fill anew for each call instead of making their own: the key
+    // collection of the reads, the one id of a delete or a persistent-id look-up, and the values of
+    // a rename or a new folder. Each is only touched under the device lock, so accesses on several
+    // threads sharing that lock may share them; what is not given is made at its first use and
+    // kept for the access's later calls (making one costs Wine a look in the registry).
+    struct Reusables {
+        IPortableDeviceKeyCollection* readKeys;
+        IPortableDevicePropVariantCollection* ids;
+        IPortableDeviceValues* changes;
+    };
+
+    CWpdContentAccess(IPortableDevice* device, CCriticalSection& deviceLock, const Reusables& reusables = Reusables());
 
     // S_OK when the connection gave its content and property interfaces.
     HRESULT Status() const { return status_; }
@@ -50,11 +57,15 @@ public:
 
 private:
     HRESULT ReadValues(const std::wstring& objectId, REFPROPERTYKEY key, CScopedComPtr<IPortableDeviceValues>* values);
+    // The id collection holding only `text`, and the emptied change values; under the device lock.
+    HRESULT OneText(const std::wstring& text);
+    HRESULT EmptyChanges();
 
     CCriticalSection& deviceLock_;
-    // The one-key collection of the reads, made on the first (unless given) and refilled for each:
-    // a walk over a folder reads a name per child.
+    // Refilled for each call (a walk over a folder reads a name per child).
     CScopedComPtr<IPortableDeviceKeyCollection> readKeys_;
+    CScopedComPtr<IPortableDevicePropVariantCollection> ids_;
+    CScopedComPtr<IPortableDeviceValues> changes_;
     CScopedComPtr<IPortableDeviceContent> content_;
     CScopedComPtr<IPortableDeviceProperties> properties_;
     HRESULT status_ = E_FAIL;
