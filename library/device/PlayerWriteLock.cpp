@@ -6,9 +6,6 @@
 
 namespace {
 
-// How often the keeper looks, while a run pauses, whether another program waits or the run ended.
-constexpr DWORD kKeeperPollMs = 25;
-
 // Plug and Play ids name one device in any case.
 std::wstring NameOfPlayer(const std::wstring& kind, const std::wstring& playerId) {
     std::wstring id = playerId;
@@ -77,6 +74,10 @@ bool CPlayerWriteLock::Acquire(const std::function<bool()>& stopRequested) {
                 if (counted) --wanted_;
                 return true;
             }
+            if (keeperEnded_) {
+                if (counted) --wanted_;
+                return false;
+            }
             if (!counted) ++wanted_;
             counted = true;
         }
@@ -114,19 +115,26 @@ unsigned WINAPI CPlayerWriteLock::KeeperEntry(void* self) {
 void CPlayerWriteLock::Keep() {
     while (KeepStep()) {
     }
-    CScopedLock lock(lock_);
-    if (held_) ReleaseMutex(mutex_.Get());
-    held_ = false;
+    {
+        CScopedLock lock(lock_);
+        if (held_) ReleaseMutex(mutex_.Get());
+        held_ = false;
+        keeperEnded_ = true;
+    }
+    SetEvent(changed_.Get());
 }
 
 bool CPlayerWriteLock::KeepStep() {
     bool letGo = false;
     bool take = false;
-    bool held = false;
+    // While it holds the mutex it looks again once the run may have paused for kIdleMs; another
+    // program's waiting write wakes it at the end of the song being written.
+    DWORD timeout = INFINITE;
     {
         CScopedLock lock(lock_);
-        held = held_;
-        const bool idle = wanted_ == 0 && GetTickCount() - lastUse_ >= kIdleMs;
+        const DWORD since = GetTickCount() - lastUse_;
+        if (held_) timeout = inUse_ || since >= kIdleMs ? kIdleMs : kIdleMs - since;
+        const bool idle = wanted_ == 0 && since >= kIdleMs;
         letGo = held_ && !inUse_ && !(fresh_ && wanted_ > 0) && (OthersWait() || idle);
         take = !held_ && wanted_ > 0;
         if (letGo) {
@@ -157,6 +165,6 @@ bool CPlayerWriteLock::KeepStep() {
         return true;
     }
     const HANDLE handles[] = {stop_.Get(), wake_.Get()};
-    const DWORD waited = WaitForMultipleObjects(2, handles, FALSE, held ? kKeeperPollMs : INFINITE);
+    const DWORD waited = WaitForMultipleObjects(2, handles, FALSE, timeout);
     return waited == WAIT_OBJECT_0 + 1 || waited == WAIT_TIMEOUT;
 }

@@ -81,4 +81,6 @@ private:
     int wanted_ = 0;
     // When the last write let go of the lock.
     DWORD lastUse_ = 0;
+    // The keeper has ended; only its stop ends it, but a write never waits for it in vain.
+    bool keeperEnded_ = false;
 };
