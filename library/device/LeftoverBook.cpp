@@ -13,6 +13,7 @@ void CLeftoverBook::SetDataFolder(const std::wstring& folder) {
     CScopedLock lock(lock_);
     dataFolder_ = folder;
     if (!dataFolder_.empty() && dataFolder_.back() != L'\\') dataFolder_ += L'\\';
+    known_ = KnownEmpty();
 }
 
 CLeftoverList CLeftoverBook::List() {
@@ -64,7 +65,36 @@ bool CLeftoverBook::StoreAll() {
     return stored;
 }
 
-void CLeftoverBook::Settle(const std::wstring& playerId, const Settler& settle) {
+bool CLeftoverBook::HasRememberedFor(const std::wstring& playerId) {
+    CScopedLock lock(lock_);
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Remembered& remembered) { return remembered.playerId == playerId; });
+}
+
+bool CLeftoverBook::Watch(const std::wstring& playerId, LONG* count) {
+    CScopedLock lock(lock_);
+    if (!known_.watch || known_.playerId != playerId) {
+        known_ = KnownEmpty();
+        known_.playerId = playerId;
+        known_.watch.reset(new CLeftoverListWatch(List().WatchNameFor(playerId)));
+    }
+    if (!known_.watch->IsValid()) return false;
+    *count = known_.watch->Count();
+    return true;
+}
+
+void CLeftoverBook::Settle(const std::wstring& playerId, const Settler& settle, Look look) {
+    // Read before the look: a change made during the look then shows at the next one.
+    LONG count = 0;
+    const bool watched = Watch(playerId, &count);
+    if (look == Look::kUnlessKnownEmpty && watched && !HasRememberedFor(playerId)) {
+        CScopedLock lock(lock_);
+        if (known_.empty && known_.count == count) return;
+    }
+    {
+        CScopedLock lock(lock_);
+        known_.empty = false;
+    }
     std::vector<Remembered> mine;
     {
         CScopedLock lock(lock_);
@@ -83,8 +113,15 @@ void CLeftoverBook::Settle(const std::wstring& playerId, const Settler& settle) 
             known->listed = true;
         }
     }
-    // Nothing known of the player and no list to drop: every write asks, so this costs one look.
-    if (mine.empty() && GetFileAttributesW(List().PathFor(playerId).c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    // Nothing known of the player and no list to drop.
+    if (mine.empty() && GetFileAttributesW(List().PathFor(playerId).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        CScopedLock lock(lock_);
+        if (watched && known_.playerId == playerId) {
+            known_.empty = true;
+            known_.count = count;
+        }
+        return;
+    }
     std::vector<Entry> settled;
     std::vector<Remembered> kept;
     for (const Remembered& remembered : mine) {

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "library/device/LeftoverList.h"
+#include "library/device/LeftoverListWatch.h"
 #include "library/util/ScopedWin.h"
 
 // What replacements could not settle on players, for either controller: each entry is remembered
@@ -41,9 +43,16 @@ public:
     // Stores every player's remembered entries that their lists lack, as the program closes; false
     // while some stay unstored.
     bool StoreAll();
+    enum class Look {
+        // The list is read whatever is known of it (a new connection to the player).
+        kAlways,
+        // Not at all while the last look found no list for the player, nothing was remembered
+        // for it since and no program of the logon has changed its list since (each write).
+        kUnlessKnownEmpty,
+    };
     // Hands every entry of the player to `settle`, takes the settled ones out of its list and
     // stores what stays.
-    void Settle(const std::wstring& playerId, const Settler& settle);
+    void Settle(const std::wstring& playerId, const Settler& settle, Look look = Look::kAlways);
 
     // A count or a size as a field, and back; false for a field that is no such number.
     static std::wstring NumberField(uint64_t value);
@@ -60,9 +69,22 @@ private:
         bool listed = false;
     };
 
+    // What the last look found of one player's list: nothing, as long as the count of changes to
+    // it is still the one read before that look.
+    struct KnownEmpty {
+        std::wstring playerId;
+        std::unique_ptr<CLeftoverListWatch> watch;
+        bool empty = false;
+        LONG count = 0;
+    };
+
     CLeftoverList List();
+    bool HasRememberedFor(const std::wstring& playerId);
+    // The player's watch, opened when another player's is held; false when there is none.
+    bool Watch(const std::wstring& playerId, LONG* count);
 
     CCriticalSection lock_;
+    KnownEmpty known_;
     std::wstring dataFolder_;
     const size_t fieldCount_;
     const size_t oldestFieldCount_;

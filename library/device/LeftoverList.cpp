@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "library/device/LeftoverListWatch.h"
 #include "library/util/FileSystem.h"
 #include "library/util/ScopedWin.h"
 #include "library/util/TextConversion.h"
@@ -122,12 +123,23 @@ std::wstring CLeftoverList::PathFor(const std::wstring& playerId) const {
     return dataFolder_ + kFilePrefix + HashText(playerId) + kFileSuffix;
 }
 
-std::wstring CLeftoverList::LockNameFor(const std::wstring& playerId) const {
-    // One mutex per file, whatever case its path is written in; a name may hold no backslash
-    // beyond its namespace's.
-    std::wstring path = PathFor(playerId);
+namespace {
+
+// One name per file, whatever case its path is written in; a name may hold no backslash beyond
+// its namespace's.
+std::wstring NameOfFile(const std::wstring& kind, std::wstring path) {
     if (!path.empty()) CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
-    return L"Local\\Quillbay leftover list " + HashText(path);
+    return L"Local\\Quillbay leftover list " + kind + CLeftoverList::HashText(path);
+}
+
+}  // namespace
+
+std::wstring CLeftoverList::LockNameFor(const std::wstring& playerId) const {
+    return NameOfFile(L"", PathFor(playerId));
+}
+
+std::wstring CLeftoverList::WatchNameFor(const std::wstring& playerId) const {
+    return NameOfFile(L"changes ", PathFor(playerId));
 }
 
 std::vector<CLeftoverList::Entry> CLeftoverList::Read(const std::wstring& playerId) const {
@@ -159,7 +171,13 @@ bool CLeftoverList::IsWritable(const Entry& entry) const {
 
 bool CLeftoverList::Write(const std::wstring& playerId, const std::vector<Entry>& entries) const {
     const CListLock lock(LockNameFor(playerId));
-    return lock.IsHeld() && WriteUnlocked(playerId, entries);
+    return lock.IsHeld() && WriteAndCount(playerId, entries);
+}
+
+bool CLeftoverList::WriteAndCount(const std::wstring& playerId, const std::vector<Entry>& entries) const {
+    const bool written = WriteUnlocked(playerId, entries);
+    CLeftoverListWatch(WatchNameFor(playerId)).CountChange();
+    return written;
 }
 
 bool CLeftoverList::Update(const std::wstring& playerId, const std::vector<Entry>& added,
@@ -181,7 +199,7 @@ bool CLeftoverList::Update(const std::wstring& playerId, const std::vector<Entry
         entries.push_back(entry);
         changed = true;
     }
-    return !changed || WriteUnlocked(playerId, entries);
+    return !changed || WriteAndCount(playerId, entries);
 }
 
 bool CLeftoverList::WriteUnlocked(const std::wstring& playerId, const std::vector<Entry>& entries) const {

@@ -44,12 +44,17 @@ public:
     std::wstring PathFor(const std::wstring& playerId) const;
     // The name of the mutex that guards changes to the player's list.
     std::wstring LockNameFor(const std::wstring& playerId) const;
+    // The name of the count of changes to the player's list (CLeftoverListWatch), which every
+    // change made here counts up.
+    std::wstring WatchNameFor(const std::wstring& playerId) const;
     // Sixteen hex digits that name a text where the text itself may not stand (a file or mutex name).
     static std::wstring HashText(const std::wstring& text);
 
 private:
     bool IsWritable(const Entry& entry) const;
     bool WriteUnlocked(const std::wstring& playerId, const std::vector<Entry>& entries) const;
+    // WriteUnlocked, counted as a change whatever its outcome: a watcher then looks again.
+    bool WriteAndCount(const std::wstring& playerId, const std::vector<Entry>& entries) const;
 
     std::wstring dataFolder_;
     size_t fieldCount_;

@@ -1,5 +1,6 @@
 #include "library/device/MTPDeviceController.h"
 
+#include "library/device/PlayerWriteLock.h"
 #include "library/device/QBTreeNode.h"
 #include "library/device/WpdContentAccess.h"
 #include "library/util/DataFolders.h"
@@ -60,11 +61,17 @@ void CMTPDeviceController::ReleaseConnection(bool close) {
     CScopedComPtr<IPortableDevice> device;
     CScopedComPtr<IPortableDeviceValues> properties;
     CScopedComPtr<IPortableDeviceKeyCollection> readKeys;
+    CScopedComPtr<IPortableDevicePropVariantCollection> ids;
+    CScopedComPtr<IPortableDeviceValues> changes;
+    std::shared_ptr<CPlayerWriteLock> playerLock;
     {
         CScopedLock lock(stateLock_);
         device = std::move(device_);
         properties = std::move(uploadProperties_);
         readKeys = std::move(writeReadKeys_);
+        ids = std::move(writeIds_);
+        changes = std::move(writeChanges_);
+        playerLock = std::move(playerWriteLock_);
         folderPathIds_.clear();
         ++connectionGeneration_;
     }
@@ -74,31 +81,52 @@ void CMTPDeviceController::ReleaseConnection(bool close) {
     }
 }
 
-HRESULT CMTPDeviceController::UploadProperties(CScopedComPtr<IPortableDeviceValues>* values) {
-    CScopedLock lock(stateLock_);
-    HRESULT hr = S_OK;
-    if (uploadProperties_.Get()) {
-        hr = uploadProperties_->Clear();
-    } else {
-        hr = CoCreateInstance(CLSID_PortableDeviceValues, nullptr, CLSCTX_INPROC_SERVER, IID_IPortableDeviceValues,
-                              reinterpret_cast<void**>(uploadProperties_.Receive()));
+namespace {
+
+// The connection's object of the class, made at its first use; `held` gets a reference of its own.
+template <class T>
+HRESULT Reusable(CScopedComPtr<T>* kept, REFCLSID clsid, REFIID iid, CScopedComPtr<T>* held) {
+    if (!kept->Get()) {
+        const HRESULT hr =
+            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(kept->Receive()));
+        if (FAILED(hr)) return hr;
     }
-    if (FAILED(hr)) return hr;
-    uploadProperties_->AddRef();
-    *values = CScopedComPtr<IPortableDeviceValues>(uploadProperties_.Get());
+    (*kept)->AddRef();
+    *held = CScopedComPtr<T>(kept->Get());
     return S_OK;
 }
 
-HRESULT CMTPDeviceController::WriteReadKeys(CScopedComPtr<IPortableDeviceKeyCollection>* keys) {
+}  // namespace
+
+HRESULT CMTPDeviceController::UploadProperties(CScopedComPtr<IPortableDeviceValues>* values) {
     CScopedLock lock(stateLock_);
-    if (!writeReadKeys_.Get()) {
-        HRESULT hr = CoCreateInstance(CLSID_PortableDeviceKeyCollection, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_IPortableDeviceKeyCollection, reinterpret_cast<void**>(writeReadKeys_.Receive()));
-        if (FAILED(hr)) return hr;
+    const HRESULT hr = Reusable(&uploadProperties_, CLSID_PortableDeviceValues, IID_IPortableDeviceValues, values);
+    return SUCCEEDED(hr) ? (*values)->Clear() : hr;
+}
+
+HRESULT CMTPDeviceController::WriteReusables(CScopedComPtr<IPortableDeviceKeyCollection>* readKeys,
+                                             CScopedComPtr<IPortableDevicePropVariantCollection>* ids,
+                                             CScopedComPtr<IPortableDeviceValues>* changes) {
+    CScopedLock lock(stateLock_);
+    HRESULT hr =
+        Reusable(&writeReadKeys_, CLSID_PortableDeviceKeyCollection, IID_IPortableDeviceKeyCollection, readKeys);
+    if (SUCCEEDED(hr)) {
+        hr = Reusable(&writeIds_, CLSID_PortableDevicePropVariantCollection, IID_IPortableDevicePropVariantCollection,
+                      ids);
     }
-    writeReadKeys_->AddRef();
-    *keys = CScopedComPtr<IPortableDeviceKeyCollection>(writeReadKeys_.Get());
-    return S_OK;
+    if (SUCCEEDED(hr)) hr = Reusable(&writeChanges_, CLSID_PortableDeviceValues, IID_IPortableDeviceValues, changes);
+    return hr;
+}
+
+std::shared_ptr<CPlayerWriteLock> CMTPDeviceController::PlayerWriteLock(const std::wstring& playerId) {
+    // Another player's lock goes outside the state lock: it waits for its thread to let go.
+    std::shared_ptr<CPlayerWriteLock> replaced;
+    CScopedLock lock(stateLock_);
+    if (!playerWriteLock_ || playerWriteLock_->PlayerId() != playerId) {
+        replaced = std::move(playerWriteLock_);
+        playerWriteLock_ = std::make_shared<CPlayerWriteLock>(playerId);
+    }
+    return playerWriteLock_;
 }
 
 HRESULT CMTPDeviceController::CreateManager(CScopedComPtr<IPortableDeviceManager>* manager) {
@@ -296,12 +324,8 @@ bool CMTPDeviceController::FileExists(std::wstring relativePath, std::wstring* f
 BOOL CMTPDeviceController::DeleteContent(const std::wstring& path) {
     if (path.empty()) return FALSE;
     CWpdContentAccess access(Connection().Get(), deviceLock_);
-    // The folder it stands in, for the look after the delete; an object that does not answer is
-    // not the player's to delete.
-    std::wstring parent;
-    if (!access.ReadString(path, WPD_OBJECT_PARENT_ID, &parent)) return FALSE;
     ForgetFolder(path);
-    return SUCCEEDED(DeleteAndLook(access, path, parent));
+    return SUCCEEDED(DeleteAndLook(access, path));
 }
 
 uint64_t CMTPDeviceController::GetFreeSpace() {

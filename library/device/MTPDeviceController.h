@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CPlayerWriteLock;
 class CWpdContentAccess;
 
 // The controller of a player reached as an MTP device through Windows Portable Devices. Where the
@@ -129,9 +131,15 @@ private:
     // An emptied property set for the next upload: making one per file costs Wine about eight trips
     // to its server (the class is looked up in the registry each time), more than the file's own.
     HRESULT UploadProperties(CScopedComPtr<IPortableDeviceValues>* values);
-    // The key collection the property reads of writes share, for the same reason: each write
-    // reads the names of its folder and of the object it may replace.
-    HRESULT WriteReadKeys(CScopedComPtr<IPortableDeviceKeyCollection>* keys);
+    // The objects the reads, deletes and renames of writes share, for the same reason: each write
+    // reads the names of its folder and of the object it may replace, and a replacement renames
+    // the new copy and deletes the previous one.
+    HRESULT WriteReusables(CScopedComPtr<IPortableDeviceKeyCollection>* readKeys,
+                           CScopedComPtr<IPortableDevicePropVariantCollection>* ids,
+                           CScopedComPtr<IPortableDeviceValues>* changes);
+    // The lock that keeps other programs' writes to the player apart from this one's, made at the
+    // first write of a connection.
+    std::shared_ptr<CPlayerWriteLock> PlayerWriteLock(const std::wstring& playerId);
 
     bool ResolvePath(CWpdContentAccess& access, const std::wstring& relativePath, std::wstring* objectId);
     bool SetFolderByName(const std::wstring& relativeFolder, size_t index, bool create, bool* created = nullptr);
@@ -156,9 +164,9 @@ private:
     // command that fails, whose result it gives, and then `replacement` (which learns the new
     // copy's persistent id and the aside name) tells what may have been done.
     HRESULT TakeSongName(CWpdContentAccess& access, Leftover* replacement);
-    // Deletes the object and looks whether it went: S_OK only when the folder is there without it,
-    // whatever the player answered.
-    HRESULT DeleteAndLook(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& folderId);
+    // Deletes the object and looks whether it went: S_OK only when the player then says the object
+    // is not there, whatever it answered to the delete.
+    HRESULT DeleteAndLook(CWpdContentAccess& access, const std::wstring& objectId);
     // Reads, while the player surely is there, what tells the folder and the previous copy apart later.
     void DescribePrevious(CWpdContentAccess& access, Leftover* replacement);
     enum class SettleMoment {
@@ -174,15 +182,17 @@ private:
     // do; `newCopyIsSong` (when given) then tells whether the new copy holds the song's name.
     bool SettleReplacement(CWpdContentAccess& access, const Leftover& replacement, SettleMoment moment,
                            bool* newCopyIsSong = nullptr);
-    // The name, of `names`, under which the object stands in the folder with the size it must have
-    // (exactly under a name not of ours, at most under one of ours); empty when it stands under
-    // none of them. Under a name not of ours, a date given must match, and with
-    // `needsDate` an object whose date is not known counts for none.
-    std::wstring PlaceOf(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& parentId,
-                         const std::vector<std::wstring>& names, uint64_t size, const std::wstring& date,
-                         bool needsDate);
-    // The object's modified date as a field; empty when the player gives none.
-    std::wstring DateField(CWpdContentAccess& access, const std::wstring& objectId);
+    // S_OK and the name, of `names`, under which the object stands in the folder with the size it
+    // must have (exactly under a name not of ours, at most under one of ours); S_FALSE when it
+    // stands under none of them or is not there. Under a name not of ours, a date given must
+    // match, and with `needsDate` an object whose date is not known counts for none. A failure
+    // when the player did not answer for the object: where it stands is not known.
+    HRESULT PlaceOf(CWpdContentAccess& access, const std::wstring& objectId, const std::wstring& parentId,
+                    const std::vector<std::wstring>& names, uint64_t size, const std::wstring& date, bool needsDate,
+                    std::wstring* place);
+    // The object's modified date as a field; empty when the player gives none (`answer` as for the
+    // reads of CWpdContentAccess).
+    std::wstring DateField(CWpdContentAccess& access, const std::wstring& objectId, HRESULT* answer = nullptr);
     void Remember(const Leftover& leftover);
     static CLeftoverBook::Entry AsEntry(const Leftover& leftover);
     static Leftover FromEntry(const std::wstring& deviceId, const CLeftoverBook::Entry& entry);
@@ -236,9 +246,13 @@ private:
     // does not walk the player's tree for each file. Emptied with the connection; a write begun on
     // an older connection (another generation) adds nothing.
     std::map<std::wstring, std::wstring> folderPathIds_;
-    // Both released with the connection, so that they never outlive the thread's COM.
+    // Released with the connection, so that they never outlive the thread's COM.
     CScopedComPtr<IPortableDeviceValues> uploadProperties_;
     CScopedComPtr<IPortableDeviceKeyCollection> writeReadKeys_;
+    CScopedComPtr<IPortableDevicePropVariantCollection> writeIds_;
+    CScopedComPtr<IPortableDeviceValues> writeChanges_;
+    // Let go of with the connection; a write still running keeps its own reference.
+    std::shared_ptr<CPlayerWriteLock> playerWriteLock_;
     uint64_t connectionGeneration_ = 0;
     std::wstring rootPath_;
     std::wstring playlistFolderName_;

@@ -27,19 +27,20 @@ HRESULT CMTPDeviceController::TakeSongName(CWpdContentAccess& access, Leftover* 
         if (SUCCEEDED(hr)) hr = access.Rename(replacement->keeperId, replacement->songName);
         if (FAILED(hr)) return hr;
     }
-    return DeleteAndLook(access, replacement->objectId, replacement->parentId);
+    return DeleteAndLook(access, replacement->objectId);
 }
 
-HRESULT CMTPDeviceController::DeleteAndLook(CWpdContentAccess& access, const std::wstring& objectId,
-                                            const std::wstring& folderId) {
+HRESULT CMTPDeviceController::DeleteAndLook(CWpdContentAccess& access, const std::wstring& objectId) {
     const HRESULT answer = access.Delete(objectId);
-    const HRESULT failed = FAILED(answer) ? answer : E_FAIL;
-    // Some players answer done and keep the object, others do the delete and lose the answer.
-    std::wstring parent, folderParent;
-    if (access.ReadString(objectId, WPD_OBJECT_PARENT_ID, &parent)) return failed;
-    // The object no longer answers; only a folder that still does shows the player is there. Every
-    // object has a parent, the storage too, which has no file name.
-    return access.ReadString(folderId, WPD_OBJECT_PARENT_ID, &folderParent) ? S_OK : failed;
+    // Some players answer done and keep the object, others do the delete and lose the answer: it
+    // counts only when the player says the object is not there. A look it does not answer (busy,
+    // timed out, gone) leaves the delete not known, and so not done.
+    std::wstring parent;
+    HRESULT looked = S_OK;
+    access.ReadString(objectId, WPD_OBJECT_PARENT_ID, &parent, &looked);
+    if (CWpdContentAccess::SaysNotThere(looked)) return S_OK;
+    if (FAILED(answer)) return answer;
+    return FAILED(looked) ? looked : E_FAIL;
 }
 
 void CMTPDeviceController::DescribePrevious(CWpdContentAccess& access, Leftover* replacement) {
@@ -53,9 +54,10 @@ void CMTPDeviceController::DescribePrevious(CWpdContentAccess& access, Leftover*
     replacement->objectDate = DateField(access, replacement->objectId);
 }
 
-std::wstring CMTPDeviceController::DateField(CWpdContentAccess& access, const std::wstring& objectId) {
+std::wstring CMTPDeviceController::DateField(CWpdContentAccess& access, const std::wstring& objectId,
+                                             HRESULT* answer) {
     DATE date = 0;
-    if (!access.ReadDate(objectId, WPD_OBJECT_DATE_MODIFIED, &date)) return std::wstring();
+    if (!access.ReadDate(objectId, WPD_OBJECT_DATE_MODIFIED, &date, answer)) return std::wstring();
     // The date's exact bits: a date read back later is the same or another one.
     uint64_t bits = 0;
     static_assert(sizeof(bits) == sizeof(date), "a date is eight bytes");
@@ -63,24 +65,38 @@ std::wstring CMTPDeviceController::DateField(CWpdContentAccess& access, const st
     return CLeftoverBook::NumberField(bits);
 }
 
-std::wstring CMTPDeviceController::PlaceOf(CWpdContentAccess& access, const std::wstring& objectId,
-                                           const std::wstring& parentId, const std::vector<std::wstring>& names,
-                                           uint64_t size, const std::wstring& date, bool needsDate) {
+HRESULT CMTPDeviceController::PlaceOf(CWpdContentAccess& access, const std::wstring& objectId,
+                                      const std::wstring& parentId, const std::vector<std::wstring>& names,
+                                      uint64_t size, const std::wstring& date, bool needsDate, std::wstring* place) {
+    place->clear();
+    if (objectId.empty()) return S_FALSE;
     std::wstring name, parent;
     uint64_t actualSize = 0;
-    if (objectId.empty() || !access.ReadString(objectId, WPD_OBJECT_ORIGINAL_FILE_NAME, &name) || name.empty() ||
-        std::find(names.begin(), names.end(), name) == names.end() ||
-        !access.ReadString(objectId, WPD_OBJECT_PARENT_ID, &parent) || parent != parentId ||
-        !access.ReadUInt64(objectId, WPD_OBJECT_SIZE, &actualSize)) {
-        return std::wstring();
-    }
+    HRESULT answer = S_OK;
+    // An object the player says is not there stands nowhere; one that does not answer may stand
+    // anywhere.
+    auto unanswered = [&] { return FAILED(answer) && !CWpdContentAccess::SaysNotThere(answer) ? answer : S_FALSE; };
+    if (!access.ReadString(objectId, WPD_OBJECT_ORIGINAL_FILE_NAME, &name, &answer)) return unanswered();
+    if (name.empty() || std::find(names.begin(), names.end(), name) == names.end()) return S_FALSE;
+    if (!access.ReadString(objectId, WPD_OBJECT_PARENT_ID, &parent, &answer)) return unanswered();
+    if (parent != parentId) return S_FALSE;
+    if (!access.ReadUInt64(objectId, WPD_OBJECT_SIZE, &actualSize, &answer)) return unanswered();
     if (CReplacementName::IsOurs(name)) {
-        return CLeftoverBook::MayBeOurCopy(name, actualSize, size) ? name : std::wstring();
+        if (!CLeftoverBook::MayBeOurCopy(name, actualSize, size)) return S_FALSE;
+        *place = name;
+        return S_OK;
     }
     // Under a name a user's object may carry, the object counts as it was at the write only.
-    if (actualSize != size) return std::wstring();
-    if (date.empty() ? needsDate : DateField(access, objectId) != date) return std::wstring();
-    return name;
+    if (actualSize != size) return S_FALSE;
+    if (date.empty()) {
+        if (needsDate) return S_FALSE;
+    } else {
+        const std::wstring actualDate = DateField(access, objectId, &answer);
+        if (FAILED(answer)) return unanswered();
+        if (actualDate != date) return S_FALSE;
+    }
+    *place = name;
+    return S_OK;
 }
 
 bool CMTPDeviceController::SettleReplacement(CWpdContentAccess& access, const Leftover& replacement,
@@ -96,20 +112,27 @@ bool CMTPDeviceController::SettleReplacement(CWpdContentAccess& access, const Le
         !CDestinationName::IsSafeComponent(r.songName) || !CDestinationName::IsSafeComponent(r.name)) {
         return true;
     }
+    // What the player does not answer is not known: the entry then stays for a later look.
+    HRESULT answer = S_OK;
     std::wstring parent = r.parentId;
-    std::wstring folderName;
-    if ((!r.parentPersistentId.empty() && !access.FindByPersistentId(r.parentPersistentId, &parent)) ||
-        !access.ReadString(parent, WPD_OBJECT_ORIGINAL_FILE_NAME, &folderName)) {
-        // On a player just opened the folder is gone; otherwise the player may be.
-        return moment == SettleMoment::kAtConnection;
+    std::wstring folderParent;
+    const bool folderFound =
+        (r.parentPersistentId.empty() || access.FindByPersistentId(r.parentPersistentId, &parent, &answer)) &&
+        (access.ReadString(parent, WPD_OBJECT_PARENT_ID, &folderParent, &answer) || SUCCEEDED(answer));
+    if (!folderFound) {
+        // On a player just opened a folder it says is not there is gone; otherwise the player may
+        // be (pulled and put back unseen).
+        return moment == SettleMoment::kAtConnection && CWpdContentAccess::SaysNotThere(answer);
     }
     // One walk over the folder: the new copy by its name of ours, where no id tells it, and
-    // whether the previous copy's own name is free.
+    // whether the previous copy's own name is free. A child that does not answer may carry either.
     std::wstring keeperByName;
     bool nameTaken = false;
     const bool listed = access.ForEachChild(parent, 10, [&](const std::wstring& id) {
         std::wstring name;
-        if (!access.ReadString(id, WPD_OBJECT_ORIGINAL_FILE_NAME, &name)) return true;
+        if (!access.ReadString(id, WPD_OBJECT_ORIGINAL_FILE_NAME, &name, &answer)) {
+            return SUCCEEDED(answer) || CWpdContentAccess::SaysNotThere(answer);
+        }
         if (name == r.keeperName && keeperByName.empty()) keeperByName = id;
         if (name == r.name) nameTaken = true;
         return true;
@@ -117,15 +140,22 @@ bool CMTPDeviceController::SettleReplacement(CWpdContentAccess& access, const Le
     if (!listed) return false;
     std::wstring keeper = r.keeperId;
     std::wstring previous = r.objectId;
-    if (!r.keeperPersistentId.empty() && !access.FindByPersistentId(r.keeperPersistentId, &keeper)) keeper.clear();
+    if (!r.keeperPersistentId.empty() && !access.FindByPersistentId(r.keeperPersistentId, &keeper, &answer)) {
+        if (!CWpdContentAccess::SaysNotThere(answer)) return false;
+        keeper.clear();
+    }
     if (keeper.empty()) keeper = keeperByName;
-    if (!r.objectPersistentId.empty() && !access.FindByPersistentId(r.objectPersistentId, &previous)) {
+    if (!r.objectPersistentId.empty() && !access.FindByPersistentId(r.objectPersistentId, &previous, &answer)) {
+        if (!CWpdContentAccess::SaysNotThere(answer)) return false;
         previous.clear();
     }
     // Ids that name one object for both copies name neither.
     if (keeper == previous) return true;
     // The new copy is never deleted under the song's name: its size tells it well enough.
-    const std::wstring keeperAt = PlaceOf(access, keeper, parent, {r.keeperName, r.songName}, keeperSize, L"", false);
+    std::wstring keeperAt;
+    if (FAILED(PlaceOf(access, keeper, parent, {r.keeperName, r.songName}, keeperSize, L"", false, &keeperAt))) {
+        return false;
+    }
     // An entry read back names the previous copy under a plain name only as the song's own copy (a
     // forged one would delete another song), and it counts only by a date the player gives: ids of
     // another connection may name a user's file of the same size put in its place (a player that
@@ -135,16 +165,18 @@ bool CMTPDeviceController::SettleReplacement(CWpdContentAccess& access, const Le
     std::vector<std::wstring> previousNames{r.asideName};
     if (duringWrite || r.name == r.songName) previousNames.push_back(r.name);
     const bool needsDate = !duringWrite;
-    const std::wstring previousAt =
-        PlaceOf(access, previous, parent, previousNames, previousSize, r.objectDate, needsDate);
+    std::wstring previousAt;
+    if (FAILED(PlaceOf(access, previous, parent, previousNames, previousSize, r.objectDate, needsDate, &previousAt))) {
+        return false;
+    }
     HRESULT hr = S_OK;
     if (!keeperAt.empty() && keeperAt == r.songName) {
         // The new copy is the song.
-        if (!previousAt.empty()) hr = DeleteAndLook(access, previous, parent);
+        if (!previousAt.empty()) hr = DeleteAndLook(access, previous);
         if (newCopyIsSong) *newCopyIsSong = SUCCEEDED(hr);
     } else {
         // The previous copy is the song, and gets its own name back when it stepped aside.
-        if (!keeperAt.empty()) hr = DeleteAndLook(access, keeper, parent);
+        if (!keeperAt.empty()) hr = DeleteAndLook(access, keeper);
         if (SUCCEEDED(hr) && !previousAt.empty() && previousAt != r.name && !nameTaken) {
             hr = access.Rename(previous, r.name);
         }
@@ -179,7 +211,11 @@ CMTPDeviceController::Leftover CMTPDeviceController::FromEntry(const std::wstrin
 
 void CMTPDeviceController::SettleLeftovers(CWpdContentAccess& access, const std::wstring& deviceId,
                                            SettleMoment moment) {
-    leftovers_.Settle(deviceId, [&](const CLeftoverBook::Entry& entry) {
-        return SettleReplacement(access, FromEntry(deviceId, entry), moment);
-    });
+    // Before a write the list is read only when this connection cannot know it is still empty.
+    const CLeftoverBook::Look look =
+        moment == SettleMoment::kBeforeWrite ? CLeftoverBook::Look::kUnlessKnownEmpty : CLeftoverBook::Look::kAlways;
+    leftovers_.Settle(
+        deviceId,
+        [&](const CLeftoverBook::Entry& entry) { return SettleReplacement(access, FromEntry(deviceId, entry), moment); },
+        look);
 }

@@ -232,15 +232,13 @@ bool CMTPDeviceController::DeleteCarAudioTree(CWpdContentAccess& access) {
     std::wstring carAudio;
     if (!FindCarAudioFolder(access, &carAudio)) return true;
     std::vector<std::wstring> folders;
-    for (const auto& file : CarAudioFiles(access, carAudio, &folders)) DeleteAndLook(access, file.first, carAudio);
+    for (const auto& file : CarAudioFiles(access, carAudio, &folders)) DeleteAndLook(access, file.first);
     for (const std::wstring& folder : folders) {
         ForgetFolder(folder);
-        DeleteAndLook(access, folder, carAudio);
+        DeleteAndLook(access, folder);
     }
     ForgetFolder(carAudio);
-    std::wstring parent;
-    if (!access.ReadString(carAudio, WPD_OBJECT_PARENT_ID, &parent)) return false;
-    return SUCCEEDED(DeleteAndLook(access, carAudio, parent));
+    return SUCCEEDED(DeleteAndLook(access, carAudio));
 }
 
 bool CMTPDeviceController::CreateCarAudioFolders(CWpdContentAccess& access) {
@@ -315,9 +313,7 @@ HRESULT CMTPDeviceController::ToggleRegistration(bool* registeredNow) {
     if (FileExists(kCarAudioMarkerName, &marker)) {
         // The marker is what makes the player a car-audio unit: it is deregistered only once a
         // look shows the marker gone, whatever the delete answered.
-        std::wstring storage;
-        HRESULT hr = E_FAIL;
-        if (access.ReadString(marker, WPD_OBJECT_PARENT_ID, &storage)) hr = DeleteAndLook(access, marker, storage);
+        const HRESULT hr = DeleteAndLook(access, marker);
         if (FAILED(hr)) {
             if (registeredNow) *registeredNow = true;
             return hr;

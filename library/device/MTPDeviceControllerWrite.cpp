@@ -214,9 +214,11 @@ HRESULT CMTPDeviceController::WriteContent(std::wstring destination, CTNContent*
     if (!IsTransferring()) return kWriteStopped;
     if (!device.Get()) return E_FAIL;
     CScopedComPtr<IPortableDeviceKeyCollection> readKeys;
-    HRESULT hr = WriteReadKeys(&readKeys);
+    CScopedComPtr<IPortableDevicePropVariantCollection> ids;
+    CScopedComPtr<IPortableDeviceValues> changes;
+    HRESULT hr = WriteReusables(&readKeys, &ids, &changes);
     if (FAILED(hr)) return hr;
-    CWpdContentAccess access(device.Get(), deviceLock_, readKeys.Get());
+    CWpdContentAccess access(device.Get(), deviceLock_, {readKeys.Get(), ids.Get(), changes.Get()});
     if (FAILED(access.Status())) return access.Status();
     const size_t slash = destination.rfind(L'\\');
     const std::wstring folderPath = slash == std::wstring::npos ? std::wstring() : destination.substr(0, slash);
@@ -310,8 +312,9 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
     // The player this write goes to, whatever a device check on another thread chooses meanwhile.
     const std::wstring deviceId = GetDeviceId();
     // Another program replacing the same song finishes first; this write then replaces its copy.
-    CPlayerWriteLock playerLock(deviceId);
-    if (!playerLock.Acquire([this] { return !IsTransferring(); })) return IsTransferring() ? E_FAIL : kWriteStopped;
+    const std::shared_ptr<CPlayerWriteLock> playerLock = PlayerWriteLock(deviceId);
+    const CPlayerWriteLock::CHold holding(*playerLock, [this] { return !IsTransferring(); });
+    if (!holding.IsHeld()) return IsTransferring() ? E_FAIL : kWriteStopped;
     // What earlier writes left is settled before the folder is looked at: the player may have been
     // pulled and put back unseen since, and a write over a name the previous copy still shares
     // would leave the song twice. What could not be stored in the data folder's list is tried again.

@@ -6,33 +6,20 @@
 
 namespace {
 
-HRESULT CreateValues(CScopedComPtr<IPortableDeviceValues>* values) {
-    return CWpdClassCache::Create(CLSID_PortableDeviceValues, IID_IPortableDeviceValues,
-                                  reinterpret_cast<void**>(values->Receive()));
-}
-
-// A collection of one text value (an object id or a persistent id), as the content calls take them.
-HRESULT CreateOneTextCollection(const std::wstring& text, CScopedComPtr<IPortableDevicePropVariantCollection>* collection) {
-    HRESULT hr = CWpdClassCache::Create(CLSID_PortableDevicePropVariantCollection,
-                                        IID_IPortableDevicePropVariantCollection,
-                                        reinterpret_cast<void**>(collection->Receive()));
-    if (FAILED(hr)) return hr;
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    value.vt = VT_LPWSTR;
-    value.pwszVal = const_cast<LPWSTR>(text.c_str());
-    return (*collection)->Add(&value);  // the collection keeps its own copy
+template <class T>
+CScopedComPtr<T> Kept(T* object) {
+    if (object) object->AddRef();
+    return CScopedComPtr<T>(object);
 }
 
 }  // namespace
 
 CWpdContentAccess::CWpdContentAccess(IPortableDevice* device, CCriticalSection& deviceLock,
-                                     IPortableDeviceKeyCollection* readKeys)
-    : deviceLock_(deviceLock) {
-    if (readKeys) {
-        readKeys->AddRef();
-        readKeys_ = CScopedComPtr<IPortableDeviceKeyCollection>(readKeys);
-    }
+                                     const Reusables& reusables)
+    : deviceLock_(deviceLock),
+      readKeys_(Kept(reusables.readKeys)),
+      ids_(Kept(reusables.ids)),
+      changes_(Kept(reusables.changes)) {
     if (!device) return;
     CScopedLock lock(deviceLock_);
     status_ = device->Content(content_.Receive());
@@ -55,14 +42,57 @@ HRESULT CWpdContentAccess::ReadValues(const std::wstring& objectId, REFPROPERTYK
     return properties_->GetValues(objectId.c_str(), readKeys_.Get(), values->Receive());
 }
 
-bool CWpdContentAccess::ReadString(const std::wstring& objectId, REFPROPERTYKEY key, std::wstring* value) {
+HRESULT CWpdContentAccess::OneText(const std::wstring& text) {
+    HRESULT hr = S_OK;
+    if (!ids_.Get()) {
+        hr = CWpdClassCache::Create(CLSID_PortableDevicePropVariantCollection, IID_IPortableDevicePropVariantCollection,
+                                    reinterpret_cast<void**>(ids_.Receive()));
+    } else {
+        hr = ids_->Clear();
+    }
+    if (FAILED(hr)) return hr;
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    value.vt = VT_LPWSTR;
+    value.pwszVal = const_cast<LPWSTR>(text.c_str());
+    return ids_->Add(&value);  // the collection keeps its own copy
+}
+
+HRESULT CWpdContentAccess::EmptyChanges() {
+    if (changes_.Get()) return changes_->Clear();
+    return CWpdClassCache::Create(CLSID_PortableDeviceValues, IID_IPortableDeviceValues,
+                                  reinterpret_cast<void**>(changes_.Receive()));
+}
+
+bool CWpdContentAccess::SaysNotThere(HRESULT answer) {
+    // The portable-device API answers an object id that names nothing with ERROR_NOT_FOUND
+    // (E_ELEMENT_NOT_FOUND), as its documentation of the delete states; drivers that see objects
+    // as files answer ERROR_FILE_NOT_FOUND, and so does the simulated player. A busy or timed-out
+    // player, one gone from the bus, or a refusal answer otherwise.
+    return answer == HRESULT_FROM_WIN32(ERROR_NOT_FOUND) || answer == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
+
+namespace {
+
+// Reads the one value; `answer` (when given) gets the player's answer for the object.
+template <class Take>
+bool ReadOne(HRESULT read, HRESULT* answer, Take take) {
+    if (answer) *answer = FAILED(read) ? read : S_OK;
+    return SUCCEEDED(read) && take();
+}
+
+}  // namespace
+
+bool CWpdContentAccess::ReadString(const std::wstring& objectId, REFPROPERTYKEY key, std::wstring* value,
+                                   HRESULT* answer) {
     CScopedComPtr<IPortableDeviceValues> values;
-    if (FAILED(ReadValues(objectId, key, &values))) return false;
-    LPWSTR text = nullptr;
-    if (FAILED(values->GetStringValue(key, &text)) || !text) return false;
-    value->assign(text);
-    CoTaskMemFree(text);
-    return true;
+    return ReadOne(ReadValues(objectId, key, &values), answer, [&] {
+        LPWSTR text = nullptr;
+        if (FAILED(values->GetStringValue(key, &text)) || !text) return false;
+        value->assign(text);
+        CoTaskMemFree(text);
+        return true;
+    });
 }
 
 bool CWpdContentAccess::ReadGuid(const std::wstring& objectId, REFPROPERTYKEY key, GUID* value) {
@@ -71,25 +101,28 @@ bool CWpdContentAccess::ReadGuid(const std::wstring& objectId, REFPROPERTYKEY ke
     return SUCCEEDED(values->GetGuidValue(key, value));
 }
 
-bool CWpdContentAccess::ReadUInt64(const std::wstring& objectId, REFPROPERTYKEY key, uint64_t* value) {
+bool CWpdContentAccess::ReadUInt64(const std::wstring& objectId, REFPROPERTYKEY key, uint64_t* value,
+                                   HRESULT* answer) {
     CScopedComPtr<IPortableDeviceValues> values;
-    if (FAILED(ReadValues(objectId, key, &values))) return false;
-    ULONGLONG number = 0;
-    if (FAILED(values->GetUnsignedLargeIntegerValue(key, &number))) return false;
-    *value = number;
-    return true;
+    return ReadOne(ReadValues(objectId, key, &values), answer, [&] {
+        ULONGLONG number = 0;
+        if (FAILED(values->GetUnsignedLargeIntegerValue(key, &number))) return false;
+        *value = number;
+        return true;
+    });
 }
 
-bool CWpdContentAccess::ReadDate(const std::wstring& objectId, REFPROPERTYKEY key, DATE* value) {
+bool CWpdContentAccess::ReadDate(const std::wstring& objectId, REFPROPERTYKEY key, DATE* value, HRESULT* answer) {
     CScopedComPtr<IPortableDeviceValues> values;
-    if (FAILED(ReadValues(objectId, key, &values))) return false;
-    PROPVARIANT read;
-    PropVariantInit(&read);
-    if (FAILED(values->GetValue(key, &read))) return false;
-    const bool isDate = read.vt == VT_DATE;
-    if (isDate) *value = read.date;
-    PropVariantClear(&read);
-    return isDate;
+    return ReadOne(ReadValues(objectId, key, &values), answer, [&] {
+        PROPVARIANT read;
+        PropVariantInit(&read);
+        if (FAILED(values->GetValue(key, &read))) return false;
+        const bool isDate = read.vt == VT_DATE;
+        if (isDate) *value = read.date;
+        PropVariantClear(&read);
+        return isDate;
+    });
 }
 
 bool CWpdContentAccess::ForEachChild(const std::wstring& parentId, ULONG batch,
@@ -141,19 +174,16 @@ bool CWpdContentAccess::FindChild(const std::wstring& parentId, const std::wstri
 HRESULT CWpdContentAccess::CreateFolder(const std::wstring& parentId, const std::wstring& name,
                                         std::wstring* folderId) {
     if (FAILED(status_)) return status_;
-    CScopedComPtr<IPortableDeviceValues> values;
-    HRESULT hr = CreateValues(&values);
-    if (SUCCEEDED(hr)) hr = values->SetStringValue(WPD_OBJECT_PARENT_ID, parentId.c_str());
-    if (SUCCEEDED(hr)) hr = values->SetStringValue(WPD_OBJECT_NAME, name.c_str());
-    if (SUCCEEDED(hr)) hr = values->SetStringValue(WPD_OBJECT_ORIGINAL_FILE_NAME, name.c_str());
-    if (SUCCEEDED(hr)) hr = values->SetGuidValue(WPD_OBJECT_CONTENT_TYPE, WPD_CONTENT_TYPE_FOLDER);
-    if (SUCCEEDED(hr)) hr = values->SetBoolValue(WPD_OBJECT_ISHIDDEN, FALSE);
+    CScopedLock lock(deviceLock_);
+    HRESULT hr = EmptyChanges();
+    if (SUCCEEDED(hr)) hr = changes_->SetStringValue(WPD_OBJECT_PARENT_ID, parentId.c_str());
+    if (SUCCEEDED(hr)) hr = changes_->SetStringValue(WPD_OBJECT_NAME, name.c_str());
+    if (SUCCEEDED(hr)) hr = changes_->SetStringValue(WPD_OBJECT_ORIGINAL_FILE_NAME, name.c_str());
+    if (SUCCEEDED(hr)) hr = changes_->SetGuidValue(WPD_OBJECT_CONTENT_TYPE, WPD_CONTENT_TYPE_FOLDER);
+    if (SUCCEEDED(hr)) hr = changes_->SetBoolValue(WPD_OBJECT_ISHIDDEN, FALSE);
     if (FAILED(hr)) return hr;
     LPWSTR id = nullptr;
-    {
-        CScopedLock lock(deviceLock_);
-        hr = content_->CreateObjectWithPropertiesOnly(values.Get(), &id);
-    }
+    hr = content_->CreateObjectWithPropertiesOnly(changes_.Get(), &id);
     if (SUCCEEDED(hr) && id) folderId->assign(id);
     CoTaskMemFree(id);
     return hr;
@@ -161,13 +191,12 @@ HRESULT CWpdContentAccess::CreateFolder(const std::wstring& parentId, const std:
 
 HRESULT CWpdContentAccess::Rename(const std::wstring& objectId, const std::wstring& newName) {
     if (FAILED(status_)) return status_;
-    CScopedComPtr<IPortableDeviceValues> values;
-    HRESULT hr = CreateValues(&values);
-    if (SUCCEEDED(hr)) hr = values->SetStringValue(WPD_OBJECT_ORIGINAL_FILE_NAME, newName.c_str());
+    CScopedLock lock(deviceLock_);
+    HRESULT hr = EmptyChanges();
+    if (SUCCEEDED(hr)) hr = changes_->SetStringValue(WPD_OBJECT_ORIGINAL_FILE_NAME, newName.c_str());
     if (FAILED(hr)) return hr;
     CScopedComPtr<IPortableDeviceValues> results;
-    CScopedLock lock(deviceLock_);
-    hr = properties_->SetValues(objectId.c_str(), values.Get(), results.Receive());
+    hr = properties_->SetValues(objectId.c_str(), changes_.Get(), results.Receive());
     // A player that refuses the one value answers through the results, not the call.
     HRESULT refused = S_OK;
     if (SUCCEEDED(hr) && results.Get() &&
@@ -177,35 +206,38 @@ HRESULT CWpdContentAccess::Rename(const std::wstring& objectId, const std::wstri
     return hr;
 }
 
-bool CWpdContentAccess::FindByPersistentId(const std::wstring& persistentId, std::wstring* objectId) {
+bool CWpdContentAccess::FindByPersistentId(const std::wstring& persistentId, std::wstring* objectId,
+                                           HRESULT* answer) {
+    if (answer) *answer = FAILED(status_) ? status_ : E_INVALIDARG;
     if (FAILED(status_) || persistentId.empty()) return false;
-    CScopedComPtr<IPortableDevicePropVariantCollection> wanted;
-    HRESULT hr = CreateOneTextCollection(persistentId, &wanted);
-    if (FAILED(hr)) return false;
     CScopedComPtr<IPortableDevicePropVariantCollection> found;
+    HRESULT hr = S_OK;
     {
         CScopedLock lock(deviceLock_);
-        hr = content_->GetObjectIDsFromPersistentUniqueIDs(wanted.Get(), found.Receive());
+        hr = OneText(persistentId);
+        if (SUCCEEDED(hr)) hr = content_->GetObjectIDsFromPersistentUniqueIDs(ids_.Get(), found.Receive());
     }
     DWORD count = 0;
-    if (FAILED(hr) || !found.Get() || FAILED(found->GetCount(&count)) || count != 1) return false;
     PROPVARIANT id;
     PropVariantInit(&id);
-    if (FAILED(found->GetAt(0, &id))) return false;
+    if (FAILED(hr) || !found.Get() || FAILED(found->GetCount(&count)) || count != 1 || FAILED(found->GetAt(0, &id))) {
+        if (answer) *answer = FAILED(hr) ? hr : E_UNEXPECTED;
+        return false;
+    }
     // A device that knows no such object answers an empty id.
     const bool known = id.vt == VT_LPWSTR && id.pwszVal && *id.pwszVal;
     if (known) objectId->assign(id.pwszVal);
     PropVariantClear(&id);
+    if (answer) *answer = known ? S_OK : HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     return known;
 }
 
 HRESULT CWpdContentAccess::Delete(const std::wstring& objectId) {
     if (FAILED(status_)) return status_;
-    CScopedComPtr<IPortableDevicePropVariantCollection> ids;
-    const HRESULT hr = CreateOneTextCollection(objectId, &ids);
-    if (FAILED(hr)) return hr;
     CScopedLock lock(deviceLock_);
-    return content_->Delete(PORTABLE_DEVICE_DELETE_NO_RECURSION, ids.Get(), nullptr);
+    const HRESULT hr = OneText(objectId);
+    if (FAILED(hr)) return hr;
+    return content_->Delete(PORTABLE_DEVICE_DELETE_NO_RECURSION, ids_.Get(), nullptr);
 }
 
 HRESULT CWpdContentAccess::OpenData(const std::wstring& objectId, IStream** stream, DWORD* optimalBufferSize) {

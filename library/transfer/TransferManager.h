@@ -310,6 +310,8 @@ private:
     void RunDeviceThread();
     void RunTreeThread();
     void RunDeleteThread();
+    // The delete thread's work inside its apartment.
+    void RunDeletes();
 
     void NotifyContentResult(const CTNContent* content);
     void MeasureDepth(const CTNContent* content, const std::wstring& destination);

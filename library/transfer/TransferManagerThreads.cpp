@@ -8,6 +8,7 @@
 
 #include "library/capability/DevCapability.h"
 #include "library/device/QBTreeNode.h"
+#include "library/device/WpdClassCache.h"
 #include "library/mood/MoodChannelExport.h"
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
@@ -248,6 +249,14 @@ void CTransferManager::RunTreeThread() {
 
 void CTransferManager::RunDeleteThread() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    RunDeletes();
+    CoUninitialize();
+}
+
+void CTransferManager::RunDeletes() {
+    // Each delete on an MTP player and its look make their own portable-device objects: their
+    // classes are looked up once for the whole selection.
+    const CWpdClassCache classes;
     // Its own copies: once a stop has left this thread behind, the next delete fills the members.
     const std::vector<std::wstring> selection = selectionPaths_;
     const LONG run = treeOrDeleteRuns_;
@@ -260,10 +269,7 @@ void CTransferManager::RunDeleteThread() {
             // A delete the stop gave up on is no longer the dialog's progress.
             if (listener_ != nullptr && !IsThisThreadLeftBehind()) listener_->OnContentDeleted(0);
         }
-        if (IsThisThreadLeftBehind() && InterlockedCompareExchange(&treeOrDeleteRuns_, 0, 0) != run) {
-            CoUninitialize();
-            return;
-        }
+        if (IsThisThreadLeftBehind() && InterlockedCompareExchange(&treeOrDeleteRuns_, 0, 0) != run) return;
         const LONG operation = BeginTreeOperation();
         int count = 0;
         CQBTreeNode* root = active_->BuildFolderTree(treeFolderIndex_, &count, false);
@@ -276,5 +282,4 @@ void CTransferManager::RunDeleteThread() {
             delete root;
         }
     }
-    CoUninitialize();
 }

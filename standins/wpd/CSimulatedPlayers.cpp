@@ -148,11 +148,13 @@ void CSimulatedPlayers::Reset() {
     devices_.clear();
     order_.clear();
     for (ArmedFault& fault : faults_) fault = ArmedFault();
+    unansweredLooks_.clear();
 }
 
 void CSimulatedPlayers::ArmFault(Fault fault, LONG nthCall, HRESULT failure) {
     CLock lock(lock_);
     faults_[static_cast<int>(fault)] = ArmedFault{nthCall, failure};
+    if (fault == Fault::LookAfterDelete) unansweredLooks_.clear();
 }
 
 bool CSimulatedPlayers::TakeFault(Fault fault, HRESULT* failure) {
@@ -387,6 +389,8 @@ HRESULT CSimulatedPlayers::GetValues(const std::wstring& deviceId, const std::ws
     CPlayerCall lock(lock_, deviceId);
     SimDevice* device = Attached(deviceId);
     if (!device) return kNotConnected;
+    const ArmedFault& unanswered = faults_[static_cast<int>(Fault::LookAfterDelete)];
+    if (unanswered.remaining > 0 && unansweredLooks_.count({deviceId, objectId}) != 0) return unanswered.failure;
     SimObject* object = Object(*device, objectId);
     if (!object) return kNoSuchObject;
     CScopedComPtr<IPortableDeviceValues> result = NewValues();
@@ -540,6 +544,10 @@ HRESULT CSimulatedPlayers::Delete(const std::wstring& deviceId, const std::wstri
     HRESULT refusal = S_OK;
     const bool refused = TakeFault(Fault::DeleteRefused, &refusal);
     const bool kept = TakeLastingFault(Fault::DeleteKept);
+    if (TakeLastingFault(Fault::LookAfterDelete)) {
+        CLock lock(lock_);
+        unansweredLooks_.insert({deviceId, objectId});
+    }
     HRESULT hr = refused ? refusal : kept ? S_OK : DeleteObject(deviceId, objectId, recursive);
     // Only an attached player answers, whatever it keeps.
     if ((refused || kept) && !IsAttached(deviceId)) hr = kNotConnected;

@@ -5,6 +5,7 @@
 #include "standins/wpd/ComObject.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ enum class Fault : int {
     PullAfterAnswer = 8,
     DeleteKept = 9,
     DeleteRefused = 10,
-    kCount = 11
+    LookAfterDelete = 11,
+    kCount = 12
 };
 
 // The simulated MTP players of the process: their object trees, the object data in each player's
@@ -179,6 +181,9 @@ private:
     std::map<std::wstring, SimDevice> devices_;
     std::vector<std::wstring> order_;  // attach order, the order the manager lists players in
     ArmedFault faults_[static_cast<int>(Fault::kCount)];
+    // (player, object) of the deletes made while LookAfterDelete was armed; emptied when it is
+    // armed again.
+    std::set<std::pair<std::wstring, std::wstring>> unansweredLooks_;
 };
 
 }  // namespace standin

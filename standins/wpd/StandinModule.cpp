@@ -178,7 +178,7 @@ extern "C" void WINAPI WpdStandinStallHoldsPlayer(BOOL holdsPlayer) {
 extern "C" LONG WINAPI WpdStandinHeldCalls() { return CCallStall::Instance().HeldCount(); }
 
 extern "C" void WINAPI WpdStandinArmFault(int fault, LONG nthCall, HRESULT failure) {
-    if (fault < kWpdFaultOpen || fault > kWpdFaultDeleteRefused) return;
+    if (fault < kWpdFaultOpen || fault > kWpdFaultLookAfterDelete) return;
     CSimulatedPlayers::Instance().ArmFault(static_cast<Fault>(fault), nthCall, failure);
 }
 

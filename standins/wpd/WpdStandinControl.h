@@ -25,6 +25,10 @@ enum WpdStandinFault : int {
     kWpdFaultDeleteKept = 9,
     // The Nth delete is refused with the failure and keeps the object.
     kWpdFaultDeleteRefused = 10,
+    // From the Nth delete on, until disarmed, every property read of an object a delete named
+    // answers the failure, whatever became of the object: a player still busy with the delete
+    // (or timed out) answers so, and one that says the object is not there while it keeps it.
+    kWpdFaultLookAfterDelete = 11,
 };
 
 using WpdStandinAttachFn = HRESULT(WINAPI*)(LPCWSTR id, LPCWSTR friendlyName, LPCWSTR manufacturer,

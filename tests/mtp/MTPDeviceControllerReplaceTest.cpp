@@ -1,7 +1,7 @@
 // Replacements on players that answer one thing and show another: a delete answered done that
-// keeps the object, a delete refused once, a cable pulled and put back between two device checks,
-// two programs replacing one song at once, and an entry the list could not take before the
-// program closed.
+// keeps the object, a look after it the player does not answer, a delete refused once, a cable
+// pulled and put back between two device checks, two programs replacing one song at once or one
+// after the other, and an entry the list could not take before the program closed.
 
 #include "library/device/LeftoverList.h"
 #include "tests/mtp/MtpTestSupport.h"
@@ -30,12 +30,8 @@ TEST_F(MtpControllerTest, ADeleteAnsweredDoneThatKeepsTheObjectIsClearedAtTheNex
         for (const bool atConnection : {true, false}) {
             SCOPED_TRACE(testing::Message() << (uniqueNames ? "unique names" : "shared names") << ", cleared at the next "
                                             << (atConnection ? "connection" : "write"));
-            auto original = Song(L"song.mp3", kPrevious);
-            ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+            auto replacement = WriteSongToReplace(controller_, L"song.mp3", kPrevious, kWhole);
             const std::wstring music = ObjectAt(L"MUSIC");
-            auto replacement = Song(L"song.mp3", kWhole);
-            replacement->replaceExisting = 1;
-            replacement->deviceObjectId = ObjectAt(L"MUSIC\\song.mp3");
             // Such a player refuses the first rename, that of the new copy to the name still taken.
             if (uniqueNames) standin_.ArmFault(kWpdFaultRename, 1);
             standin_.ArmFault(kWpdFaultDeleteKept, 1);
@@ -70,6 +66,70 @@ TEST_F(MtpControllerTest, ADeleteAnsweredDoneThatKeepsTheObjectIsClearedAtTheNex
                 ASSERT_EQ(S_OK, DeleteElsewhere(ObjectAt(L"MUSIC\\other.mp3")));
             }
         }
+    }
+}
+
+// A player that answers a delete done, keeps the object and then does not answer the look for it
+// (busy, timed out, gone from the bus): the delete is not known, so the delete dialog is told it
+// failed, and a replacement fails with its entry kept, to be settled once the player answers. Only
+// the player's word that the object is not there counts as deleted.
+TEST_F(MtpControllerTest, ADeleteCountsOnlyWhenThePlayerSaysTheObjectIsNotThere) {
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    readerDevice_ = L"dev1";
+    const CLeftoverList list(data_.Path(), 13, 5);
+    struct Case {
+        const char* what;
+        HRESULT look;
+        bool notThere;
+    };
+    const Case cases[] = {
+        {"busy", HRESULT_FROM_WIN32(ERROR_BUSY), false},
+        {"timed out", HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT), false},
+        {"gone from the bus", HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED), false},
+        {"not found", HRESULT_FROM_WIN32(ERROR_NOT_FOUND), true},
+        {"no such file", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto keptOrDisarm = [&](bool arm) {
+            standin_.ArmFault(kWpdFaultDeleteKept, arm ? 1 : 0);
+            standin_.ArmFault(kWpdFaultLookAfterDelete, arm ? 1 : 0, c.look);
+        };
+
+        // The delete dialog's delete.
+        auto single = Song(L"single.mp3", "single");
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\single.mp3", single.get()));
+        const std::wstring singleId = ObjectAt(L"MUSIC\\single.mp3");
+        keptOrDisarm(true);
+        EXPECT_EQ(c.notThere, controller_.DeleteContent(singleId) != FALSE);
+        keptOrDisarm(false);
+        EXPECT_EQ(singleId, ObjectAt(L"MUSIC\\single.mp3")) << "the player still shows it";
+        EXPECT_TRUE(controller_.DeleteContent(singleId)) << "the player answers again";
+
+        // A replacement whose previous copy the player keeps.
+        auto replacement = WriteSongToReplace(controller_, L"song.mp3", kPrevious, kWhole);
+        const std::wstring music = ObjectAt(L"MUSIC");
+        keptOrDisarm(true);
+        const HRESULT written = controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get());
+        keptOrDisarm(false);
+        if (c.notThere) {
+            EXPECT_EQ(S_OK, written);
+            EXPECT_TRUE(list.Read(L"dev1").empty());
+            // The player keeps what it said is gone: out of this test's way.
+            for (const std::wstring& id : Children(music)) ASSERT_EQ(S_OK, DeleteElsewhere(id));
+            continue;
+        }
+        EXPECT_NE(S_OK, written) << "the previous copy may still be on the player";
+        EXPECT_EQ(1u, list.Read(L"dev1").size()) << "the entry stays for a later look";
+        EXPECT_EQ((FolderContents{{L"song.mp3", kPrevious}, {L"song.mp3", kWhole}}), Contents(music));
+
+        // The player answers at the next write, which settles the entry first.
+        auto other = Song(L"other.mp3", "another song");
+        ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\other.mp3", other.get()));
+        EXPECT_EQ((FolderContents{{L"other.mp3", "another song"}, {L"song.mp3", kWhole}}), Contents(music));
+        EXPECT_TRUE(list.Read(L"dev1").empty());
+        for (const std::wstring& id : Children(music)) ASSERT_EQ(S_OK, DeleteElsewhere(id));
     }
 }
 
@@ -126,12 +186,8 @@ TEST_F(MtpControllerTest, APullAndReplugThatNoDeviceCheckSawLeavesTheSongOnceAft
                 SCOPED_TRACE(testing::Message() << (uniqueNames ? "unique names" : "shared names") << ", pulled "
                                                 << (afterAnswer ? "after" : "before") << " change " << moment);
                 ASSERT_LT(moment, 20) << "the replacement never ended";
-                auto original = Song(L"song.mp3", kPrevious);
-                ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+                auto replacement = WriteSongToReplace(controller_, L"song.mp3", kPrevious, kWhole);
                 const std::wstring music = ObjectAt(L"MUSIC");
-                auto replacement = Song(L"song.mp3", kWhole);
-                replacement->replaceExisting = 1;
-                replacement->deviceObjectId = ObjectAt(L"MUSIC\\song.mp3");
                 if (uniqueNames) standin_.ArmFault(kWpdFaultRename, 1);
                 standin_.ArmFault(afterAnswer ? kWpdFaultPullAfterAnswer : kWpdFaultPull, moment);
                 const HRESULT written = controller_.WriteContent(L"MUSIC\\song.mp3", replacement.get());
@@ -207,6 +263,33 @@ TEST_F(MtpControllerTest, TwoProgramsReplacingOneSongAtOnceLeaveItOnce) {
     EXPECT_EQ(S_OK, programResult);
     EXPECT_EQ(S_OK, wizardResult);
     EXPECT_EQ((FolderContents{{L"song.mp3", "the wizard's copy"}}), Contents(music));
+}
+
+// The setup wizard's replacement that the player answered done and kept, left after Quillbay's
+// connection last found nothing to settle: Quillbay's next write settles it before it writes.
+TEST_F(MtpControllerTest, WhatAnotherProgramLeftIsSettledBeforeThisConnectionsNextWrite) {
+    AttachPlayer(L"dev1");
+    ASSERT_EQ(1, controller_.FindDevice());
+    readerDevice_ = L"dev1";
+    const CLeftoverList list(data_.Path(), 13, 5);
+    auto first = Song(L"first.mp3", "first");
+    ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\first.mp3", first.get()));
+    const std::wstring music = ObjectAt(L"MUSIC");
+
+    CMTPDeviceController wizard;
+    wizard.SetLocalDataFolder(data_.Path());
+    ASSERT_EQ(1, wizard.FindDevice());
+    auto replacement = WriteSongToReplace(wizard, L"song.mp3", kPrevious, kWhole);
+    standin_.ArmFault(kWpdFaultDeleteKept, 1);
+    EXPECT_NE(S_OK, wizard.WriteContent(L"MUSIC\\song.mp3", replacement.get()));
+    standin_.ArmFault(kWpdFaultDeleteKept, 0);
+    ASSERT_EQ(1u, list.Read(L"dev1").size());
+
+    auto second = Song(L"second.mp3", "second");
+    ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\second.mp3", second.get()));
+    EXPECT_EQ((FolderContents{{L"first.mp3", "first"}, {L"second.mp3", "second"}, {L"song.mp3", kWhole}}),
+              Contents(music));
+    EXPECT_TRUE(list.Read(L"dev1").empty());
 }
 
 // A write that left its copy when the list was full (another program's entries for the player

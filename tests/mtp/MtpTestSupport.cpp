@@ -77,6 +77,18 @@ std::unique_ptr<CTNContent> MtpControllerTest::Song(const std::wstring& name, co
     return content;
 }
 
+std::unique_ptr<CTNContent> MtpControllerTest::WriteSongToReplace(CMTPDeviceController& controller,
+                                                                  const std::wstring& name, const std::string& previous,
+                                                                  const std::string& whole) {
+    const std::wstring path = L"MUSIC\\" + name;
+    auto original = Song(name, previous);
+    EXPECT_EQ(S_OK, controller.WriteContent(path, original.get()));
+    auto replacement = Song(name, whole);
+    replacement->replaceExisting = 1;
+    replacement->deviceObjectId = ObjectAt(path);
+    return replacement;
+}
+
 std::wstring MtpControllerTest::LeaveReplacementCopy() {
     std::wstring music, previousId;
     EXPECT_NE(S_OK, ReplaceWithPull(controller_, L"song.mp3", 3, "previous", "whole new", &music, &previousId));

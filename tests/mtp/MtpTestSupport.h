@@ -58,6 +58,10 @@ protected:
     // A player folder holding the capability document; attached under `id`.
     std::wstring AttachPlayer(const std::wstring& id, uint64_t capacity = 64ull << 20);
     std::unique_ptr<CTNContent> Song(const std::wstring& name, const std::string& bytes);
+    // Writes "MUSIC\<name>" (`previous`) through the controller; a content that replaces it
+    // (`whole`), naming the object written.
+    std::unique_ptr<CTNContent> WriteSongToReplace(CMTPDeviceController& controller, const std::wstring& name,
+                                                   const std::string& previous, const std::string& whole);
     // Writes "MUSIC\song.mp3" ("previous") on the chosen player, then replaces it ("whole new")
     // with the player pulled after the commit: the new copy stays under a name of its own, and
     // the controller has seen the player go. The object id of MUSIC.

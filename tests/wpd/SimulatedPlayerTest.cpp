@@ -471,6 +471,41 @@ TEST_F(SimulatedPlayerTest, ArmedDeleteFaultsKeepTheObject) {
     EXPECT_TRUE(Children(content.Get(), storage).empty());
 }
 
+// From the armed delete on, a read of an object a delete named answers the armed failure, kept or
+// gone, and other objects answer as ever; disarmed, the player answers for what it holds.
+TEST_F(SimulatedPlayerTest, AnArmedLookAfterDeleteAnswersTheFailureForDeletedObjects) {
+    ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player", folder_.Path()));
+    auto content = OpenContent(L"dev1");
+    CScopedComPtr<IPortableDeviceProperties> properties;
+    ASSERT_EQ(S_OK, content->Properties(properties.Receive()));
+    const std::wstring storage = Storage(content.Get());
+    const std::wstring before = Upload(content.Get(), storage, L"before.bin", "b");
+    const std::wstring kept = Upload(content.Get(), storage, L"kept.bin", "k");
+    const std::wstring gone = Upload(content.Get(), storage, L"gone.bin", "g");
+    const std::wstring other = Upload(content.Get(), storage, L"other.bin", "o");
+    auto read = [&](const std::wstring& id) {
+        CScopedComPtr<IPortableDeviceValues> values;
+        return properties->GetValues(id.c_str(), nullptr, values.Receive());
+    };
+    const HRESULT busy = HRESULT_FROM_WIN32(ERROR_BUSY);
+
+    standin_.ArmFault(kWpdFaultLookAfterDelete, 2, busy);
+    EXPECT_EQ(S_OK, Delete(content.Get(), before, PORTABLE_DEVICE_DELETE_NO_RECURSION));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), read(before)) << "deleted before the armed one";
+    standin_.ArmFault(kWpdFaultDeleteKept, 1);
+    EXPECT_EQ(S_OK, Delete(content.Get(), kept, PORTABLE_DEVICE_DELETE_NO_RECURSION));
+    standin_.ArmFault(kWpdFaultDeleteKept, 0);
+    EXPECT_EQ(S_OK, Delete(content.Get(), gone, PORTABLE_DEVICE_DELETE_NO_RECURSION));
+    EXPECT_EQ(busy, read(kept));
+    EXPECT_EQ(busy, read(gone));
+    EXPECT_TRUE(SUCCEEDED(read(other)));
+    EXPECT_EQ((std::vector<std::wstring>{kept, other}), Children(content.Get(), storage));
+
+    standin_.ArmFault(kWpdFaultLookAfterDelete, 0);
+    EXPECT_TRUE(SUCCEEDED(read(kept)));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), read(gone));
+}
+
 TEST_F(SimulatedPlayerTest, FoldersDeleteOnlyEmptyUnlessRecursive) {
     ASSERT_EQ(S_OK, standin_.Attach(L"dev1", L"Player", folder_.Path()));
     auto content = OpenContent(L"dev1");
