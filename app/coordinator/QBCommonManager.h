@@ -286,6 +286,8 @@ private:
         // (a player changed or gone): the run then ends on the window.
         bool runWasOn = false;
         bool writesStopped = false;
+        // The player the work was for changed or went: its work ends, and so does the run.
+        bool playerLeft = false;
         // A player in use: what the window shows of it and what the check found of its folders.
         std::vector<uint8_t> icon;
         IMainFrameView::DeviceView view;

@@ -45,10 +45,10 @@ void CQBCommonManager::RunDeviceCheck(uint32_t answered, uint32_t wishes) {
     if (deviceCheckWorker_.IsStopped()) return;
     check.writesStopped = transfer_.IsCancelled();
     check.carAudio = transfer_.GetMode() == CTransferManager::kCarAudioUnit;
-    const bool playerLeft = check.state == CTransferManager::kStateNoPlayer ||
-                            check.state == CTransferManager::kStateChanged ||
-                            (PlayerInUse(check.state) && (check.runWasOn || check.writesStopped));
-    if (playerLeft) {
+    check.playerLeft = check.state == CTransferManager::kStateNoPlayer ||
+                       check.state == CTransferManager::kStateChanged ||
+                       (PlayerInUse(check.state) && (check.runWasOn || check.writesStopped));
+    if (check.playerLeft) {
         // The work on the last player ends here, where waiting for a player holds no window.
         transfer_.AbortEnumeration();
         transfer_.StopFolderTreeThread();
@@ -105,12 +105,9 @@ void CQBCommonManager::OnDeviceChecked() {
 }
 
 void CQBCommonManager::ApplyDeviceCheck(const DeviceCheck& check) {
-    const int state = check.state;
-    const bool playerLeft = state == CTransferManager::kStateNoPlayer || state == CTransferManager::kStateChanged ||
-                            (PlayerInUse(state) && (check.runWasOn || check.writesStopped));
     // What the check did to the run is never dropped: a stopped transfer stage opens again only as
     // its run ends.
-    if (playerLeft) {
+    if (check.playerLeft) {
         EndRunForPlayer(check);
     } else if (check.forInvoke && check.writesStopped) {
         CancelRun(false);
@@ -118,7 +115,7 @@ void CQBCommonManager::ApplyDeviceCheck(const DeviceCheck& check) {
     if (check.forInvoke) DescribeCheckedDevice(check);
     // A result that a later device change follows shows nothing: the check after it will.
     if (check.forWindow && check.answered >= latestWindowCheck_) ShowCheckedDevice(check);
-    if (check.forWindow) lastDeviceState_ = state;
+    if (check.forWindow) lastDeviceState_ = check.state;
 }
 
 void CQBCommonManager::EndRunForPlayer(const DeviceCheck& check) {

@@ -98,7 +98,10 @@ void CQBCommonManager::ClearResultLists() {
 }
 
 int CQBCommonManager::WriteRunReport() {
-    std::vector<RunReportSection> sections = {
+    // What a player's change or loss left unwritten joins the files that could not be transferred.
+    std::vector<std::wstring> failed = transfer_.GetFailedList();
+    failed.insert(failed.end(), unwrittenNote_.begin(), unwrittenNote_.end());
+    const std::vector<RunReportSection> sections = {
         {179, contents_.GetReportListB(), {}},
         {180, contents_.GetReportListA(), {}},
         {175, contents_.GetReportListC(), {}},
@@ -108,13 +111,11 @@ int CQBCommonManager::WriteRunReport() {
         {241, movieConvert_.GetFailedList(), {}},
         {181, analysisGroup_.CopyMemberList(), {}},
         {182, dataInsert_.GetReportList(), {}},
-        {183, transfer_.GetFailedList(), {}},
+        {183, std::move(failed), {}},
         {242, transfer_.GetUnsupportedList(), {}},
         {173, transfer_.GetUnlistedKind1List(), transfer_.GetMusicFolder(), true},
         {173, transfer_.GetUnlistedKind4List(), transfer_.GetFolder(CTransferManager::kFeedsFolder), true},
     };
-    // What a player's change or loss left unwritten joins the files that could not be transferred.
-    sections[9].entries.insert(sections[9].entries.end(), unwrittenNote_.begin(), unwrittenNote_.end());
     bool any = false;
     for (const RunReportSection& section : sections) any = any || !section.entries.empty();
     if (!any) return 0;

@@ -118,7 +118,7 @@ int GetEffectiveSyncPreset(int kind) {
     // The PC's folders are looked up only for a preset still to be resolved: that look asks every
     // media program's settings and folders, which costs the window's thread a visible pause each
     // time a player is shown or described, while a resolved preset is stored for good.
-    return IsAutomaticPreset(preset) ? ResolveSyncPreset(preset, CSyncPresetFolders::FromSystem()) : preset;
+    return IsAutomaticPreset(preset) ? ResolveSyncPreset(preset) : preset;
 }
 
 int GetEffectiveSyncPreset(int kind, const CSyncPresetFolders& sources) {

@@ -102,7 +102,7 @@ TEST(RunLedger, AnEndTakesExactlyTheCountsOfTheRunItEnds) {
     }
     counter.countedFor.clear();
     SetEvent(counter.go);
-    WaitForSingleObject(thread, INFINITE);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 60000));
     CloseHandle(thread);
     CloseHandle(counter.go);
     CloseHandle(counter.done);
