@@ -270,6 +270,8 @@ private:
     // Empties every queue and ends every stage's item in work, for every Cancel that comes while
     // it runs.
     void StopStages();
+    // CancelRun without the end automation hears of.
+    bool StopRun(bool endReport);
     void ClearResultLists();
     void SetMovieOutputSize();
     // The contents stage's convert-movies flag from "MovieConvert", and the conversion's size.
@@ -288,6 +290,8 @@ private:
         bool writesStopped = false;
         // The player the work was for changed or went: its work ends, and so does the run.
         bool playerLeft = false;
+        // The check before this one found a player.
+        bool playerWasThere = false;
         // A player in use: what the window shows of it and what the check found of its folders.
         std::vector<uint8_t> icon;
         IMainFrameView::DeviceView view;
@@ -367,6 +371,8 @@ private:
     std::wstring fileVersion_;
     SYSTEMTIME (*localNow_)() = nullptr;
     int lastDeviceState_ = 0;
+    // Whether the last check found a player; the check's thread alone reads and writes it.
+    bool lastCheckFoundPlayer_ = false;
     FileTypeMasks masks_;
     CMemorySyncFileLists memorySyncLists_;
     ISyncFileLists* syncLists_ = &memorySyncLists_;

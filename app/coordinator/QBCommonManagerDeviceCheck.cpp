@@ -45,6 +45,8 @@ void CQBCommonManager::RunDeviceCheck(uint32_t answered, uint32_t wishes) {
     if (deviceCheckWorker_.IsStopped()) return;
     check.writesStopped = transfer_.IsCancelled();
     check.carAudio = transfer_.GetMode() == CTransferManager::kCarAudioUnit;
+    check.playerWasThere = lastCheckFoundPlayer_;
+    lastCheckFoundPlayer_ = check.state != CTransferManager::kStateNoPlayer;
     check.playerLeft = check.state == CTransferManager::kStateNoPlayer ||
                        check.state == CTransferManager::kStateChanged ||
                        (PlayerInUse(check.state) && (check.runWasOn || check.writesStopped));
@@ -135,8 +137,12 @@ void CQBCommonManager::EndRunForPlayer(const DeviceCheck& check) {
             unwrittenNote_ = {LoadResourceText(resourceModule_, 295), LoadResourceText(resourceModule_, 296)};
         }
         reported = CancelRun(true);
-    } else {
+    } else if (check.playerWasThere) {
         CancelRun(false);
+    } else {
+        // No player before this check either, and no run: there is no end to tell. The checks
+        // of the start and of a script's Invoke land after a script may have begun to listen.
+        StopRun(false);
     }
     if (frame_ != nullptr) {
         // Every stage has stopped: the window, which left its controls alone while the stop was

@@ -27,16 +27,21 @@ void CQBCommonManager::StopStages() {
 }
 
 bool CQBCommonManager::CancelRun(bool endReport) {
+    const bool reported = StopRun(endReport);
+    // A script that cancels waits for the end, also when the run had ended already.
+    PostEvent(IAutomationEvents::kEnd);
+    return reported;
+}
+
+bool CQBCommonManager::StopRun(bool endReport) {
     // From here on, whatever the run's stages give back is dropped wherever it arrives, also
     // after a helper given up on: the counts of the next run are its own.
     run_.End();
     ResetStageCounters();
     const bool reported = endReport ? OnRunFinished() : false;
     unwrittenNote_.clear();
-    // A script that cancels waits for the end, also when the run had ended already; the run has
-    // ended now, so a late end check of it tells of no second end.
+    // The run has ended now, so a late end check of it tells of no second end.
     run_.TellEnd();
-    PostEvent(IAutomationEvents::kEnd);
     if (frame_ != nullptr) {
         ResetEvent(frame_->RunEvent());
         frame_->UpdateProgress(0);

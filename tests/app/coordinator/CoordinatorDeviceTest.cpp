@@ -188,6 +188,23 @@ TEST_F(CoordinatorTest, UnpluggedPlayerClearsMasksAndDescribesNoDevice) {
     EXPECT_EQ(1, events_.Count(IAutomationEvents::kEnd));  // the cancel of the run
 }
 
+TEST_F(CoordinatorTest, ChecksThatFindNoPlayerWhereThereWasNoneTellScriptsOfNoEnd) {
+    // Started by a script, with no player: the start's check and the Invoke's land while the
+    // script listens, and neither ends a run, as none was on.
+    coordinator_->SetStartedByAutomation(true);
+    RunDeviceCheck(*coordinator_);
+    int32_t result = 0;
+    coordinator_->OnInvoke(&result);
+    ASSERT_EQ(1, result);
+    ASSERT_TRUE(events_.WaitFor(IAutomationEvents::kInvoke, 2));
+    RunDeviceCheck(*coordinator_);
+    EXPECT_EQ(0, events_.Count(IAutomationEvents::kEnd));
+    // A player that goes is told, with or without a run.
+    ConnectPlayer(CapabilityDocument({"mp3", "", "", "", "", false, "", false}));
+    RunDeviceCheck(*coordinator_);
+    EXPECT_EQ(1, events_.Count(IAutomationEvents::kEnd));
+}
+
 TEST_F(CoordinatorTest, AnalysisModeFollowsTheSettingAndTheDocument) {
     struct Case {
         int mode;  // -1: missing
