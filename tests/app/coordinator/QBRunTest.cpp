@@ -1,0 +1,75 @@
+// The run's stop: one helper at a time stops the stages, and an End that comes while it works is
+// served by it going round again.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "app/coordinator/QBRun.h"
+#include "library/util/LeftBehindWork.h"
+#include "library/util/ScopedWin.h"
+
+namespace {
+
+constexpr DWORD kWaitMs = 30000;
+
+bool WaitUntilNothingIsLeftBehind() {
+    const DWORD start = GetTickCount();
+    while (CLeftBehindWork::IsAnyLeft()) {
+        if (GetTickCount() - start > kWaitMs) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// Stages whose stop the test holds, counting how many stops run at once.
+struct HeldStages {
+    HeldStages() : release(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    void Stop() {
+        const int now = ++inside;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        ++stops;
+        WaitForSingleObject(release.Get(), kWaitMs);
+        --inside;
+    }
+    CScopedHandle release;
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> stops{0};
+};
+
+TEST(QBRun, AStopThatEndsWithinTheWaitIsDoneWhenEndReturns) {
+    HeldStages stages;
+    SetEvent(stages.release.Get());
+    CQBRun run([&] { stages.Stop(); });
+    const uint32_t first = run.Ledger().Current();
+    EXPECT_TRUE(run.End());
+    EXPECT_EQ(1, stages.stops.load());
+    EXPECT_TRUE(run.Ledger().HasEnded(first));
+    EXPECT_FALSE(CLeftBehindWork::IsAnyLeft());
+}
+
+TEST(QBRun, AnEndWhileTheStagesAreHeldLeavesItsStopToTheHelperAlreadyAtWork) {
+    HeldStages stages;
+    CQBRun run([&] { stages.Stop(); });
+    run.SetStopWait(50);
+    EXPECT_FALSE(run.End()) << "the held stop was not given up on";
+    const DWORD start = GetTickCount();
+    while (stages.inside.load() == 0 && GetTickCount() - start < kWaitMs) Sleep(10);
+    EXPECT_EQ(1, stages.inside.load()) << "the helper never began to stop the stages";
+    EXPECT_FALSE(run.End());
+    EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
+
+    // The run goes only once its helper has returned.
+    SetEvent(stages.release.Get());
+    ASSERT_TRUE(WaitUntilNothingIsLeftBehind());
+    EXPECT_EQ(1, stages.most.load()) << "two helpers stopped the same stages at once";
+    // The helper went round again for the second End, so the stages are stopped for it too.
+    EXPECT_EQ(2, stages.stops.load());
+}
+
+}  // namespace
