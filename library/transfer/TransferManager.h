@@ -420,6 +420,10 @@ private:
     int32_t depthLimits_[kDepthSlotCount] = {2, 2, 2, 2, 2};
     bool tooDeep_ = false;
     volatile LONG deleting_ = 0;
+    // Raised by every device check that selects a player afresh or finds none. A delete goes on
+    // only while it stays as the delete began: the same path on the next player is another song.
+    std::atomic<uint32_t> playerChanges_{0};
+    uint32_t deleteForPlayer_ = 0;
     std::atomic<bool> diskFull_{false};
     std::atomic<uint32_t> diskFullRun_{0};
     int32_t mode_ = kNoUsablePlayer;

@@ -150,6 +150,7 @@ int CTransferManager::CheckDevice(bool* hasCapabilityFile) {
             // run's next song, still in an earlier stage while this one is idle between two
             // writes. Its count is zeroed as the run ends.
             if (paused || !IsIdle() || GetTotalCount() != 0) StopWrites();
+            ++playerChanges_;
         } else if (paused && IsAccepting() && !resumeWritesAfterWrite_) {
             mtp_->SetTransferring(true);
             massStorage_->SetTransferring(true);

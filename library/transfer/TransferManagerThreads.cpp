@@ -208,6 +208,7 @@ void CTransferManager::StartDeleteThread(const std::vector<CQBTreeNode*>& select
     AbortEnumeration();
     StopTreeOrDeleteThread();
     InterlockedExchange(&deleting_, 1);
+    deleteForPlayer_ = playerChanges_;
     // The dialog owns the nodes and may free them while the thread runs: keep their paths.
     selectionPaths_.clear();
     for (const CQBTreeNode* node : selection) {
@@ -259,13 +260,20 @@ void CTransferManager::RunDeletes() {
     const CWpdClassCache classes;
     // Its own copies: once a stop has left this thread behind, the next delete fills the members.
     const std::vector<std::wstring> selection = selectionPaths_;
+    const uint32_t player = deleteForPlayer_;
     const LONG run = treeOrDeleteRuns_;
     if (activeType_ != kNoController) {
         for (auto path = selection.rbegin();
              path != selection.rend() && InterlockedCompareExchange(&deleting_, 1, 1) != 0 &&
              !IsThisThreadLeftBehind();
              ++path) {
-            active_->DeleteContent(*path);
+            {
+                // No check changes the player while one of its files is deleted; a check that
+                // came between two files and found another player, or none, ends the delete.
+                CScopedLock check(checkLock_);
+                if (playerChanges_ != player) break;
+                active_->DeleteContent(*path);
+            }
             // A delete the stop gave up on is no longer the dialog's progress.
             if (listener_ != nullptr && !IsThisThreadLeftBehind()) listener_->OnContentDeleted(0);
         }

@@ -405,6 +405,44 @@ TEST_F(TransferTest, DeleteStoppedHalfWayStillReturnsAFreshTree) {
     EXPECT_EQ(2u, listener_.deleteTree->GetChildCount());
 }
 
+// The player is swapped for another with the same songs while a delete is half done: the delete
+// ends there, and the next player keeps every song of its own.
+TEST_F(TransferTest, ADeleteEndsWhereACheckFindsAnotherPlayer) {
+    const std::vector<std::wstring> names = {L"a.mp3", L"b.mp3", L"c.mp3", L"d.mp3"};
+    for (const std::wstring& name : names) {
+        mtpRoot_.WriteFile(name, "x");
+        mscRoot_.WriteFile(name, "x");
+    }
+    mtp_.capability = StandardCapability();
+    msc_.capability = StandardCapability();
+    mtp_.findResults = {1};
+    bool hasFile = false;
+    ASSERT_EQ(1, manager_->CheckDevice(&hasFile));
+    std::vector<std::unique_ptr<CQBTreeNode>> nodes;
+    std::vector<CQBTreeNode*> selection;
+    for (const std::wstring& name : names) {
+        nodes.push_back(CQBTreeNode::NewFile({name}, {name}, 1));
+        selection.push_back(nodes.back().get());
+    }
+    CScopedHandle resume(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    listener_.stopDeletingAfter = 2;
+    listener_.resumeDeleting = resume.Get();
+    manager_->StartDeleteThread(selection);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(listener_.deletedEnough, 10000));
+
+    // The MTP player goes and a removable drive comes in its place.
+    msc_.findResults = {CDeviceControllerBase::kDeviceFound};
+    ASSERT_EQ(CTransferManager::kStateFound, manager_->CheckDevice(&hasFile));
+    ASSERT_EQ(static_cast<int32_t>(CTransferManager::kMscController), manager_->GetActiveControllerType());
+    SetEvent(resume.Get());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(listener_.deleteFinished, 10000));
+    EXPECT_EQ((std::vector<std::wstring>{L"d.mp3", L"c.mp3"}), mtp_.deleted);
+    EXPECT_TRUE(msc_.deleted.empty()) << testing::PrintToString(msc_.deleted);
+    for (const std::wstring& name : names) {
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(mscRoot_.Join(name).c_str())) << name.c_str();
+    }
+}
+
 TEST_F(TransferTest, HostileCapabilityDocumentsCostLittleAndNeverEndTheProgram) {
     std::string attributes;
     for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"x\"";
