@@ -366,25 +366,35 @@ TEST_F(TransferTest, RefreshJoinsGiveUpOnAStalledPlayerAndTheTreeItListsLaterIsS
     EXPECT_EQ(1, listener_.songCounts);
 }
 
-TEST_F(TransferTest, DeleteStoppedHalfWayStillReturnsAFreshTree) {
-    for (const wchar_t* name : {L"a.mp3", L"b.mp3", L"c.mp3", L"d.mp3"}) mtpRoot_.WriteFile(name, "x");
-    mtp_.capability = StandardCapability();
-    mtp_.findResults = {1};
-    bool hasFile = false;
-    ASSERT_EQ(1, manager_->CheckDevice(&hasFile));
-    std::vector<std::unique_ptr<CQBTreeNode>> nodes;
-    std::vector<CQBTreeNode*> selection;
-    for (const wchar_t* name : {L"a.mp3", L"b.mp3", L"c.mp3", L"d.mp3"}) {
-        nodes.push_back(CQBTreeNode::NewFile({name}, {name}, 1));
-        selection.push_back(nodes.back().get());
+// Four songs on the MTP player, all selected and deleted: the delete waits after the second
+// until the test resumes it.
+class TransferDeleteTest : public TransferTest {
+protected:
+    const std::vector<std::wstring> names_ = {L"a.mp3", L"b.mp3", L"c.mp3", L"d.mp3"};
+    void StartHalfDelete() {
+        for (const std::wstring& name : names_) mtpRoot_.WriteFile(name, "x");
+        mtp_.capability = StandardCapability();
+        mtp_.findResults = {1};
+        bool hasFile = false;
+        ASSERT_EQ(1, manager_->CheckDevice(&hasFile));
+        std::vector<std::unique_ptr<CQBTreeNode>> nodes;
+        std::vector<CQBTreeNode*> selection;
+        for (const std::wstring& name : names_) {
+            nodes.push_back(CQBTreeNode::NewFile({name}, {name}, 1));
+            selection.push_back(nodes.back().get());
+        }
+        listener_.stopDeletingAfter = 2;
+        listener_.resumeDeleting = resume_.Get();
+        manager_->StartDeleteThread(selection);
+        // The dialog may free its nodes at once: the thread works from its own copies.
+        nodes.clear();
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(listener_.deletedEnough, 10000));
     }
-    CScopedHandle resume(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    listener_.stopDeletingAfter = 2;
-    listener_.resumeDeleting = resume.Get();
-    manager_->StartDeleteThread(selection);
-    // The dialog may free its nodes at once: the thread works from its own copies.
-    nodes.clear();
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(listener_.deletedEnough, 10000));
+    CScopedHandle resume_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+TEST_F(TransferDeleteTest, DeleteStoppedHalfWayStillReturnsAFreshTree) {
+    ASSERT_NO_FATAL_FAILURE(StartHalfDelete());
     HANDLE stopper = CreateThread(
         nullptr, 0,
         [](void* self) WINAPI -> DWORD {
@@ -395,7 +405,7 @@ TEST_F(TransferTest, DeleteStoppedHalfWayStillReturnsAFreshTree) {
     // Once the stop has cleared the flag, let the thread go on.
     for (int i = 0; i < 1000 && manager_->IsDeleting(); ++i) Sleep(10);
     EXPECT_FALSE(manager_->IsDeleting());
-    SetEvent(resume.Get());
+    SetEvent(resume_.Get());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(stopper, 10000));
     CloseHandle(stopper);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(listener_.deleteFinished, 10000));
@@ -407,38 +417,21 @@ TEST_F(TransferTest, DeleteStoppedHalfWayStillReturnsAFreshTree) {
 
 // The player is swapped for another with the same songs while a delete is half done: the delete
 // ends there, and the next player keeps every song of its own.
-TEST_F(TransferTest, ADeleteEndsWhereACheckFindsAnotherPlayer) {
-    const std::vector<std::wstring> names = {L"a.mp3", L"b.mp3", L"c.mp3", L"d.mp3"};
-    for (const std::wstring& name : names) {
-        mtpRoot_.WriteFile(name, "x");
-        mscRoot_.WriteFile(name, "x");
-    }
-    mtp_.capability = StandardCapability();
+TEST_F(TransferDeleteTest, ADeleteEndsWhereACheckFindsAnotherPlayer) {
+    for (const std::wstring& name : names_) mscRoot_.WriteFile(name, "x");
     msc_.capability = StandardCapability();
-    mtp_.findResults = {1};
-    bool hasFile = false;
-    ASSERT_EQ(1, manager_->CheckDevice(&hasFile));
-    std::vector<std::unique_ptr<CQBTreeNode>> nodes;
-    std::vector<CQBTreeNode*> selection;
-    for (const std::wstring& name : names) {
-        nodes.push_back(CQBTreeNode::NewFile({name}, {name}, 1));
-        selection.push_back(nodes.back().get());
-    }
-    CScopedHandle resume(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    listener_.stopDeletingAfter = 2;
-    listener_.resumeDeleting = resume.Get();
-    manager_->StartDeleteThread(selection);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(listener_.deletedEnough, 10000));
+    ASSERT_NO_FATAL_FAILURE(StartHalfDelete());
 
     // The MTP player goes and a removable drive comes in its place.
     msc_.findResults = {CDeviceControllerBase::kDeviceFound};
+    bool hasFile = false;
     ASSERT_EQ(CTransferManager::kStateFound, manager_->CheckDevice(&hasFile));
     ASSERT_EQ(static_cast<int32_t>(CTransferManager::kMscController), manager_->GetActiveControllerType());
-    SetEvent(resume.Get());
+    SetEvent(resume_.Get());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(listener_.deleteFinished, 10000));
     EXPECT_EQ((std::vector<std::wstring>{L"d.mp3", L"c.mp3"}), mtp_.deleted);
     EXPECT_TRUE(msc_.deleted.empty()) << testing::PrintToString(msc_.deleted);
-    for (const std::wstring& name : names) {
+    for (const std::wstring& name : names_) {
         EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(mscRoot_.Join(name).c_str())) << name.c_str();
     }
 }
