@@ -12,6 +12,7 @@
 namespace {
 
 constexpr DWORD kReferencePollMs = 100;
+constexpr DWORD kReferenceStopLimitMs = 5000;
 constexpr wchar_t kTembricClass[] = L"{A5A35CDC-6FE5-4174-BD8B-DCCCCF6A0F0C}";
 
 bool IsAc3Input(IPin* pin) {
@@ -152,7 +153,13 @@ HRESULT CQBCONVMovie::PlayReference() {
         }
     } while (state != State_Stopped);
     result->GetCount(&referenceBytesRead_);
+    // The platform may finish StopWhenReady's pause and stop on a thread of its own: the graph is
+    // emptied once it has stopped (or the bound has passed), not while its filters still change.
     control->StopWhenReady();
+    for (const DWORD stopping = GetTickCount(); GetTickCount() - stopping < kReferenceStopLimitMs;) {
+        const HRESULT stateResult = control->GetState(kReferencePollMs, &state);
+        if (FAILED(stateResult) || (stateResult == S_OK && state == State_Stopped)) break;
+    }
     ClearGraph(graph.Get());
 
     result->GetResult(&referenceVerdict_);
