@@ -4,24 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 
 #include "app/coordinator/QBRun.h"
 #include "library/util/LeftBehindWork.h"
 #include "library/util/ScopedWin.h"
+#include "tests/support/WindowDriver.h"
 
 namespace {
 
 constexpr DWORD kWaitMs = 30000;
 
 bool WaitUntilNothingIsLeftBehind() {
-    const DWORD start = GetTickCount();
-    while (CLeftBehindWork::IsAnyLeft()) {
-        if (GetTickCount() - start > kWaitMs) return false;
-        Sleep(10);
-    }
-    return true;
+    return PumpMessagesUntil([] { return !CLeftBehindWork::IsAnyLeft(); }, kWaitMs);
 }
 
 // Stages whose stop the test holds, counting how many stops run at once.
@@ -58,9 +53,8 @@ TEST(QBRun, AnEndWhileTheStagesAreHeldLeavesItsStopToTheHelperAlreadyAtWork) {
     CQBRun run([&] { stages.Stop(); });
     run.SetStopWait(50);
     EXPECT_FALSE(run.End()) << "the held stop was not given up on";
-    const DWORD start = GetTickCount();
-    while (stages.inside.load() == 0 && GetTickCount() - start < kWaitMs) Sleep(10);
-    EXPECT_EQ(1, stages.inside.load()) << "the helper never began to stop the stages";
+    EXPECT_TRUE(PumpMessagesUntil([&] { return stages.inside.load() == 1; }, kWaitMs))
+        << "the helper never began to stop the stages";
     EXPECT_FALSE(run.End());
     EXPECT_TRUE(CLeftBehindWork::IsAnyLeft());
 
