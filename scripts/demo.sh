@@ -47,7 +47,8 @@ finish() {
 trap finish EXIT
 
 wineserver -p </dev/null >/dev/null 2>&1
-log=$shots/quillbay.log
+# The program prints nothing itself; Wine's own messages about it (a crash, a missing piece) land here.
+log=$shots/wine.log
 echo "Starting $installed/Quillbay.exe; it finds the simulated MTP player"
 "$wine_loader" "$installed/Quillbay.exe" </dev/null >"$log" 2>&1 &
 quillbay_pid=$!
@@ -79,14 +80,19 @@ done
 sleep 2
 import -display "$DISPLAY" -window root "$shots/2-done.png" 2>/dev/null ||
   echo "the screen could not be photographed" >&2
-echo "Written to the simulated player ($player) by Quillbay:"
-find "$player" -type f -newer "$marker" ! -name '*.journal' -printf '  %P, %s bytes\n' | sort
+echo "Written to the simulated player by Quillbay, by the names they were dropped with:"
+on_player=$(python3 "$root/scripts/list-player-songs.py" "$player")
+echo "$on_player"
 rm -f "$marker"
 echo "Screenshots: $shots"
 if ((arrived < ${#drop[@]})); then
-  echo "Only $arrived of ${#drop[@]} songs reached the player; the program's output: $log" >&2
+  echo "Only $arrived of ${#drop[@]} songs reached the player; Wine's messages: $log" >&2
   exit 1
 fi
+for song in "$songs"/*.mp3; do
+  grep -qF "/$(basename "$song"), " <<<"$on_player" ||
+    { echo "$(basename "$song") is not on the player under its own name" >&2; exit 1; }
+done
 [[ -s "$shots/1-transfer.png" ]] || { echo "The window was not photographed during the transfer" >&2; exit 1; }
 if ((!close)); then
   echo "Quillbay keeps running on $DISPLAY (prefix $WINEPREFIX); its close button ends it."
