@@ -412,10 +412,11 @@ TEST_P(BoxAfterACallTest, TheNextBoxTakesAPressAndHandsOnMessages) {
     CUiTestThread ui;
     ASSERT_TRUE(ui.Start([&] {
         if (!marks.Create()) return;
-        // Run while the first box shows: a dialog of the window's own, as a handler may open one.
+        // Run while the first box shows: a dialog of the window's own, shown as a handler may show one.
         marks.run = [&] {
             dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_DEMO_OPTIONS), nullptr,
                                         PlatformDialogProc, 0);
+            ShowWindow(dialog, SW_SHOWNOACTIVATE);
             if (test.hiddenDuringTheCall) ShowWindow(dialog, SW_HIDE);
         };
         SetEvent(created.Get());
