@@ -143,29 +143,42 @@ LRESULT CALLBACK HoldWhileADialogIsHidden(int code, WPARAM wParam, LPARAM lParam
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-}  // namespace
-
-INT_PTR RunPlatformModal(const std::function<INT_PTR()>& modalCall) {
-    CallWatch call = {t_watch.innermost, {}, {}};
-    const bool outermost = call.outer == nullptr;
-    if (outermost) {
-        t_watch.carrier = CreateCarrier();
-        if (t_watch.carrier != nullptr) {
-            t_watch.creation = SetWindowsHookExW(WH_CBT, WatchDialogs, nullptr, GetCurrentThreadId());
-            t_watch.taking = SetWindowsHookExW(WH_GETMESSAGE, HoldWhileADialogIsHidden, nullptr, GetCurrentThreadId());
+// Opens a call's watch: the thread's hooks and carrier when it is the outermost call. Closing it
+// posts again what the call still holds and, for the outermost call, removes them.
+class CallScope {
+public:
+    CallScope() : call_{t_watch.innermost, {}, {}} {
+        if (call_.outer == nullptr) {
+            t_watch.carrier = CreateCarrier();
+            if (t_watch.carrier != nullptr) {
+                t_watch.creation = SetWindowsHookExW(WH_CBT, WatchDialogs, nullptr, GetCurrentThreadId());
+                t_watch.taking =
+                    SetWindowsHookExW(WH_GETMESSAGE, HoldWhileADialogIsHidden, nullptr, GetCurrentThreadId());
+            }
         }
+        t_watch.innermost = &call_;
     }
-    t_watch.innermost = &call;
-    const INT_PTR result = modalCall();
-    t_watch.innermost = call.outer;
-    PostHeldAgain(call);
-    if (outermost) {
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+    ~CallScope() {
+        t_watch.innermost = call_.outer;
+        PostHeldAgain(call_);
+        if (call_.outer != nullptr) return;
         if (t_watch.taking != nullptr) UnhookWindowsHookEx(t_watch.taking);
         if (t_watch.creation != nullptr) UnhookWindowsHookEx(t_watch.creation);
         if (t_watch.carrier != nullptr) DestroyWindow(t_watch.carrier);
         t_watch = {nullptr, nullptr, nullptr, nullptr, 0};
     }
-    return result;
+
+private:
+    CallWatch call_;
+};
+
+}  // namespace
+
+INT_PTR RunPlatformModal(const std::function<INT_PTR()>& modalCall) {
+    CallScope scope;
+    return modalCall();
 }
 
 int UiMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags) {
