@@ -3,9 +3,10 @@
 // runs them. Under Wine 8 such a loop drops the posted message it has just taken when a message
 // sent from another thread (another program pressing the dialog's button, say) ended the dialog
 // while the loop looked at the queue. On a thread that serves COM that message can be a client's
-// call, which then never returns. While the call given runs, a message this thread takes off its
-// queue after one of the call's dialogs has ended and before it is gone goes back to the queue,
-// and the loop that would drop it is handed a null message in its place.
+// call, which then never returns. While the call given runs and one of its dialogs is hidden (as
+// a dialog is once it has ended), a message the thread takes off its queue reaches its window
+// whether or not the loop that took it goes on: a loop that goes on hands it on at once, and one
+// that has ended leaves it to be posted again as its dialog goes.
 
 #include <windows.h>
 
