@@ -21,6 +21,27 @@ CLeftoverList CLeftoverBook::List() {
     return CLeftoverList(dataFolder_, fieldCount_, oldestFieldCount_);
 }
 
+bool CLeftoverBook::Note(const std::wstring& playerId, const Entry& entry) {
+    CLeftoverList::Left left;
+    if (!List().Update(playerId, {entry}, {}, &left)) return false;
+    Learn(playerId, left);
+    return true;
+}
+
+void CLeftoverBook::Forget(const std::wstring& playerId, const Entry& entry) {
+    // A list that cannot be changed now keeps the entry, to be found settled at a later look.
+    CLeftoverList::Left left;
+    if (List().Update(playerId, {}, {entry}, &left)) Learn(playerId, left);
+}
+
+void CLeftoverBook::Learn(const std::wstring& playerId, const CLeftoverList::Left& left) {
+    const bool empty = left.watched && left.entries == 0 && !HasRememberedFor(playerId);
+    CScopedLock lock(lock_);
+    if (known_.playerId != playerId) return;
+    known_.empty = empty;
+    known_.count = left.changes;
+}
+
 void CLeftoverBook::Remember(const std::wstring& playerId, const Entry& entry) {
     {
         CScopedLock lock(lock_);

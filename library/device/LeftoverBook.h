@@ -36,6 +36,12 @@ public:
 
     // The per-user data folder that holds the lists.
     void SetDataFolder(const std::wstring& folder);
+    // Stores the entry in the player's list before the step it describes, so that a program that
+    // ends during that step leaves it to the next connection; false when the list cannot take it
+    // now, and the step is then not to be taken.
+    bool Note(const std::wstring& playerId, const Entry& entry);
+    // Takes a noted entry out of the player's list once its step is settled.
+    void Forget(const std::wstring& playerId, const Entry& entry);
     // Remembers the entry for the player and stores it.
     void Remember(const std::wstring& playerId, const Entry& entry);
     // Stores the player's remembered entries that its list lacks; false while some stay unstored.
@@ -80,6 +86,9 @@ private:
 
     CLeftoverList List();
     bool HasRememberedFor(const std::wstring& playerId);
+    // What a change of this program's left of the player's list: a list it left empty needs no
+    // look at the next write while no one changes it.
+    void Learn(const std::wstring& playerId, const CLeftoverList::Left& left);
     // The player's watch, opened when another player's is held; false when there is none.
     bool Watch(const std::wstring& playerId, LONG* count);
 

@@ -171,19 +171,22 @@ bool CLeftoverList::IsWritable(const Entry& entry) const {
 
 bool CLeftoverList::Write(const std::wstring& playerId, const std::vector<Entry>& entries) const {
     const CListLock lock(LockNameFor(playerId));
-    return lock.IsHeld() && WriteAndCount(playerId, entries);
+    CLeftoverListWatch watch(WatchNameFor(playerId));
+    return lock.IsHeld() && WriteAndCount(playerId, entries, watch);
 }
 
-bool CLeftoverList::WriteAndCount(const std::wstring& playerId, const std::vector<Entry>& entries) const {
+bool CLeftoverList::WriteAndCount(const std::wstring& playerId, const std::vector<Entry>& entries,
+                                  CLeftoverListWatch& watch) const {
     const bool written = WriteUnlocked(playerId, entries);
-    CLeftoverListWatch(WatchNameFor(playerId)).CountChange();
+    watch.CountChange();
     return written;
 }
 
 bool CLeftoverList::Update(const std::wstring& playerId, const std::vector<Entry>& added,
-                           const std::vector<Entry>& removed) const {
+                           const std::vector<Entry>& removed, Left* left) const {
     const CListLock lock(LockNameFor(playerId));
     if (!lock.IsHeld()) return false;
+    CLeftoverListWatch watch(WatchNameFor(playerId));
     std::vector<Entry> entries = Read(playerId);
     // A file that holds no entry to trust is replaced, or removed when nothing is added.
     bool changed = entries.empty() && GetFileAttributesW(PathFor(playerId).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -199,7 +202,9 @@ bool CLeftoverList::Update(const std::wstring& playerId, const std::vector<Entry
         entries.push_back(entry);
         changed = true;
     }
-    return !changed || WriteAndCount(playerId, entries);
+    if (changed && !WriteAndCount(playerId, entries, watch)) return false;
+    if (left) *left = Left{entries.size(), watch.Count(), watch.IsValid()};
+    return true;
 }
 
 bool CLeftoverList::WriteUnlocked(const std::wstring& playerId, const std::vector<Entry>& entries) const {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class CLeftoverListWatch;
+
 // What a replacement could not remove from a player, kept on this computer until the player's next
 // connection: a program closed (or ended) before that connection must not leave the partial copies
 // on the player for good. One small file per player in the per-user data folder, replaced whole.
@@ -35,11 +37,20 @@ public:
     // file cannot carry them all: more than kMaxEntries, more than kMaxFileSize, or a field it
     // cannot hold.
     bool Write(const std::wstring& playerId, const std::vector<Entry>& entries) const;
+    // What a change left: how many entries the list holds, and the count of changes to it
+    // (CLeftoverListWatch) that says so as long as it stays the same.
+    struct Left {
+        size_t entries = 0;
+        LONG changes = 0;
+        bool watched = false;
+    };
     // Takes the `removed` entries out of the player's list as it is now and adds the `added` ones
     // it lacks, keeping every other entry, whoever wrote it; a file that cannot be trusted goes.
     // False when the list stays as it was: another process held it beyond kLockWaitMs, the list
-    // would be too full to carry every entry, or it could not be written.
-    bool Update(const std::wstring& playerId, const std::vector<Entry>& added, const std::vector<Entry>& removed) const;
+    // would be too full to carry every entry, or it could not be written. `left` (when given)
+    // learns what the list holds once the change is done, where the count could be read.
+    bool Update(const std::wstring& playerId, const std::vector<Entry>& added, const std::vector<Entry>& removed,
+                Left* left = nullptr) const;
     // The player's file.
     std::wstring PathFor(const std::wstring& playerId) const;
     // The name of the mutex that guards changes to the player's list.
@@ -54,7 +65,8 @@ private:
     bool IsWritable(const Entry& entry) const;
     bool WriteUnlocked(const std::wstring& playerId, const std::vector<Entry>& entries) const;
     // WriteUnlocked, counted as a change whatever its outcome: a watcher then looks again.
-    bool WriteAndCount(const std::wstring& playerId, const std::vector<Entry>& entries) const;
+    bool WriteAndCount(const std::wstring& playerId, const std::vector<Entry>& entries,
+                       CLeftoverListWatch& watch) const;
 
     std::wstring dataFolder_;
     size_t fieldCount_;

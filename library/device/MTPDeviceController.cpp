@@ -264,7 +264,13 @@ void CMTPDeviceController::OpenChosenDevice(IPortableDeviceManager* manager) {
         CWpdContentAccess access(device.Get(), deviceLock_);
         access.ReadString(probe.storageId, WPD_OBJECT_NAME, &storageName);
         access.ReadUInt64(probe.storageId, WPD_STORAGE_CAPACITY, &capacity);
-        SettleLeftovers(access, id);
+        // The list also holds the replacement another program's write is in the middle of: it is
+        // settled only between writes. When another program's write keeps the lock too long, the
+        // next write here settles it.
+        const std::shared_ptr<CPlayerWriteLock> playerLock = PlayerWriteLock(id);
+        const DWORD start = GetTickCount();
+        const CPlayerWriteLock::CHold holding(*playerLock, [start] { return GetTickCount() - start >= kSettleWaitMs; });
+        if (holding.IsHeld()) SettleLeftovers(access, id);
     }
     CScopedLock lock(stateLock_);
     device_ = std::move(device);

@@ -120,6 +120,8 @@ private:
         std::wstring asideName = std::wstring();
     };
     enum : size_t { kFolderCount = 6, kLeftoverFields = 13, kOldestLeftoverFields = 5 };
+    // How long a new connection waits for another program's write before it settles the leftovers.
+    static constexpr DWORD kSettleWaitMs = 3000;
 
     bool OpenAndTest(IPortableDeviceManager* manager, const std::wstring& id, bool leaveOpen, PlayerProbe* probe,
                      CScopedComPtr<IPortableDevice>* opened);
@@ -160,9 +162,14 @@ private:
     // replace, a name for the new copy that no object of the folder carries.
     HRESULT ScanDestination(CWpdContentAccess& access, const std::wstring& parentId, const std::wstring& fileName,
                             std::wstring* replacedId, std::wstring* uploadName);
+    // Learns the whole new copy's persistent id and the name the previous copy may step aside to,
+    // and stores the replacement in the player's list before anything of it is renamed: a program
+    // that ends in the middle leaves it to the next connection. A failure when the list could not
+    // take it.
+    HRESULT NoteReplacement(CWpdContentAccess& access, Leftover* replacement);
     // Gives the whole new copy the song's name and removes the copy it replaces; ends at the first
-    // command that fails, whose result it gives, and then `replacement` (which learns the new
-    // copy's persistent id and the aside name) tells what may have been done.
+    // command that fails, whose result it gives, and then `replacement` tells what may have been
+    // done.
     HRESULT TakeSongName(CWpdContentAccess& access, Leftover* replacement);
     // Deletes the object and looks whether it went: S_OK only when the player then says the object
     // is not there, whatever it answered to the delete.

@@ -11,18 +11,23 @@
 #include <algorithm>
 #include <cstring>
 
-HRESULT CMTPDeviceController::TakeSongName(CWpdContentAccess& access, Leftover* replacement) {
+HRESULT CMTPDeviceController::NoteReplacement(CWpdContentAccess& access, Leftover* replacement) {
     if (replacement->keeperId.empty()) return E_FAIL;
     // Read while the player surely is there: a cable pulled at the next command leaves no way to.
     access.ReadString(replacement->keeperId, WPD_OBJECT_PERSISTENT_UNIQUE_ID, &replacement->keeperPersistentId);
+    // The name the previous copy may step aside to is chosen now, so that the note holds it.
+    do {
+        replacement->asideName = CReplacementName::Next();
+    } while (replacement->asideName == replacement->keeperName);
+    return leftovers_.Note(replacement->deviceId, AsEntry(*replacement)) ? S_OK : E_FAIL;
+}
+
+HRESULT CMTPDeviceController::TakeSongName(CWpdContentAccess& access, Leftover* replacement) {
     // Both copies carry the name for a moment; the previous one goes once the new one has it.
     HRESULT hr = access.Rename(replacement->keeperId, replacement->songName);
     if (FAILED(hr)) {
         // A player that keeps names unique in a folder: the previous copy steps aside first, to a
         // name of ours, for as short a time as two renames take.
-        do {
-            replacement->asideName = CReplacementName::Next();
-        } while (replacement->asideName == replacement->keeperName);
         hr = access.Rename(replacement->objectId, replacement->asideName);
         if (SUCCEEDED(hr)) hr = access.Rename(replacement->keeperId, replacement->songName);
         if (FAILED(hr)) return hr;

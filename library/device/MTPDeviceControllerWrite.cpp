@@ -403,19 +403,29 @@ HRESULT CMTPDeviceController::Upload(CWpdContentAccess& access, const std::wstri
     if (!replacedId.empty() && sent) {
         replacement.keeperId = newId;
         const bool committed = hr == S_OK;
-        if (committed) hr = TakeSongName(access, &replacement);
+        // From the first rename on, a program that ends leaves a second copy or a hidden one: the
+        // list says so before, and a list that cannot take it leaves the previous copy the song.
+        bool noted = false;
+        if (committed) {
+            hr = NoteReplacement(access, &replacement);
+            noted = hr == S_OK;
+        }
+        if (noted) hr = TakeSongName(access, &replacement);
         // A command that failed, or whose answer was lost, may have been done all the same (and a
         // player that makes an object when it is announced may keep a cut-off copy): what the
         // player holds now tells what is left to do, or the next connection does.
         bool newCopyIsSong = false;
-        if (hr != S_OK) {
-            if (!SettleReplacement(access, replacement, SettleMoment::kDuringWrite, &newCopyIsSong)) {
+        bool settled = hr == S_OK;
+        if (!settled) {
+            settled = SettleReplacement(access, replacement, SettleMoment::kDuringWrite, &newCopyIsSong);
+            if (!settled) {
                 Remember(replacement);
-            } else if (committed && newCopyIsSong) {
+            } else if (noted && newCopyIsSong) {
                 // Done on the second try: the whole new copy alone holds the song's name.
                 hr = S_OK;
             }
         }
+        if (settled && noted) leftovers_.Forget(deviceId, AsEntry(replacement));
     }
     if (hr == S_OK && content->playlistMemberCount != 0) {
         AddPendingMember(newId, content);

@@ -4,28 +4,13 @@
 
 #include "library/device/LeftoverList.h"
 
-namespace {
-
-// Plug and Play ids name one device in any case.
-std::wstring NameOfPlayer(const std::wstring& kind, const std::wstring& playerId) {
-    std::wstring id = playerId;
-    if (!id.empty()) CharUpperBuffW(&id[0], static_cast<DWORD>(id.size()));
-    return L"Local\\Quillbay player " + kind + CLeftoverList::HashText(id);
-}
-
-}  // namespace
-
 CPlayerWriteLock::CPlayerWriteLock(const std::wstring& playerId)
     : playerId_(playerId),
       mutex_(CreateMutexW(nullptr, FALSE, NameFor(playerId).c_str())),
-      waitersMapping_(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
-                                         WaitersNameFor(playerId).c_str())),
+      waiters_(NameFor(playerId)),
       stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       changed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
-    if (waitersMapping_.IsValid()) {
-        waiters_ = static_cast<volatile LONG*>(MapViewOfFile(waitersMapping_.Get(), FILE_MAP_WRITE, 0, 0, sizeof(LONG)));
-    }
     if (!mutex_.IsValid() || !stop_.IsValid() || !wake_.IsValid() || !changed_.IsValid()) return;
     // Without its thread the lock is taken and let go of by each write itself.
     keeper_.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &KeeperEntry, this, 0, nullptr)));
@@ -36,16 +21,16 @@ CPlayerWriteLock::~CPlayerWriteLock() {
         SetEvent(stop_.Get());
         WaitForSingleObject(keeper_.Get(), INFINITE);
     }
-    if (waiters_) UnmapViewOfFile(const_cast<LONG*>(waiters_));
 }
 
-std::wstring CPlayerWriteLock::NameFor(const std::wstring& playerId) { return NameOfPlayer(L"writes ", playerId); }
-
-std::wstring CPlayerWriteLock::WaitersNameFor(const std::wstring& playerId) {
-    return NameOfPlayer(L"write waiters ", playerId);
+std::wstring CPlayerWriteLock::NameFor(const std::wstring& playerId) {
+    // Plug and Play ids name one device in any case.
+    std::wstring id = playerId;
+    if (!id.empty()) CharUpperBuffW(&id[0], static_cast<DWORD>(id.size()));
+    return L"Local\\Quillbay player writes " + CLeftoverList::HashText(id);
 }
 
-bool CPlayerWriteLock::OthersWait() const { return waiters_ && InterlockedCompareExchange(waiters_, 0, 0) > 0; }
+bool CPlayerWriteLock::OthersWait() { return waiters_.OthersWait(); }
 
 CPlayerWriteLock::CHold::CHold(CPlayerWriteLock& lock, const std::function<bool()>& stopRequested)
     : lock_(lock), held_(lock.Acquire(stopRequested)) {}
@@ -115,6 +100,7 @@ unsigned WINAPI CPlayerWriteLock::KeeperEntry(void* self) {
 void CPlayerWriteLock::Keep() {
     while (KeepStep()) {
     }
+    waiters_.Leave();
     {
         CScopedLock lock(lock_);
         if (held_) ReleaseMutex(mutex_.Get());
@@ -150,10 +136,10 @@ bool CPlayerWriteLock::KeepStep() {
     }
     if (take) {
         // Counted while it waits, so that the program holding the mutex lets go of it after its song.
-        if (waiters_) InterlockedIncrement(waiters_);
+        waiters_.BeginWaiting();
         const HANDLE handles[] = {stop_.Get(), mutex_.Get()};
         const DWORD waited = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-        if (waiters_) InterlockedDecrement(waiters_);
+        waiters_.EndWaiting();
         if (waited != WAIT_OBJECT_0 + 1 && waited != WAIT_ABANDONED_0 + 1) return false;
         {
             CScopedLock lock(lock_);

@@ -5,16 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "library/device/PlayerWriteWaiters.h"
 #include "library/util/ScopedWin.h"
 
 // Serialises the writes to one player across programs: Quillbay and the setup wizard may replace
 // the same song at once, and two replacements that both find the previous copy would each leave
 // theirs under its name. A named mutex per player, made once for a connection to it and held by a
 // thread of the lock's own through a run of writes, so that a run of small songs pays nothing for
-// it song by song. A program that waits for it counts itself in memory the programs share: the
-// run then lets go of it after the song being written, and the next song waits for the other
-// program's. A run that pauses lets go of it within kIdleMs, also for a waiter that does not count
-// itself.
+// it song by song. A program that waits for it stands among the player's waiters
+// (CPlayerWriteWaiters), where one that ended without a word counts no more: the run then lets go
+// of it after the song being written, and the next song waits for the other program's. A run that
+// pauses lets go of it within kIdleMs, also for a waiter that does not count itself.
 class CPlayerWriteLock {
 public:
     // How often a waiting write looks whether it was stopped.
@@ -46,14 +47,13 @@ public:
     CPlayerWriteLock& operator=(const CPlayerWriteLock&) = delete;
 
     const std::wstring& PlayerId() const { return playerId_; }
-    // The mutex's name for the player, and that of the count of the programs waiting for it.
+    // The mutex's name for the player.
     static std::wstring NameFor(const std::wstring& playerId);
-    static std::wstring WaitersNameFor(const std::wstring& playerId);
 
 private:
     bool Acquire(const std::function<bool()>& stopRequested);
     void Release();
-    bool OthersWait() const;
+    bool OthersWait();
     static unsigned WINAPI KeeperEntry(void* self);
     void Keep();
     // The keeper's one step; false once it is to end.
@@ -61,8 +61,7 @@ private:
 
     const std::wstring playerId_;
     CScopedHandle mutex_;
-    CScopedHandle waitersMapping_;
-    volatile LONG* waiters_ = nullptr;
+    CPlayerWriteWaiters waiters_;
     // Set to end the keeper; it then lets go of the mutex.
     CScopedHandle stop_;
     // Tells the keeper that a write wants the mutex, or that another program waits for it.

@@ -106,6 +106,10 @@ HRESULT CStandinContent::Delete(DWORD options, IPortableDevicePropVariantCollect
         // One id: its own answer; several: S_FALSE when any of them failed.
         if (FAILED(hr)) overall = count == 1 ? hr : S_FALSE;
     }
+    {
+        // The work is done: held before the answer.
+        const CCallStall::CPass answered(CCallStall::kDeleted, device_);
+    }
     if (results) *results = outcome.Detach();
     return overall;
 }

@@ -12,7 +12,7 @@ namespace standin {
 // call has returned, as the calls to a real player's driver, which does one at a time, do.
 class CCallStall {
 public:
-    enum Call : int { kWrite = 1, kDelete = 2, kList = 3, kRead = 4, kCount = 5 };
+    enum Call : int { kWrite = 1, kDelete = 2, kList = 3, kRead = 4, kDeleted = 5, kCount = 6 };
 
     // One call of a kind to a player, from its start to its return: counted, and held when it is
     // the armed one.

@@ -167,7 +167,7 @@ extern "C" void WINAPI WpdStandinReset() {
 }
 
 extern "C" void WINAPI WpdStandinStall(int call, LONG nthCall, DWORD milliseconds) {
-    if (call < kWpdStallWrite || call > kWpdStallRead) return;
+    if (call < kWpdStallWrite || call > kWpdStallDeleted) return;
     CCallStall::Instance().Arm(static_cast<CCallStall::Call>(call), nthCall, milliseconds);
 }
 

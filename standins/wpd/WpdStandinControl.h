@@ -55,6 +55,7 @@ enum WpdStandinStalledCall : int {
     kWpdStallDelete = 2,  // IPortableDeviceContent::Delete, once per call
     kWpdStallList = 3,    // IPortableDeviceContent::EnumObjects, the listing of one folder
     kWpdStallRead = 4,    // IPortableDeviceResources::GetStream, the opening of an object's data to read it
+    kWpdStallDeleted = 5,  // IPortableDeviceContent::Delete once it has done its work, before its answer
 };
 using WpdStandinStallFn = void(WINAPI*)(int call, LONG nthCall, DWORD milliseconds);
 // With holdsPlayer set, a held call holds its player as a real driver does: every other call to that

@@ -1,6 +1,7 @@
 // The cross-program write lock of an MTP player: held through a run of writes, handed to another
-// program's write after the song being written, let go of when the run pauses, and given up by a
-// write that is stopped while it waits.
+// program's write after the song being written, let go of when the run pauses, given up by a
+// write that is stopped while it waits, and kept across songs again once a program that waited
+// for it has been killed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,13 +9,22 @@
 #include <vector>
 
 #include "library/device/PlayerWriteLock.h"
+#include "library/device/PlayerWriteWaiters.h"
 #include "tests/support/HangBound.h"
+#include "tests/support/TestProcess.h"
 
 namespace {
 
 const wchar_t kPlayer[] = L"1234_0ab1_lock test";
 
 bool Never() { return false; }
+
+std::wstring BesideThisProgram(const std::wstring& name) {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1) + name;
+}
 
 }  // namespace
 
@@ -104,4 +114,48 @@ TEST(PlayerWriteLockTest, AWriteStoppedWhileItWaitsGivesUp) {
     holder.join();
     const CPlayerWriteLock::CHold next(run, Never);
     EXPECT_TRUE(next.IsHeld());
+}
+
+// Another program killed while it waits for the lock: the next songs of the run keep the lock
+// across them, as with no one waiting. A waiter of an earlier build, which does not count itself,
+// stands for anyone who would get the lock between two songs: it gets it only once the run ends.
+TEST(PlayerWriteLockTest, AProgramKilledWhileItWaitsLeavesTheRunTheLockAcrossSongs) {
+    CPlayerWriteLock run(kPlayer);
+    CScopedHandle mutex(CreateMutexW(nullptr, FALSE, CPlayerWriteLock::NameFor(kPlayer).c_str()));
+    ASSERT_TRUE(mutex.IsValid());
+    const int songs = 10;
+    std::atomic<int> songsBegun{0};
+    std::atomic<int> songsBegunWhenTaken{-1};
+    std::thread uncounted;
+    {
+        const CPlayerWriteLock::CHold first(run, Never);
+        ASSERT_TRUE(first.IsHeld());
+        ++songsBegun;
+        CTestProcess other;
+        ASSERT_TRUE(other.Start(BesideThisProgram(L"device_write_lock_waiter.exe"), L"\"" + std::wstring(kPlayer) + L"\""));
+        CPlayerWriteWaiters waiters(CPlayerWriteLock::NameFor(kPlayer));
+        const DWORD start = GetTickCount();
+        while (!waiters.OthersWait() && GetTickCount() - start < HangBoundMs(20000)) Sleep(10);
+        ASSERT_TRUE(waiters.OthersWait()) << "the other program never waited";
+        CScopedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, other.Id()));
+        ASSERT_TRUE(process.IsValid());
+        ASSERT_TRUE(TerminateProcess(process.Get(), 9));
+        ASSERT_TRUE(other.Wait(HangBoundMs(10000)));
+
+        uncounted = std::thread([&] {
+            if (WaitForSingleObject(mutex.Get(), HangBoundMs(30000)) != WAIT_OBJECT_0) return;
+            songsBegunWhenTaken = songsBegun.load();
+            ReleaseMutex(mutex.Get());
+        });
+        // It waits before the first song ends.
+        Sleep(HangBoundMs(200));
+    }
+    for (int song = 1; song < songs; ++song) {
+        const CPlayerWriteLock::CHold holding(run, Never);
+        EXPECT_TRUE(holding.IsHeld());
+        ++songsBegun;
+        Sleep(20);
+    }
+    uncounted.join();
+    EXPECT_EQ(songs, songsBegunWhenTaken.load()) << "the run let go of the lock between its songs";
 }

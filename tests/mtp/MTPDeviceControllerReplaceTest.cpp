@@ -1,10 +1,13 @@
 // Replacements on players that answer one thing and show another: a delete answered done that
 // keeps the object, a look after it the player does not answer, a delete refused once, a cable
 // pulled and put back between two device checks, two programs replacing one song at once or one
-// after the other, and an entry the list could not take before the program closed.
+// after the other, an entry the list could not take before the program closed, and a program
+// killed in the middle of a replacement.
 
 #include "library/device/LeftoverList.h"
 #include "tests/mtp/MtpTestSupport.h"
+#include "tests/support/HangBound.h"
+#include "tests/support/TestProcess.h"
 
 #include <thread>
 
@@ -14,6 +17,15 @@ using FolderContents = std::vector<std::pair<std::wstring, std::string>>;
 
 const std::string kPrevious = "previous";
 const std::string kWhole = "whole new copy";
+
+std::wstring BesideThisProgram(const std::wstring& name) {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1) + name;
+}
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
 }  // namespace
 
@@ -331,4 +343,75 @@ TEST_F(MtpControllerTest, AnEntryTheFullListCouldNotTakeIsStoredAsTheProgramClos
     EXPECT_TRUE(list.Read(L"dev1").empty());
     reader_.Reset();
     later.UninitializeCom();
+}
+
+// A program killed in the middle of a replacement, once the new copy has the song's name, before
+// or after it deleted the previous copy (on a player that takes two objects of one name, and on
+// one that keeps names unique, where the previous copy stepped aside to a name of ours): the next
+// connection leaves the song once, the new copy, with nothing of ours beside it, and a later run
+// finds it so.
+TEST_F(MtpControllerTest, AProgramKilledInTheMiddleOfAReplacementLeavesTheSongOnceAtTheNextConnection) {
+    const CLeftoverList list(data_.Path(), 13, 5);
+    sources_.WriteFile(L"whole.mp3", kWhole);
+    int round = 0;
+    for (const bool uniqueNames : {false, true}) {
+        for (const wchar_t* step : {L"delete", L"deleted"}) {
+            SCOPED_TRACE(testing::Message() << (uniqueNames ? "unique names" : "shared names") << ", killed "
+                                            << (std::wstring(step) == L"delete" ? "before" : "after")
+                                            << " the previous copy's delete");
+            // A player of its own for each round.
+            const std::wstring player = L"dev" + std::to_wstring(++round);
+            const std::wstring folder = AttachPlayer(player);
+            ASSERT_EQ(1, controller_.FindDevice());
+            readerDevice_ = player;
+            auto original = Song(L"song.mp3", kPrevious);
+            ASSERT_EQ(S_OK, controller_.WriteContent(L"MUSIC\\song.mp3", original.get()));
+            // The player goes to the other program.
+            reader_.Reset();
+            ASSERT_EQ(S_OK, standin_.Detach(player));
+            ASSERT_EQ(0, controller_.FindDevice());
+
+            const std::wstring heldName =
+                L"QbReplaceHeld" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(round);
+            CScopedHandle held(CreateEventW(nullptr, TRUE, FALSE, heldName.c_str()));
+            ASSERT_TRUE(held.IsValid());
+            CTestProcess other;
+            ASSERT_TRUE(other.Start(BesideThisProgram(L"mtp_replace_writer.exe"),
+                                    player + L" " + Quoted(folder) + L" " + Quoted(data_.Path()) + L" " +
+                                        Quoted(sources_.Join(L"whole.mp3")) + L" " +
+                                        (uniqueNames ? L"unique " : L"shared ") + step + L" " + heldName,
+                                    sources_.Join(L"writer.txt")));
+            DWORD exitCode = 0;
+            const DWORD start = GetTickCount();
+            while (WaitForSingleObject(held.Get(), 50) == WAIT_TIMEOUT && !other.Wait(0, &exitCode) &&
+                   GetTickCount() - start < HangBoundMs(30000)) {
+            }
+            std::string said;
+            ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held.Get(), 0))
+                << "the other program was not held (" << exitCode
+                << "): " << (ReadWholeFile(sources_.Join(L"writer.txt"), &said) ? said : std::string());
+            CScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, other.Id()));
+            ASSERT_TRUE(process.IsValid());
+            ASSERT_TRUE(TerminateProcess(process.Get(), 9));
+            ASSERT_TRUE(other.Wait(HangBoundMs(10000)));
+
+            // The player comes back as the other program left it.
+            standin_.Reset();
+            ASSERT_EQ(S_OK, standin_.Attach(player, L"Player " + player, folder));
+            ASSERT_EQ(1, controller_.FindDevice());
+            const std::wstring music = ObjectAt(L"MUSIC");
+            EXPECT_EQ((FolderContents{{L"song.mp3", kWhole}}), Contents(music));
+            EXPECT_TRUE(list.Read(player).empty());
+
+            CMTPDeviceController later;
+            ASSERT_TRUE(SUCCEEDED(later.InitializeCom()));
+            later.SetLocalDataFolder(data_.Path());
+            ASSERT_EQ(1, later.FindDevice());
+            EXPECT_EQ((FolderContents{{L"song.mp3", kWhole}}), Contents(music));
+            reader_.Reset();
+            later.UninitializeCom();
+            ASSERT_EQ(S_OK, standin_.Detach(player));
+            ASSERT_EQ(0, controller_.FindDevice());
+        }
+    }
 }
