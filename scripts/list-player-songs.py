@@ -67,7 +67,7 @@ def name_of(entry):
 def folder_of(objects, entry, depth=0):
     kind, where = entry["parent"]
     if kind == "path":
-        return where.replace("\\", "/")
+        return where.replace("\\", "/").strip("/")
     parent = objects.get(where)
     if parent is None or depth > 64:
         return "?"
