@@ -35,8 +35,9 @@ public:
     // Posted to Window() when a device check has a result for the window: the window's thread
     // answers with the coordinator's OnDeviceChecked.
     static constexpr UINT kDeviceCheckedMessage = WM_APP + 2;
-    // Posted to Window() when another thread asks something of the run (an item finished, the
-    // player is full): the window's thread answers with the coordinator's OnRunMessage.
+    // Posted to Window() when other threads have asked something of a run (an item finished, work
+    // that found nothing, the player is full): the window's thread answers with the coordinator's
+    // OnRunMessage, which takes every ask made before it.
     static constexpr UINT kRunMessage = WM_APP + 3;
 
     virtual HWND Window() = 0;

@@ -20,6 +20,7 @@ CQBCommonManager::CQBCommonManager(Options options)
       lookupGroup_(options.lookupFolders),
       movieConvert_(options.converter ? CMovieConvertManager(std::move(options.converter))
                                       : CMovieConvertManager()),
+      postMessage_(options.postMessage != nullptr ? options.postMessage : &::PostMessageW),
       deviceCheckWorker_([this](uint32_t answered, uint32_t wishes) { RunDeviceCheck(answered, wishes); }) {
     SetRunLedger(run_.Ledger(), {&contents_, &movieConvert_, &checker_, &dataInsert_, &transfer_},
                  {&lookupGroup_, &analysisGroup_});
@@ -42,6 +43,9 @@ HRESULT CQBCommonManager::Initialize() {
     if (frame_ != nullptr) {
         window_ = frame_->Window();
         if (window_ != nullptr) windowThreadId_ = GetWindowThreadProcessId(window_, nullptr);
+    }
+    if (window_ != nullptr) {
+        run_.StartTelling([this] { return postMessage_(window_, IMainFrameView::kRunMessage, 0, 0) != FALSE; });
     }
     HRESULT hr = CThreadBase::Start();
     if (FAILED(hr)) return hr;
@@ -115,6 +119,7 @@ void CQBCommonManager::Shutdown() {
         step.stage->Stop();
         if (initialized_) lifecycleLog_.push_back(std::wstring(L"stop ") + step.name);
     }
+    run_.StopTelling();
     WaitDialogThreads();
     CThreadBase::Stop();
     if (initialized_) lifecycleLog_.push_back(L"stop coordinator");
@@ -173,23 +178,12 @@ void CQBCommonManager::ResetStageCounters() {
 
 // CQBCommonManagerBase
 
-void CQBCommonManager::UpdateProgress(int32_t value) {
-    if (frame_ == nullptr) return;
-    // The stages ask only for the idle state, which ends what the window shows of a run: that is
-    // the window thread's to decide.
-    if (value == 0 && !OnWindowThread()) {
-        AskWindow(CQBRun::kAskIdle);
-        return;
-    }
-    frame_->UpdateProgress(value);
+void CQBCommonManager::NotifyItemDone(uint32_t run) {
+    AskWindow(CQBRun::AskKind::kItemFinished, run);
 }
 
-void CQBCommonManager::NotifyItemDone() {
-    AskWindow(CQBRun::kAskEndCheck);
-}
-
-void CQBCommonManager::CheckTransferFinished() {
-    AskWindow(CQBRun::kAskEndCheckEmpty);
+void CQBCommonManager::CheckTransferFinished(uint32_t run) {
+    AskWindow(CQBRun::AskKind::kFoundNothing, run);
 }
 
 void CQBCommonManager::OnAnalysisNotice(CTNContent* content) {
@@ -204,14 +198,6 @@ void CQBCommonManager::OnAnalysisNotice(CTNContent* content) {
     WriteSettingDword(settings::kRavelinMessage, 1);
 }
 
-void CQBCommonManager::NotifyEnd() {
-    if (OnWindowThread()) {
-        if (frame_ != nullptr && frame_->GetState() == 1 && run_.TellEnd()) PostEvent(IAutomationEvents::kEnd);
-        return;
-    }
-    AskWindow(CQBRun::kAskEmptyEnd);
-}
-
 void CQBCommonManager::SetFrameBusy(int32_t busy) {
     if (frame_ != nullptr) frame_->SetBusyFlags(busy);
 }
@@ -224,8 +210,9 @@ bool CQBCommonManager::DeviceRequest(CTNContent* content, std::wstring* existing
 }
 
 bool CQBCommonManager::IsBusy() {
-    return contents_.GetAnnouncedCount() != 0 || contents_.GetTotalCount() != 0 ||
-           movieConvert_.GetTotalCount() != 0 || checker_.GetTotalCount() != 0 ||
+    // Work opened for the run (a drop being read, a sync scan) counts before it has announced anything.
+    return run_.Ledger().Read().inWork != 0 || contents_.GetAnnouncedCount() != 0 ||
+           contents_.GetTotalCount() != 0 || movieConvert_.GetTotalCount() != 0 || checker_.GetTotalCount() != 0 ||
            analysisGroup_.GetTotalCount() != 0 || lookupGroup_.GetTotalCount() != 0 ||
            dataInsert_.GetTotalCount() != 0 || transfer_.GetTotalCount() != 0;
 }

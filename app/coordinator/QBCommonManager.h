@@ -49,6 +49,8 @@ public:
         std::unique_ptr<IQBCONVMovie> converter;
         CCDDBManager::CFolders lookupFolders;
         std::wstring dataFolder;
+        // How a message reaches the window's thread from another.
+        BOOL(WINAPI* postMessage)(HWND, UINT, WPARAM, LPARAM) = &::PostMessageW;
     };
     // Kinds of the kind flags.
     enum Kind : int { kKindAudio = 0, kKindImage = 1, kKindVideo = 2, kKindFeeds = 3, kKindMtp = 4, kKindCount = 5 };
@@ -152,11 +154,9 @@ public:
     CVexalChecker& CheckerStage() { return checker_; }
 
     // CQBCommonManagerBase
-    void UpdateProgress(int32_t value) override;
-    void NotifyItemDone() override;
-    void CheckTransferFinished() override;
+    void NotifyItemDone(uint32_t run) override;
+    void CheckTransferFinished(uint32_t run) override;
     void OnAnalysisNotice(CTNContent* content) override;
-    void NotifyEnd() override;
     void GetSyncFileList(int kind, std::vector<std::wstring>* list) override;
     void SetFrameBusy(int32_t busy) override;
     bool DeviceRequest(CTNContent* content, std::wstring* existingPath) override;
@@ -183,7 +183,7 @@ public:
     void OnAnalysisProgress(int state, int reserved1, int reserved2, bool failed) override;
 
     // CTransferManager::IListener
-    void OnContentProcessed() override;
+    void OnContentProcessed(uint32_t run) override;
     void OnDeviceContents(uint64_t folder0, uint64_t folder1, uint64_t folder2, uint64_t folder3,
                           uint64_t folder4Files, uint64_t freeBytes, uint64_t capacity) override;
     void OnContentDeleted(int status) override;
@@ -254,14 +254,13 @@ private:
     bool OnWindowThread() const;
     // What another thread asks of the run (CQBRun::Ask): done at once on the window's thread,
     // otherwise taken there by message. Dropped once the exit has begun.
-    void AskWindow(uint32_t asks);
-    void DoAsks(uint32_t asks);
-    // Ends the run once everything accepted has finished. itemFinished: asked because an item
-    // finished, whose count a run that has ended already took (a run is ended only once).
-    void CheckEndOfTransfer(bool itemFinished);
-    // A run that announced nothing is over: the window goes idle, and with notifyEnd automation
-    // hears of its end, unless new work came meanwhile.
-    void EndEmptyRun(bool notifyEnd);
+    void AskWindow(CQBRun::AskKind kind, uint32_t run);
+    // An ask for a run that has ended, or made when no run is open, is dropped.
+    void DoAsk(const CQBRun::RunAsk& ask);
+    // The one place that decides a run is over: nothing opened for it is still in work and
+    // everything it announced has finished. Then the window goes idle and automation hears the
+    // run's one end; otherwise the window shows how far the run is.
+    void CheckEndOfTransfer();
     // The player is full: the run ends, and the user is told.
     void EndRunForDiskFull();
     // The window back to idle at a run's end, offering the run's report when one was composed.
@@ -357,6 +356,7 @@ private:
     // message to it.
     HWND window_ = nullptr;
     DWORD windowThreadId_ = 0;
+    BOOL(WINAPI* postMessage_)(HWND, UINT, WPARAM, LPARAM) = &::PostMessageW;
     // Set first thing in Shutdown: asks that come later are dropped.
     std::atomic<bool> closing_{false};
     // The lines the run's report says of songs that a player's change or loss left unwritten; the

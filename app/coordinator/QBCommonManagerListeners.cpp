@@ -10,10 +10,10 @@
 
 using namespace coordinator;
 
-void CQBCommonManager::CheckEndOfTransfer(bool itemFinished) {
+void CQBCommonManager::CheckEndOfTransfer() {
     if (frame_ != nullptr) frame_->RefreshStatusText(transfer_.KnownFreeSpace());
     CRunLedger::Counts counts;
-    const CQBRun::EndCheck end = run_.CheckEnd(itemFinished, &counts);
+    const CQBRun::EndCheck end = run_.CheckEnd(&counts);
     // Something finished that no run announced: a stale count, not the end of a run.
     if (end == CQBRun::EndCheck::kStale) {
         ResetStageCounters();
@@ -24,7 +24,7 @@ void CQBCommonManager::CheckEndOfTransfer(bool itemFinished) {
     // Never report more files done than accepted.
     const int32_t current = finished + 1 < accepted ? finished + 1 : accepted;
     if (end == CQBRun::EndCheck::kRunning) {
-        // Counted, then taken by an end that came first: nothing of it is left to show.
+        // Nothing announced yet: the work opened for the run is still reading.
         if (accepted == 0) return;
         if (frame_ != nullptr) frame_->SetDoneCount(finished);
         HANDLE step = transfer_.StepEvent();
@@ -41,9 +41,7 @@ void CQBCommonManager::CheckEndOfTransfer(bool itemFinished) {
         ShowWarning(118);
         transfer_.ClearDiskFull();
     }
-    // A run that announced nothing may have been ended by NotifyEnd already.
-    const bool endedAlready = !run_.TellEnd() && accepted == 0;
-    if (!endedAlready) PostEvent(IAutomationEvents::kEnd);
+    if (run_.TellEnd()) PostEvent(IAutomationEvents::kEnd);
     if (frame_ != nullptr) {
         ResetEvent(frame_->RunEvent());
         ShowRunEnded(reported);
@@ -155,8 +153,8 @@ void CQBCommonManager::OnLookupProgress(int32_t state, bool, int32_t) {
 
 // CTransferManager::IListener
 
-void CQBCommonManager::OnContentProcessed() {
-    AskWindow(CQBRun::kAskEndCheck);
+void CQBCommonManager::OnContentProcessed(uint32_t run) {
+    AskWindow(CQBRun::AskKind::kItemFinished, run);
 }
 
 void CQBCommonManager::OnDeviceContents(uint64_t music, uint64_t images, uint64_t movies, uint64_t podcasts,
@@ -209,14 +207,7 @@ void CQBCommonManager::OnFolderTree(int, CQBTreeNode* root) {
 }
 
 void CQBCommonManager::OnDiskFull() {
-    AskWindow(CQBRun::kAskDiskFull);
-}
-
-void CQBCommonManager::EndEmptyRun(bool notifyEnd) {
-    // New work that came meanwhile ends the run itself.
-    if (IsBusy()) return;
-    if (notifyEnd) NotifyEnd();
-    if (frame_ != nullptr) frame_->UpdateProgress(0);
+    AskWindow(CQBRun::AskKind::kPlayerFull, transfer_.DiskFullRun());
 }
 
 void CQBCommonManager::EndRunForDiskFull() {

@@ -53,28 +53,31 @@ bool CQBCommonManager::OnWindowThread() const {
     return window_ == nullptr || GetCurrentThreadId() == windowThreadId_;
 }
 
-void CQBCommonManager::AskWindow(uint32_t asks) {
+void CQBCommonManager::AskWindow(CQBRun::AskKind kind, uint32_t run) {
     if (closing_) return;
     if (OnWindowThread()) {
-        DoAsks(asks);
+        DoAsk(CQBRun::RunAsk{kind, run});
         return;
     }
-    if (run_.Ask(asks)) ::PostMessageW(window_, IMainFrameView::kRunMessage, 0, 0);
+    run_.Ask(kind, run);
 }
 
 void CQBCommonManager::OnRunMessage() {
-    const uint32_t asks = run_.TakeAsks();
-    // A message that arrives after the exit began finds the run ended already.
-    if (!closing_) DoAsks(asks);
+    for (const CQBRun::RunAsk& ask : run_.TakeAsks()) {
+        // A message that arrives after the exit began finds the run ended already.
+        if (closing_) return;
+        DoAsk(ask);
+    }
 }
 
-void CQBCommonManager::DoAsks(uint32_t asks) {
-    if ((asks & CQBRun::kAskDiskFull) != 0) EndRunForDiskFull();
-    if ((asks & (CQBRun::kAskEmptyEnd | CQBRun::kAskIdle)) != 0) EndEmptyRun((asks & CQBRun::kAskEmptyEnd) != 0);
-    if ((asks & CQBRun::kAskEndCheckEmpty) != 0) {
-        CheckEndOfTransfer(false);
-    } else if ((asks & CQBRun::kAskEndCheck) != 0) {
-        CheckEndOfTransfer(true);
+void CQBCommonManager::DoAsk(const CQBRun::RunAsk& ask) {
+    // Cancelled, or ended by a player's change or loss: what it asks was settled by that end.
+    // With no run open, the run asked for ended already: its end was told once.
+    if (run_.Ledger().HasEnded(ask.run) || run_.EndTold()) return;
+    if (ask.kind == CQBRun::AskKind::kPlayerFull) {
+        EndRunForDiskFull();
+    } else {
+        CheckEndOfTransfer();
     }
 }
 

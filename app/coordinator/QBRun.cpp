@@ -8,6 +8,7 @@
 CQBRun::CQBRun(std::function<void()> stopStages) : stopStages_(std::move(stopStages)) {}
 
 CQBRun::~CQBRun() {
+    StopTelling();
     if (helper_ != nullptr) CloseHandle(helper_);
 }
 
@@ -55,14 +56,60 @@ bool CQBRun::End() {
     return false;
 }
 
-CQBRun::EndCheck CQBRun::CheckEnd(bool itemFinished, CRunLedger::Counts* counts) {
+CQBRun::EndCheck CQBRun::CheckEnd(CRunLedger::Counts* counts) {
     bool taken = false;
     *counts = ledger_.TakeIfOver(&taken);
     if (!taken) return EndCheck::kRunning;
     if (counts->finished > counts->announced) return EndCheck::kStale;
-    // Finished, then taken by an end that came first: that end has told of it.
-    if (itemFinished && counts->announced == 0) return EndCheck::kRunning;
     return EndCheck::kEnded;
 }
 
-bool CQBRun::Ask(uint32_t asks) { return asks_.fetch_or(asks) == 0; }
+void CQBRun::StartTelling(std::function<bool()> tell) {
+    CScopedLock lock(askLock_);
+    tell_ = std::move(tell);
+    if (!asks_.empty()) TellLocked();
+}
+
+void CQBRun::StopTelling() {
+    HANDLE retry = nullptr;
+    {
+        CScopedLock lock(askLock_);
+        tell_ = nullptr;
+        retry = tellRetry_;
+        tellRetry_ = nullptr;
+    }
+    // Waits for a retry under way, which only posts.
+    if (retry != nullptr) DeleteTimerQueueTimer(nullptr, retry, INVALID_HANDLE_VALUE);
+}
+
+void CQBRun::Ask(AskKind kind, uint32_t run) {
+    CScopedLock lock(askLock_);
+    asks_.push_back(RunAsk{kind, run});
+    TellLocked();
+}
+
+std::deque<CQBRun::RunAsk> CQBRun::TakeAsks() {
+    CScopedLock lock(askLock_);
+    std::deque<RunAsk> taken;
+    taken.swap(asks_);
+    // Asks made from here on need a message of their own.
+    told_ = false;
+    return taken;
+}
+
+void CQBRun::TellLocked() {
+    if (told_ || !tell_) return;
+    told_ = tell_();
+    if (told_ || tellRetry_ != nullptr) return;
+    if (!CreateTimerQueueTimer(&tellRetry_, nullptr, &CQBRun::RetryTell, this, kTellRetryMs, kTellRetryMs,
+                               WT_EXECUTEDEFAULT)) {
+        // Without the timer the next ask tries again.
+        tellRetry_ = nullptr;
+    }
+}
+
+void CALLBACK CQBRun::RetryTell(void* self, BOOLEAN) {
+    CQBRun* run = static_cast<CQBRun*>(self);
+    CScopedLock lock(run->askLock_);
+    if (!run->asks_.empty()) run->TellLocked();
+}

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 #include "library/content/RunLedger.h"
@@ -14,19 +15,19 @@
 
 class CQBRun {
 public:
-    // What other threads ask of the window's thread; asks made before it looks are taken together.
-    enum Ask : uint32_t {
+    // What another thread asks of the window's thread, for the run it was made for.
+    enum class AskKind {
+        // An item of the run finished (written, refused or skipped).
+        kItemFinished,
+        // Work of the run (a drop being read, a sync scan, a count of a selection's tracks, an
+        // iTunes enumeration) settled without anything more for the run.
+        kFoundNothing,
         // The player is full: the run ends.
-        kAskDiskFull = 1,
-        // A scan or a count found nothing: automation hears of the end of a run that announced
-        // nothing, and the window goes back to idle, unless new work has come meanwhile.
-        kAskEmptyEnd = 2,
-        // A drop yielded nothing: the window goes back to idle unless new work has come meanwhile.
-        kAskIdle = 4,
-        // An item of the run finished: the run ends once everything it announced has.
-        kAskEndCheck = 8,
-        // As kAskEndCheck, and a run that announced nothing ends too.
-        kAskEndCheckEmpty = 16,
+        kPlayerFull,
+    };
+    struct RunAsk {
+        AskKind kind;
+        uint32_t run;
     };
     enum class EndCheck {
         // Not everything announced has finished yet.
@@ -58,27 +59,45 @@ public:
     // How long End waits for the stages to stop before it leaves the rest to its helper.
     void SetStopWait(DWORD waitMs) { stopWaitMs_ = waitMs; }
 
-    // Window's thread. Whether everything the run announced has finished; the counts it read.
-    EndCheck CheckEnd(bool itemFinished, CRunLedger::Counts* counts);
+    // Window's thread. Whether the run is over: no work of it is left open and everything it
+    // announced has finished; the counts it read.
+    EndCheck CheckEnd(CRunLedger::Counts* counts);
     // Window's thread. True the first time an end of the current run is told to automation.
     bool TellEnd() { return !endTold_.exchange(true); }
     // Window's thread. Whether an end of the current run was told already.
     bool EndTold() const { return endTold_; }
 
-    // Any thread. Adds the asks; true when none was waiting, so the window's thread must be told.
-    bool Ask(uint32_t asks);
-    // Window's thread. The asks made since the last take.
-    uint32_t TakeAsks() { return asks_.exchange(0); }
+    // Window's thread: how it is told that asks wait (true when the message went). Asks made
+    // before are told at once; once telling has stopped, none is.
+    void StartTelling(std::function<bool()> tell);
+    // Window's thread, at the exit: nothing is told any more, and no retry is left running.
+    void StopTelling();
+    // Any thread. Queues the ask and tells the window's thread, unless a message is on its way
+    // already. A message that cannot be posted (a full queue) is tried again every
+    // kTellRetryMs from a timer of the system's pool until one goes: no ask waits unseen.
+    void Ask(AskKind kind, uint32_t run);
+    // Window's thread. The asks made since the last take, in the order they were made.
+    std::deque<RunAsk> TakeAsks();
+    static constexpr DWORD kTellRetryMs = 50;
 
 private:
     static unsigned __stdcall HelperEntry(void* self);
+    static void CALLBACK RetryTell(void* self, BOOLEAN);
     void StopUntilCurrent();
+    // Under askLock_.
+    void TellLocked();
 
     CRunLedger ledger_;
     std::function<void()> stopStages_;
     // No run before the first opens.
     std::atomic<bool> endTold_{true};
-    std::atomic<uint32_t> asks_{0};
+    CCriticalSection askLock_;
+    std::deque<RunAsk> asks_;
+    std::function<bool()> tell_;
+    // A message to the window's thread is on its way: it takes every ask queued before it does.
+    bool told_ = false;
+    // Runs from the first message that could not be posted until telling stops.
+    HANDLE tellRetry_ = nullptr;
     // The helper's thread; busy until it has stopped the stages for the last End.
     HANDLE helper_ = nullptr;
     bool helperBusy_ = false;

@@ -47,7 +47,7 @@ public:
 
 class CDeleteListener : public CTransferManager::IListener {
 public:
-    void OnContentProcessed() override {}
+    void OnContentProcessed(uint32_t) override {}
     void OnDeviceContents(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t) override {}
     void OnContentDeleted(int) override {}
     void OnDeleteFinished(int, CQBTreeNode* root) override {

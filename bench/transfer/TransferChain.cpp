@@ -43,7 +43,7 @@ protected:
 
 class CBenchListener : public CTransferManager::IListener {
 public:
-    void OnContentProcessed() override {
+    void OnContentProcessed(uint32_t) override {
         if (++processed == expected) SetEvent(done);
     }
     void OnDeviceContents(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t) override {}

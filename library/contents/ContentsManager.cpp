@@ -208,6 +208,17 @@ bool CContentsManager::RaiseAnnounced(int32_t by, uint32_t run) {
     return runs == nullptr || runs->Announce(run, by);
 }
 
+void CContentsManager::OpenWork(uint32_t run) {
+    if (CRunLedger* runs = Ledger()) runs->Open(run);
+}
+
+bool CContentsManager::SettleWork(int32_t by, bool queuedAny, uint32_t run) {
+    CRunLedger* runs = Ledger();
+    if (runs != nullptr && !runs->Settle(run, by)) return false;
+    if (!queuedAny && coordinator_) coordinator_->CheckTransferFinished(run);
+    return true;
+}
+
 void CContentsManager::ProgressChanged() {
     if (listener_) listener_->OnContentsProgress();
 }
@@ -216,15 +227,13 @@ void CContentsManager::NotifyItemDone(uint32_t run) {
     // Counted for its own run only: a late report of an ended run would spill into the next.
     CRunLedger* runs = Ledger();
     if (runs != nullptr && !runs->Finish(run)) return;
-    if (coordinator_) coordinator_->NotifyItemDone();
+    if (coordinator_) coordinator_->NotifyItemDone(run);
 }
 
 void CContentsManager::NotifyItemsDone(int32_t count, uint32_t run) {
     if (!IsAccepting()) return;
     for (int32_t i = 0; i < count; ++i) NotifyItemDone(run);
 }
-
-bool CContentsManager::ChainIdle() { return coordinator_ && !coordinator_->IsBusy(); }
 
 bool CContentsManager::IsScanning() {
     CScopedLock lock(scanLock_);
@@ -349,6 +358,8 @@ void CContentsManager::AddTransferRequest(int32_t kind, const std::wstring& valu
         request.value.clear();
         break;
     case 7:
+        // Counted on the request worker, which asks iTunes: the run waits for the count.
+        OpenWork(request.run);
         QueueTrackCount(request);
         WakeRequestWorker();
         return;
@@ -379,13 +390,13 @@ int32_t CContentsManager::CountSelectionTracks(std::wstring* name, bool mayCarry
 void CContentsManager::WorkTrackCount(Request request) {
     const int32_t tracks = CountSelectionTracks(&request.value, true);
     if (tracks <= 0) {
-        if (!HasRunEnded(request.run) && ChainIdle()) coordinator_->NotifyEnd();
+        SettleWork(0, false, request.run);
         return;
     }
     request.parameter = tracks;
     // A reset while iTunes counted: nothing of the request is announced.
     if (!QueueFirst({request}, request.run)) return;
-    if (RaiseAnnounced(tracks, request.run)) ProgressChanged();
+    if (SettleWork(tracks, true, request.run)) ProgressChanged();
 }
 
 void CContentsManager::CountBatchPodcasts(uint32_t run) {

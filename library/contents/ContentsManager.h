@@ -132,6 +132,12 @@ protected:
     void NotifyItemDone(uint32_t run);
     // Adds to the run's announced count; false (nothing added) once the run has ended.
     bool RaiseAnnounced(int32_t by, uint32_t run);
+    // Work opened for the run on the caller's thread (a drop, a sync scan, a count of a selection's
+    // tracks) counts in the run until it settles: the run is not over while it reads.
+    void OpenWork(uint32_t run);
+    // The work announces `by` items and settles; with nothing queued for the run, the coordinator
+    // is told, for the run may be over. False (nothing counted) once the run has ended.
+    bool SettleWork(int32_t by, bool queuedAny, uint32_t run);
     void ProgressChanged();
     bool IsScanning();
     std::wstring DataFolder() const;
@@ -279,7 +285,6 @@ private:
     IITunesLibraryClient::ItemSink CountingSink(int32_t* handedOn, bool endsWithMarker, int32_t announced,
                                                 uint32_t run);
     void NotifyItemsDone(int32_t count, uint32_t run);
-    bool ChainIdle();
 
     ITunesLibraryClientFactory clientFactory_;
     ISyncFolderSource* syncFolders_ = nullptr;

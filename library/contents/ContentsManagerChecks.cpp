@@ -172,7 +172,7 @@ void CContentsManager::ProcessItemWithArtwork(CTNContent* item) {
         return;
     }
     if (item->kind == kEnumerationEnd) {
-        if (QueuedRequestCount() == 0 && coordinator_) coordinator_->CheckTransferFinished();
+        if (QueuedRequestCount() == 0 && coordinator_) coordinator_->CheckTransferFinished(item->run);
         delete item;
         return;
     }

@@ -97,13 +97,19 @@ bool ReadUnicodeText(IDataObject* data, std::wstring* text) {
 }  // namespace
 
 int32_t CContentsManager::HandleDrop(IDataObject* data) {
+    // The drop is work of its run from here until the worker has read it.
+    const uint32_t run = CurrentRun();
+    OpenWork(run);
     if (!data) {
-        if (ChainIdle()) coordinator_->UpdateProgress(0);
+        SettleWork(0, false, run);
         return 0;
     }
-    if (!IsAccepting()) return 1;
+    if (!IsAccepting()) {
+        SettleWork(0, false, run);
+        return 1;
+    }
     auto drop = std::make_unique<Drop>();
-    drop->run = CurrentRun();
+    drop->run = run;
     drop->source = GetDragSourceKind(data);
     bool selection = false;
     if (drop->source == kDragSourceITunes) {
@@ -125,8 +131,8 @@ int32_t CContentsManager::HandleDrop(IDataObject* data) {
     } else {
         ReadFileDrop(data, drop.get());
     }
-    // Even a drop that carried nothing readable goes through the worker: whether the chain is idle
-    // can only be told after the drops before it were worked.
+    // Even a drop that carried nothing readable is settled by the worker, in turn after the drops
+    // before it.
     QueueDrop(std::move(drop));
     WakeRequestWorker();
     return 1;
@@ -181,13 +187,12 @@ void CContentsManager::WorkDrop(const Drop& drop) {
     }
     // A reset during the walk or the iTunes calls: nothing of this drop is announced.
     if (!QueueFirst(out.requests, drop.run)) return;
-    if (!RaiseAnnounced(out.announced, drop.run)) return;
+    if (!SettleWork(out.announced, !out.requests.empty(), drop.run)) return;
     if (out.countedPodcasts) {
         podcastCountTaken_ = true;
         announcedPodcasts_ = out.podcasts;
     }
     if (out.reportsProgress) ProgressChanged();
-    if (out.requests.empty() && ChainIdle()) coordinator_->UpdateProgress(0);
 }
 
 void CContentsManager::HandleFileDrop(const Drop& drop, DropRequests* out) {

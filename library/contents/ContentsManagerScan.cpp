@@ -75,14 +75,18 @@ void CContentsManager::StartFolderScan() {
         scanThread_ = nullptr;
         scanGivenUp_ = false;
     }
-    auto* start = new (std::nothrow) ScanStart{this, CurrentRun()};
-    if (!start) return;
-    scanning_ = true;
-    scanRun_ = start->run;
-    const uintptr_t thread = _beginthreadex(nullptr, 0, &CContentsManager::ScanThreadEntry, start, 0, nullptr);
+    // The scan is work of its run from here until it has walked every sync folder.
+    const uint32_t run = CurrentRun();
+    OpenWork(run);
+    auto* start = new (std::nothrow) ScanStart{this, run};
+    scanning_ = start != nullptr;
+    scanRun_ = run;
+    const uintptr_t thread =
+        start ? _beginthreadex(nullptr, 0, &CContentsManager::ScanThreadEntry, start, 0, nullptr) : 0;
     if (!thread) {
         scanning_ = false;
         delete start;
+        SettleWork(0, false, run);
         return;
     }
     scanThread_ = reinterpret_cast<HANDLE>(thread);
@@ -107,11 +111,8 @@ void CContentsManager::ScanThread(uint32_t run) {
     queued = ScanFolders(2, run) || queued;
     queued = ScanFolders(3, run) || queued;
     if (!IsScanningFor(run)) return;
-    if (!queued && ChainIdle()) {
-        coordinator_->NotifyEnd();
-        coordinator_->UpdateProgress(0);
-        coordinator_->CheckTransferFinished();
-    }
+    // Each folder announced its songs as it was walked.
+    SettleWork(0, queued, run);
     if (coordinator_) coordinator_->SetFrameBusy(1);
 }
 

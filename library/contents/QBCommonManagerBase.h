@@ -17,14 +17,15 @@ class CQBCommonManagerBase {
 public:
     virtual ~CQBCommonManagerBase() = default;
 
-    // The first seven do nothing by default.
-    virtual void UpdateProgress(int32_t /*value*/) {}
-    // One announced item has left the run without travelling down the chain; the contents manager
-    // has counted it finished in the chain's ledger already.
-    virtual void NotifyItemDone() {}
-    virtual void CheckTransferFinished() {}
+    // The first five do nothing by default. Whether a run is over is the coordinator's to decide:
+    // the contents manager only reports, naming the run, what may end it.
+    // One announced item of the run has left it without travelling down the chain; the contents
+    // manager has counted it finished in the chain's ledger already.
+    virtual void NotifyItemDone(uint32_t /*run*/) {}
+    // Work of the run (a drop being read, a sync scan, a count of a selection's tracks, an iTunes
+    // enumeration) has settled in the ledger without anything more for the run.
+    virtual void CheckTransferFinished(uint32_t /*run*/) {}
     virtual void OnAnalysisNotice(CTNContent* /*content*/) {}
-    virtual void NotifyEnd() {}
     // The previous sync's file list of a scan kind (0 music, 2 video, 3 podcast).
     virtual void GetSyncFileList(int /*kind*/, std::vector<std::wstring>* /*list*/) {}
     virtual void SetFrameBusy(int32_t /*busy*/) {}

@@ -31,7 +31,8 @@ public:
     // Implemented by the coordinator. Keep the operations in this order.
     class IListener {
     public:
-        virtual void OnContentProcessed() = 0;
+        // A content of the run has finished in the transfer stage, counted in the chain's ledger.
+        virtual void OnContentProcessed(uint32_t run) = 0;
         // Sizes of device folders 0 to 3, the file count of folder 4, free space, capacity.
         virtual void OnDeviceContents(uint64_t folder0, uint64_t folder1, uint64_t folder2,
                                       uint64_t folder3, uint64_t folder4Files, uint64_t freeBytes,

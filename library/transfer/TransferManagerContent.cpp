@@ -40,7 +40,7 @@ void CTransferManager::AddContent(CTNContent* content) {
     // Asked here, on this thread, for the window, which asks no player.
     GetFreeSpace();
     if (!diskFull_) {
-        if (IsAccepting()) listener_->OnContentProcessed();
+        if (IsAccepting()) listener_->OnContentProcessed(run);
     } else {
         listener_->OnDiskFull();
     }

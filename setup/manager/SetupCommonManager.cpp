@@ -302,7 +302,7 @@ void CSetupCommonManager::Progress(int value, int value2, int subtype, const wch
 }
 
 // A song counts once the transfer has written it back, not when it reaches the transfer's queue.
-void CSetupCommonManager::OnContentProcessed() {}
+void CSetupCommonManager::OnContentProcessed(uint32_t) {}
 
 void CSetupCommonManager::OnContentFinished(HRESULT result) {
     Progress(0, 0, SUCCEEDED(result) ? SetupProgress::kTransferred : SetupProgress::kSongFailed);
@@ -334,5 +334,5 @@ void CSetupCommonManager::OnMoodChannelDone(const wchar_t* path) {
 
 void CSetupCommonManager::OnSongCount(int count) { Progress(count, 0, SetupProgress::kListReady); }
 
-void CSetupCommonManager::NotifyItemDone() { Progress(0, 0, SetupProgress::kItemDone); }
+void CSetupCommonManager::NotifyItemDone(uint32_t) { Progress(0, 0, SetupProgress::kItemDone); }
 

@@ -79,7 +79,7 @@ public:
     void OnAnalysisProgress(int, int, int, bool) override {}
 
     // CTransferManager::IListener
-    void OnContentProcessed() override;
+    void OnContentProcessed(uint32_t run) override;
     void OnDeviceContents(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t) override {}
     void OnContentDeleted(int) override {}
     void OnDeleteFinished(int, CQBTreeNode* root) override;
@@ -94,7 +94,7 @@ public:
     void OnContentFinished(HRESULT result) override;
 
     // CQBCommonManagerBase
-    void NotifyItemDone() override;
+    void NotifyItemDone(uint32_t run) override;
     bool DeviceRequest(CTNContent* content, std::wstring* existingPath) override;
     bool IsBusy() override;
     bool GetSyncSwitch(int) override { return true; }

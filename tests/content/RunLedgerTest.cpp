@@ -36,19 +36,24 @@ TEST(RunLedger, CountsAreTakenOnlyOnceEverythingAnnouncedHasFinishedOrNothingWas
         const char* what;
         int32_t announced;
         int32_t finished;
+        // Work opened for the run that has not settled yet.
+        int32_t inWork;
         bool taken;
     };
     const Case cases[] = {
-        {"still running", 3, 2, false},
-        {"everything finished", 3, 3, true},
-        {"finished ahead of the announcements still on their way", 2, 3, false},
-        {"finished with nothing announced", 0, 2, true},
-        {"nothing at all", 0, 0, true},
+        {"still running", 3, 2, 0, false},
+        {"everything finished", 3, 3, 0, true},
+        {"finished ahead of the announcements still on their way", 2, 3, 0, false},
+        {"finished with nothing announced", 0, 2, 0, true},
+        {"nothing at all", 0, 0, 0, true},
+        {"nothing announced yet, a drop still being read", 0, 0, 1, false},
+        {"everything announced finished, a scan still walking", 2, 2, 1, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         CRunLedger runs;
         const uint32_t run = runs.Current();
+        for (int32_t i = 0; i < test.inWork; ++i) runs.Open(run);
         runs.Announce(run, test.announced);
         for (int32_t i = 0; i < test.finished; ++i) runs.Finish(run);
         bool taken = false;
@@ -60,6 +65,30 @@ TEST(RunLedger, CountsAreTakenOnlyOnceEverythingAnnouncedHasFinishedOrNothingWas
         // Taking the counts ends no run: what comes later of the same run counts anew.
         EXPECT_FALSE(runs.HasEnded(run));
     }
+}
+
+// Work announces what it found as it settles; work of an ended run neither opens nor settles
+// anything in the run after it.
+TEST(RunLedger, WorkSettlesWithWhatItAnnouncesAndAnEndedRunsWorkTouchesNoLaterRun) {
+    CRunLedger runs;
+    const uint32_t first = runs.Current();
+    ASSERT_TRUE(runs.Open(first));
+    ASSERT_TRUE(runs.Open(first));
+    ASSERT_TRUE(runs.Settle(first, 2));
+    EXPECT_EQ(2, runs.Read().announced);
+    EXPECT_EQ(1, runs.Read().inWork);
+    runs.EndRun();
+
+    const uint32_t second = runs.Current();
+    ASSERT_TRUE(runs.Open(second));
+    EXPECT_FALSE(runs.Settle(first, 5));
+    EXPECT_FALSE(runs.Open(first));
+    EXPECT_EQ(0, runs.Read().announced);
+    EXPECT_EQ(1, runs.Read().inWork) << "the ended run's late settle let the next run's work go";
+    ASSERT_TRUE(runs.Settle(second, 0));
+    bool taken = false;
+    runs.TakeIfOver(&taken);
+    EXPECT_TRUE(taken);
 }
 
 // A thread counts for the run it reads while another ends the run: the count left afterwards is

@@ -34,13 +34,14 @@ TEST(ContentsManagerDrop, DroppedFolderGivesOneRequestPerFileWithTheFolderPrefix
     RemoveTree(root);
 }
 
-TEST(ContentsManagerDrop, NoDataObjectReturnsZeroAndResetsProgressOnlyWhenIdle) {
+// Whether the run is over is the coordinator's to decide, busy or not: it is asked, for the run.
+TEST(ContentsManagerDrop, NoDataObjectReturnsZeroAndAsksForTheEndCheckOfItsRun) {
     ContentsFixture fixture;
-    EXPECT_EQ(0, fixture.manager.HandleDrop(nullptr));
-    EXPECT_EQ(1, fixture.coordinator.progressResets.load());
     fixture.coordinator.busy = true;
     EXPECT_EQ(0, fixture.manager.HandleDrop(nullptr));
-    EXPECT_EQ(1, fixture.coordinator.progressResets.load());
+    EXPECT_EQ(1, fixture.coordinator.finishedChecks.load());
+    EXPECT_EQ(fixture.runs.Current(), fixture.coordinator.checkedRun.load());
+    EXPECT_EQ(0, fixture.runs.Read().inWork);
 }
 
 TEST(ContentsManagerDrop, DropWhileCancelledReturnsOneAndPostsNothing) {

@@ -102,7 +102,7 @@ TEST(ContentsManagerAutomation, KindsRaiseTheAnnouncedCountAsTheyShould) {
     fixture.manager.AddTransferRequest(7, L"xxMix", 0);
     EXPECT_TRUE(WaitFor([&] { return fixture.manager.GetAnnouncedCount() == 7; }));
     fixture.manager.AddTransferRequest(7, L"Nothing", 0);
-    EXPECT_TRUE(WaitFor([&] { return fixture.coordinator.ends.load() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return fixture.coordinator.finishedChecks.load() == 1; }));
     EXPECT_EQ(7, fixture.manager.GetAnnouncedCount());
     EXPECT_TRUE(WaitFor([&] { return fixture.sink.Count() == 2; }));
 }

@@ -88,9 +88,8 @@ TEST_F(SyncScanTest, EmptyScanEndsTheRun) {
     ContentsFixture fixture;
     fixture.manager.StartFolderScan();
     ASSERT_TRUE(WaitFor([&] { return fixture.coordinator.frameBusy.load() == 1; }));
-    EXPECT_EQ(1, fixture.coordinator.ends.load());
-    EXPECT_EQ(1, fixture.coordinator.progressResets.load());
     EXPECT_EQ(1, fixture.coordinator.finishedChecks.load());
+    EXPECT_EQ(0, fixture.runs.Read().inWork);
 }
 
 TEST(SyncScanWalk, ASongInAFolderNestedPastMaxPathIsFoundOnceAndKnownAfterwards) {

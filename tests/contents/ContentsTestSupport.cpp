@@ -70,7 +70,7 @@ STDMETHODIMP CTestDataObject::EnumFormatEtc(DWORD, IEnumFORMATETC** out) {
     return E_NOTIMPL;
 }
 
-void CScriptedCoordinator::NotifyItemDone() { ++itemsDone; }
+void CScriptedCoordinator::NotifyItemDone(uint32_t) { ++itemsDone; }
 
 void CScriptedCoordinator::GetSyncFileList(int kind, std::vector<std::wstring>* list) {
     if (kind == 0) *list = previousSync;

@@ -48,10 +48,11 @@ private:
 
 class CScriptedCoordinator : public CQBCommonManagerBase {
 public:
-    void UpdateProgress(int32_t value) override { progressResets += value == 0; }
-    void NotifyItemDone() override;
-    void CheckTransferFinished() override { ++finishedChecks; }
-    void NotifyEnd() override { ++ends; }
+    void NotifyItemDone(uint32_t run) override;
+    void CheckTransferFinished(uint32_t run) override {
+        checkedRun = run;
+        ++finishedChecks;
+    }
     void GetSyncFileList(int kind, std::vector<std::wstring>* list) override;
     void SetFrameBusy(int32_t) override { ++frameBusy; }
     bool DeviceRequest(CTNContent* content, std::wstring* existingPath) override;
@@ -68,9 +69,8 @@ public:
     int32_t GetFrameLayout(const std::wstring&, int32_t*, int32_t*) override { return 0; }
 
     std::atomic<int> itemsDone{0};
-    std::atomic<int> progressResets{0};
     std::atomic<int> finishedChecks{0};
-    std::atomic<int> ends{0};
+    std::atomic<uint32_t> checkedRun{0};
     std::atomic<int> frameBusy{0};
     std::atomic<bool> busy{false};
     std::vector<std::wstring> previousSync;

@@ -104,7 +104,7 @@ TEST_F(TransferMtpTest, CancelStopsTheUploadAndTheNextRunWorks) {
     struct Canceller : CTransferManager::IListener {
         CTransferManager* manager;
         HANDLE started;
-        void OnContentProcessed() override {}
+        void OnContentProcessed(uint32_t) override {}
         void OnDeviceContents(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t) override {}
         void OnContentDeleted(int) override {}
         void OnDeleteFinished(int, CQBTreeNode* root) override { delete root; }

@@ -19,7 +19,7 @@
 class CRecordingTransferListener : public CTransferManager::IListener {
 public:
     ~CRecordingTransferListener();
-    void OnContentProcessed() override { ++processed; }
+    void OnContentProcessed(uint32_t) override { ++processed; }
     void OnDeviceContents(uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e, uint64_t f,
                           uint64_t g) override;
     void OnContentDeleted(int status) override;

@@ -116,41 +116,34 @@ TEST_F(CoordinatorFrameTest, ShutdownSignalsTheStopEventAndTheRunStartIsPostedUn
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(frame_.StopEvent(), 0));
 }
 
-// A run ends once for automation, and a script that cancels is told of an end every time. A sync
-// scan that found nothing tells of the end (NotifyEnd, the window still busy), turns the window
-// idle and runs the end check; an iTunes enumeration that brought nothing runs the end check alone;
-// a cancel tells of its end also after the run's own end, and neither a late end check nor a late
-// NotifyEnd of a cancelled run tells of another.
+// A run ends once for automation, and a script that cancels is told of an end every time. Work
+// that found nothing (a sync scan, an enumeration) ends its run; a cancel tells of its end also
+// after the run's own end, and a late end check of a run that ended tells of no other.
 TEST_F(CoordinatorFrameTest, EveryRunEndsOnceAndEveryCancelTellsOfItsEnd) {
     ASSERT_EQ(S_OK, coordinator_->Initialize());
-    enum Step { kNotifyEnd, kEndCheck, kCancel };
+    enum Step { kEndCheck, kCancel };
     struct Case {
         const char* what;
         std::vector<Step> steps;
         int ends;
     };
     const Case cases[] = {
-        {"empty sync scan", {kNotifyEnd, kEndCheck}, 1},
-        {"empty enumeration", {kEndCheck}, 1},
-        {"empty sync scan, then a cancel", {kNotifyEnd, kEndCheck, kCancel}, 2},
+        {"work that found nothing", {kEndCheck}, 1},
+        {"work that found nothing, checked twice", {kEndCheck, kEndCheck}, 1},
         {"a run cancelled", {kCancel}, 1},
-        {"empty enumeration, then a cancel", {kEndCheck, kCancel}, 2},
+        {"work that found nothing, then a cancel", {kEndCheck, kCancel}, 2},
         {"a run cancelled twice", {kCancel, kCancel}, 2},
-        {"a run cancelled, then its late end check and NotifyEnd", {kCancel, kEndCheck, kNotifyEnd}, 1},
+        {"a run cancelled, then its late end check", {kCancel, kEndCheck}, 1},
     };
     int32_t result = 0;
     int ends = 0;
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
+        const uint32_t run = coordinator_->RunLedger().Current();
         coordinator_->Transfer(CBstrHolder(L"").Get(), 2, 0, &result);
         for (Step step : test.steps) {
             switch (step) {
-                case kNotifyEnd:
-                    frame_.state = 1;
-                    coordinator_->NotifyEnd();
-                    frame_.state = 0;
-                    break;
-                case kEndCheck: coordinator_->CheckTransferFinished(); break;
+                case kEndCheck: coordinator_->CheckTransferFinished(run); break;
                 case kCancel: coordinator_->CancelTransfer(&result); break;
             }
         }

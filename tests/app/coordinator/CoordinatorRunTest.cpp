@@ -185,9 +185,10 @@ TEST_F(CoordinatorTest, CancelledRunReportsEndAndZeroesEveryCounter) {
     ASSERT_EQ(S_OK, coordinator_->Initialize());
     CRunLedger& runs = coordinator_->RunLedger();
     const uint32_t run = runs.Current();
-    ASSERT_TRUE(runs.Announce(run, 5));
+    int32_t result = 0;
+    coordinator_->Transfer(CBstrHolder(L""), 2, 5, &result);
     ASSERT_TRUE(runs.Finish(run));
-    coordinator_->NotifyItemDone();
+    coordinator_->NotifyItemDone(run);
     EXPECT_TRUE(coordinator_->IsBusy());
     EXPECT_FALSE(coordinator_->CancelRun(true));
     EXPECT_EQ(1, events_.Count(IAutomationEvents::kEnd));
@@ -205,10 +206,11 @@ TEST_F(CoordinatorTest, CancelledRunReportsEndAndZeroesEveryCounter) {
 TEST_F(CoordinatorTest, EndOfTransferCheckCountsItemsDoneAndEndsTheRunOnce) {
     ASSERT_EQ(S_OK, coordinator_->Initialize());
     CRunLedger& runs = coordinator_->RunLedger();
-    ASSERT_TRUE(runs.Announce(runs.Current(), 3));
+    int32_t result = 0;
+    coordinator_->Transfer(CBstrHolder(L""), 2, 3, &result);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(runs.Finish(runs.Current()));
-        coordinator_->NotifyItemDone();
+        coordinator_->NotifyItemDone(runs.Current());
     }
     EXPECT_EQ(1, events_.Count(IAutomationEvents::kEnd));
     // The file counts never pass the accepted count.
@@ -231,7 +233,7 @@ TEST_F(CoordinatorTest, TwoThreadsSeeingTheLastItemFinishedEndTheRunOnce) {
             auto* checker = static_cast<CChecker*>(self);
             WaitForSingleObject(checker->go, INFINITE);
             // The transfer stage's report of a finished item, as its thread and another give it.
-            checker->coordinator->OnContentProcessed();
+            checker->coordinator->OnContentProcessed(checker->coordinator->RunLedger().Current());
             return 0;
         }
     } checker{coordinator_.get(), go};
@@ -239,7 +241,8 @@ TEST_F(CoordinatorTest, TwoThreadsSeeingTheLastItemFinishedEndTheRunOnce) {
         SCOPED_TRACE(round);
         // Both items finished before either check runs: both checks see the end.
         CRunLedger& runs = coordinator_->RunLedger();
-        ASSERT_TRUE(runs.Announce(runs.Current(), 2));
+        int32_t result = 0;
+        coordinator_->Transfer(CBstrHolder(L""), 2, 2, &result);
         ASSERT_TRUE(runs.Finish(runs.Current()));
         ASSERT_TRUE(runs.Finish(runs.Current()));
         ResetEvent(go);
@@ -261,8 +264,10 @@ TEST_F(CoordinatorTest, TwoThreadsSeeingTheLastItemFinishedEndTheRunOnce) {
 TEST_F(CoordinatorTest, FinishedWithNothingAcceptedResetsCountersWithoutEndingARun) {
     ASSERT_EQ(S_OK, coordinator_->Initialize());
     CRunLedger& runs = coordinator_->RunLedger();
+    int32_t result = 0;
+    coordinator_->Transfer(CBstrHolder(L""), 2, 0, &result);
     ASSERT_TRUE(runs.Finish(runs.Current()));
-    coordinator_->CheckTransferFinished();
+    coordinator_->CheckTransferFinished(runs.Current());
     EXPECT_EQ(0, runs.Read().finished);
     EXPECT_EQ(0, events_.Count(IAutomationEvents::kEnd));
 }

@@ -66,4 +66,38 @@ TEST(QBRun, AnEndWhileTheStagesAreHeldLeavesItsStopToTheHelperAlreadyAtWork) {
     EXPECT_EQ(2, stages.stops.load());
 }
 
+// The window's thread is told of waiting asks by a message that a full queue may refuse: the
+// refused message is tried again until one goes, and the asks are taken in the order they were
+// made, each with its run.
+TEST(QBRun, AsksWhoseMessageIsRefusedAreToldOnceAPostGoesThrough) {
+    CQBRun run([] {});
+    std::atomic<int> refusals{2};
+    std::atomic<int> told{0};
+    run.StartTelling([&] {
+        if (refusals > 0) {
+            --refusals;
+            return false;
+        }
+        ++told;
+        return true;
+    });
+    run.Ask(CQBRun::AskKind::kFoundNothing, 7);
+    run.Ask(CQBRun::AskKind::kItemFinished, 8);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return told.load() == 1; }, kWaitMs))
+        << "the refused message was not tried again";
+    const std::deque<CQBRun::RunAsk> asks = run.TakeAsks();
+    ASSERT_EQ(2u, asks.size());
+    EXPECT_EQ(CQBRun::AskKind::kFoundNothing, asks[0].kind);
+    EXPECT_EQ(7u, asks[0].run);
+    EXPECT_EQ(CQBRun::AskKind::kItemFinished, asks[1].kind);
+    EXPECT_EQ(8u, asks[1].run);
+
+    // One message for the asks it finds; an ask after the take needs one of its own.
+    PumpMessagesUntil([] { return false; }, 3 * CQBRun::kTellRetryMs);
+    EXPECT_EQ(1, told.load());
+    run.Ask(CQBRun::AskKind::kPlayerFull, 8);
+    EXPECT_EQ(2, told.load());
+    run.StopTelling();
+}
+
 }  // namespace

@@ -43,11 +43,13 @@ std::string MusicCapability(const std::string& musicFolder) {
            musicFolder + "</Target></Path></FileSystem></Device></Devices>";
 }
 
-CRunDriver::CRunDriver(CDeviceControllerBase* mtp, CDeviceControllerBase* massStorage, const std::wstring& dataFolder) {
+CRunDriver::CRunDriver(CDeviceControllerBase* mtp, CDeviceControllerBase* massStorage, const std::wstring& dataFolder,
+                       BOOL(WINAPI* postMessage)(HWND, UINT, WPARAM, LPARAM)) {
     CTransferManager::Controllers controllers{mtp, massStorage, [] { return false; }};
     CQBCommonManager::Options options;
     options.controllers = &controllers;
     options.dataFolder = dataFolder;
+    if (postMessage != nullptr) options.postMessage = postMessage;
     coordinator = std::make_unique<CQBCommonManager>(std::move(options));
     coordinator->SetAutomationEvents(&events);
     coordinator->SetLauncher(&launcher);

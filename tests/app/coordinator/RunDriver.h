@@ -37,7 +37,9 @@ std::string MusicCapability(const std::string& musicFolder = "\\MUSIC\\");
 
 class CRunDriver {
 public:
-    CRunDriver(CDeviceControllerBase* mtp, CDeviceControllerBase* massStorage, const std::wstring& dataFolder);
+    // postMessage: how the coordinator reaches its window's thread (the platform's own unless set).
+    CRunDriver(CDeviceControllerBase* mtp, CDeviceControllerBase* massStorage, const std::wstring& dataFolder,
+               BOOL(WINAPI* postMessage)(HWND, UINT, WPARAM, LPARAM) = nullptr);
 
     // The songs of the test data, copied as the sources of a run ("run<N>.mp3", N counting on).
     std::vector<std::wstring> Songs(int count);

@@ -60,7 +60,7 @@ TEST(SetupCommonManagerTest, SongsThatCouldNotBeCopiedOrWrittenBackAreReportedAs
     CProgressRecorder listener;
     CSetupCommonManager manager(&listener, cache.Path() + L"\\");
     CTransferManager::IListener& transfer = manager;
-    transfer.OnContentProcessed();
+    transfer.OnContentProcessed(0);
     EXPECT_TRUE(listener.records.empty()) << "a song reaching the transfer's queue is not finished yet";
     transfer.OnContentFinished(S_OK);
     transfer.OnContentFinished(HRESULT_FROM_WIN32(ERROR_DISK_FULL));
