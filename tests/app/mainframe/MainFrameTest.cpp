@@ -64,7 +64,20 @@ public:
     void Shutdown() override {
         ++shutdowns;
         if (modalDelete != nullptr && modalDelete->shows) modalDelete->shutdownUnderIt = true;
+        if (closes != nullptr && closes->writesClosed == 0) closes->shutdownFirst = true;
     }
+    // What the window's close asked, kept where the test reads it once the window (and with it
+    // this coordinator) is gone.
+    struct CloseRecord {
+        std::atomic<int> writesClosed{0};
+        std::atomic<bool> shutdownFirst{false}, closedUnderTheDialog{false};
+    };
+    void CloseWrites() override {
+        if (closes == nullptr) return;
+        ++closes->writesClosed;
+        if (modalDelete != nullptr && modalDelete->shows) closes->closedUnderTheDialog = true;
+    }
+    CloseRecord* closes = nullptr;
     void OnDeviceStateChanged(bool playerMayHaveChanged) override {
         ++deviceChecks;
         if (playerMayHaveChanged) ++rereadChecks;
@@ -759,6 +772,23 @@ TEST_F(MainFrameTest, CloseDuringADialogOfACommandWaitsForTheDialog) {
     ASSERT_TRUE(thread_.Join(kWait)) << "the window's thread did not end";
     EXPECT_TRUE(dialog.ended) << "the dialog was not closed";
     EXPECT_FALSE(dialog.shutdownUnderIt) << "the coordinator was ended while the dialog showed";
+}
+
+// The close stops the coordinator's writes as it comes, before anything else of the window's end,
+// also while a dialog of a command still shows and the end itself waits for the dialog.
+TEST_F(MainFrameTest, TheCloseStopsWritesAsItComes) {
+    CFakeCoordinator::CloseRecord closes;
+    fake_->closes = &closes;
+    CFakeCoordinator::ModalDialog dialog;
+    dialog.owner = hwnd_;
+    fake_->modalDelete = &dialog;
+    PostMessageW(hwnd_, WM_COMMAND, 110, 0);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.shows.load(); }, kWait));
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(thread_.Join(kWait)) << "the window's thread did not end";
+    EXPECT_TRUE(closes.closedUnderTheDialog) << "the writes were not closed while the dialog showed";
+    EXPECT_FALSE(closes.shutdownFirst) << "the coordinator was shut down before its writes were closed";
+    EXPECT_GE(closes.writesClosed.load(), 1);
 }
 
 TEST_F(MainFrameTest, RunWithErrorsOffersItsReportThroughTheErrorButton) {
