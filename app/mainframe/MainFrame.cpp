@@ -421,6 +421,10 @@ LRESULT CMainFrame::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+std::wstring CMainFrame::IdleStatusText(UINT id) const {
+    return HasPlayer() ? LoadText(id) : std::wstring();
+}
+
 std::wstring CMainFrame::LoadText(UINT id) const {
     wchar_t buffer[512] = {};
     LoadStringW(resourceModule, id, buffer, 512);

@@ -1085,6 +1085,34 @@ TEST_F(MainFrameTest, ADropRefusedWithoutAPlayerSaysWhyOnTheStatusLine) {
     EXPECT_EQ(L"Ready.", Frame().StatusText());
 }
 
+// With no player known the status line invites no drop: neither while the start's device check
+// has not answered yet, nor once a player has gone, whatever the end of its run told the window.
+TEST_F(MainFrameTest, TheStatusLineInvitesNoDropWithoutAPlayer) {
+    EXPECT_EQ(L"", Frame().StatusText()) << "before the start's check has found a player";
+    ShowPlayer();
+    EXPECT_EQ(L"Ready.", Frame().StatusText());
+    Frame().UpdateProgress(1);
+    Frame().SetAcceptedCount(2);
+    Frame().SetDoneCount(1);
+    Flush();
+    // The player is unplugged: the run ends on the window, then the window learns there is no player.
+    Frame().UpdateProgress(0);
+    Frame().ResetProgress(true);
+    Frame().SetDoneCount(0);
+    Frame().SetAcceptedCount(0);
+    Frame().ClearDevice();
+    Flush();
+    EXPECT_EQ(L"", Frame().StatusText()) << "after the player was unplugged";
+    Photograph(L"mainframe_player_unplugged");
+    // A later run's end (a cancel told without a player) says nothing of drops either.
+    Frame().ResetProgress(false);
+    Frame().SetDoneCount(0);
+    EXPECT_EQ(L"", Frame().StatusText()) << "after a run's end without a player";
+    ShowPlayer();
+    Frame().SetDoneCount(0);
+    EXPECT_EQ(L"Drop music, videos or podcasts here.", Frame().StatusText());
+}
+
 TEST_F(MainFrameTest, DropsAreAllowedWithAReadyPlayerUnlessTheCoordinatorHoldsThemOff) {
     EXPECT_EQ(0, Frame().OnDragEnter(50, 100));
     ShowPlayer();
