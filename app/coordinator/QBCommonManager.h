@@ -93,6 +93,9 @@ public:
     HRESULT Initialize();
     // Safe to call more than once.
     void Shutdown();
+    // The exit has begun: no write to the player starts any more, and the one in work stops at its
+    // next block. Takes no lock a player's call may hold; Shutdown does it first as well.
+    void CloseWrites() { transfer_.CloseWrites(); }
     // After Shutdown, while work a stop left behind has not returned (CLeftBehindWork), this object
     // must not be deleted, only left to the process's end.
     // Which stage did what, for tests of the start and stop order.

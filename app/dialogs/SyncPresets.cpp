@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <map>
+#include <mutex>
+
 #include "library/util/FileSystem.h"
 #include "library/util/Settings.h"
 #include "library/util/ShellFolders.h"
@@ -113,12 +116,33 @@ int ResolveSyncPreset(int preset, const CSyncPresetFolders& sources) {
     return resolved;
 }
 
+namespace {
+
+// Without a player a resolved preset has nowhere to be stored: it is kept here for the program's
+// life instead, as a player's is stored for good. The device check resolves it on its own thread,
+// so the window showing or describing no player looks through no folders.
+int ResolvedWithoutPlayer(int kind, int preset) {
+    static std::mutex lock;
+    static std::map<int, int> resolved;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        auto found = resolved.find(kind);
+        if (found != resolved.end()) return found->second;
+    }
+    const int value = ResolveSyncPreset(preset);
+    std::lock_guard<std::mutex> held(lock);
+    return resolved.emplace(kind, value).first->second;
+}
+
+}  // namespace
+
 int GetEffectiveSyncPreset(int kind) {
     const int preset = static_cast<int>(ReadSyncPreset(kind));
     // The PC's folders are looked up only for a preset still to be resolved: that look asks every
     // media program's settings and folders, which costs the window's thread a visible pause each
     // time a player is shown or described, while a resolved preset is stored for good.
-    return IsAutomaticPreset(preset) ? ResolveSyncPreset(preset) : preset;
+    if (!IsAutomaticPreset(preset)) return preset;
+    return GetCurrentDevId().empty() ? ResolvedWithoutPlayer(kind, preset) : ResolveSyncPreset(preset);
 }
 
 int GetEffectiveSyncPreset(int kind, const CSyncPresetFolders& sources) {

@@ -34,6 +34,7 @@ public:
     IMainFrameListener* Listener() override { return coordinator_.get(); }
     HRESULT Initialize() override { return coordinator_->Initialize(); }
     void Shutdown() override { coordinator_->Shutdown(); }
+    void CloseWrites() override { coordinator_->CloseWrites(); }
     void OnDeviceStateChanged(bool playerMayHaveChanged) override {
         coordinator_->OnDeviceStateChanged(playerMayHaveChanged);
     }

@@ -339,6 +339,10 @@ BOOL CMainFrame::PreTranslateMessage(MSG* message) {
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Nothing is written to the player once the user has closed the window, also while its end
+    // is still under way (the platform may take seconds to take a window off the screen) or waits
+    // for a handler.
+    if (message == WM_CLOSE && coordinator_) coordinator_->CloseWrites();
     // A close that comes while a handler of this window runs a modal loop (a dialog its command
     // opened, a message box) would end the coordinator under that handler: the dialogs are asked
     // to close, and the window closes once the handler has returned.
@@ -415,6 +419,10 @@ LRESULT CMainFrame::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         return 0;
     }
+}
+
+std::wstring CMainFrame::IdleStatusText(UINT id) const {
+    return HasPlayer() ? LoadText(id) : std::wstring();
 }
 
 std::wstring CMainFrame::LoadText(UINT id) const {

@@ -246,12 +246,16 @@ private:
     void SetPanelLabelColour(COLORREF colour);
     void SetText(CTextImageEx& image, const std::wstring& text);
     std::wstring LoadText(UINT id) const;
+    // The status line's text of an idle window: the resource text while a player is known, none
+    // without one (a drop refused then says why).
+    std::wstring IdleStatusText(UINT id) const;
     void JoinStageTexts();
     // The free-space texts of the player area and the panel; under the text lock.
     void SetSpaceTexts();
     // The names of the current player's sync presets of music, videos and podcasts.
     void LoadPresetLabels();
-    // The status line: the songs done and in total while counted, else the invitation to drop.
+    // The status line: the songs done and in total while counted, else the invitation to drop
+    // (none without a player).
     void UpdateContentsText();
     void SetProgressTip(const std::wstring& text);
     bool HasPlayer() const { return deviceState_ != 0; }

@@ -19,6 +19,9 @@ public:
     virtual IMainFrameListener* Listener() = 0;
     virtual HRESULT Initialize() = 0;
     virtual void Shutdown() = 0;
+    // The window is being closed: no write to the player starts from here on. Called as the close
+    // comes, before the window's end (which may take seconds) and before any Shutdown.
+    virtual void CloseWrites() = 0;
     // Asks for a device check, which runs off the window's thread; after a resume the player in
     // use is read again. The window answers the check's IMainFrameView::kDeviceCheckedMessage with
     // OnDeviceChecked.

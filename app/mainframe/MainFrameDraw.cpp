@@ -155,7 +155,8 @@ void CMainFrame::CreateTextImages() {
         kindNameText_[kind].SetText(LoadText(kKindNames[kind]));
     }
     titleText_.SetText(LoadText(139));
-    statusText_.SetText(LoadText(137));
+    // The start's device check has not told of a player yet.
+    statusText_.SetText(IdleStatusText(137));
     std::wstring host = linkAddress_;
     if (size_t scheme = host.find(L"://"); scheme != std::wstring::npos) {
         host = host.substr(scheme + 3);

@@ -153,7 +153,7 @@ void CMainFrame::ResetProgress(bool withError) {
     if (WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0) {
         return;
     }
-    SetText(statusText_, LoadText(137));
+    SetText(statusText_, IdleStatusText(137));
     doneCount_ = totalCount_ = 0;
     if (withError) {
         // The run left a report: the "Error" button takes the cancel button's place until the
@@ -199,7 +199,8 @@ void CMainFrame::UpdateContentsText() {
         DrawSkin();
         return;
     }
-    const std::wstring text = total > 0 ? Format(LoadText(216), std::min(done + 1, total), total) : LoadText(228);
+    const std::wstring text =
+        total > 0 ? Format(LoadText(216), std::min(done + 1, total), total) : IdleStatusText(228);
     SetText(statusText_, text);
     DrawSkin();
 }
@@ -382,7 +383,10 @@ void CMainFrame::ClearDevice() {
         space_ = FreeSpace();
         capacity_ = 0;
     }
+    // The player is forgotten before the line is cleared: a run's end told on another thread
+    // meanwhile invites no drop either.
     UpdateSyncPanel(0);
+    SetText(statusText_, std::wstring());
 }
 
 void CMainFrame::UpdateSyncPanel(int deviceState) {

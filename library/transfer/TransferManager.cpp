@@ -87,8 +87,7 @@ void CTransferManager::Reset() {
         if (writeInProgress_) {
             resumeWritesAfterWrite_ = true;
         } else {
-            mtp_->SetTransferring(true);
-            massStorage_->SetTransferring(true);
+            OpenWrites();
         }
     }
     // Waits for the content in work at most the stop time-out, then leaves it behind. A write

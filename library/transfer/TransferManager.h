@@ -136,7 +136,8 @@ public:
     void AddContent(CTNContent* content) override;
 
     void CancelTransfer();
-    // From the program's exit on: no write starts any more, whatever reaches this stage.
+    // From the program's exit on: no write starts any more, whatever reaches this stage. Takes no
+    // lock, so the exit never waits for one that a write or a device check holds.
     void CloseWrites();
 
     std::vector<std::wstring> GetFailedList();
@@ -299,6 +300,8 @@ private:
     // Ends accepting and clears both controllers' transferring flags: the write in work stops at
     // its next step and no later one starts.
     void StopWrites();
+    // Lets the controllers write again, unless the exit has closed the writes.
+    void OpenWrites();
     // Takes the target of the next write under the player lock; false when the handler no longer
     // accepts, writes are closed or the content's run has ended (the content is then not written).
     bool BeginWrite(const CTNContent* content, WriteTarget* target);
@@ -362,7 +365,8 @@ private:
     // Held through a whole device check, calls into the players included; taken before playerLock_.
     CCriticalSection checkLock_;
     bool writeInProgress_ = false;
-    bool writesClosed_ = false;
+    // Set by the exit without a lock; BeginWrite looks at it once it holds its locks.
+    std::atomic<bool> writesClosed_{false};
     // Raised by every cancel, exit and change of player: a write that sees it change was cut off.
     uint32_t cutOffCount_ = 0;
     // Raised by every device check that paused a write in progress.

@@ -199,8 +199,7 @@ HRESULT CTransferManager::EndWrite(const WriteTarget& target, HRESULT hr, bool* 
     // stop.
     if (resumeWritesAfterWrite_) {
         resumeWritesAfterWrite_ = false;
-        mtp_->SetTransferring(true);
-        massStorage_->SetTransferring(true);
+        OpenWrites();
     }
     if (target.cutOffCount != cutOffCount_) return CDeviceControllerBase::kWriteStopped;
     // Stopped only because a device check looked for players meanwhile, and the player stayed.
@@ -241,8 +240,23 @@ HRESULT CTransferManager::WriteToPlayer(CTNContent* content, const WriteTarget& 
 }
 
 void CTransferManager::CloseWrites() {
-    CScopedLock lock(playerLock_);
     writesClosed_ = true;
+    // The write in work stops at its next block; the controllers' flags have locks of their own,
+    // never held in a player's call.
+    mtp_->SetTransferring(false);
+    massStorage_->SetTransferring(false);
+}
+
+void CTransferManager::OpenWrites() {
+    if (writesClosed_) return;
+    mtp_->SetTransferring(true);
+    massStorage_->SetTransferring(true);
+    // The exit closes them without the player lock this runs under: one that came meanwhile
+    // finds them open again, or this sees it and closes them itself.
+    if (writesClosed_) {
+        mtp_->SetTransferring(false);
+        massStorage_->SetTransferring(false);
+    }
 }
 
 void CTransferManager::CancelTransfer() {

@@ -152,8 +152,7 @@ int CTransferManager::CheckDevice(bool* hasCapabilityFile) {
             if (paused || !IsIdle() || GetTotalCount() != 0) StopWrites();
             ++playerChanges_;
         } else if (paused && IsAccepting() && !resumeWritesAfterWrite_) {
-            mtp_->SetTransferring(true);
-            massStorage_->SetTransferring(true);
+            OpenWrites();
         }
     }
     if (state == kStateNoPlayer) {

@@ -61,6 +61,10 @@ const DWORD kHeldWriteMs = 12000;
 // Held well beyond the exit's bound, so that an exit that waited for the player could not pass.
 const DWORD kHeldLongMs = 30000;
 const DWORD kHeldDeleteMs = 8000;
+// A write held until about a second after the window is closed: the player answers while the
+// program ends.
+const DWORD kHeldPastTheCloseMs = 6000;
+const DWORD kAnswerAfterCloseMs = 1000;
 // Let go while the program's exit, after a close, removes the car-audio work files it left (the
 // flow leaves many there, so that this takes seconds): the delete returns after the exit has
 // decided what it frees, before the process ends.
@@ -92,6 +96,8 @@ enum class Act {
     kScriptEnds,     // a script client's actions: each run ends once, and each cancel tells of an end
     kCancelHeldWrite,   // the window's Cancel during a song's write the player holds
     kCloseHeldWrite,    // the window closed during a song's write the player holds
+    kCloseAsThePlayerLetsGo,  // the window closed while the player holds the first song's write and
+                              // every other call, a second before it answers
     kCancelHeldDelete,  // the delete dialog's Cancel during a delete the player holds
     kCancelStall,    // a song dropped while the analysis engine holds a call is cancelled, then the
                      // window is closed: neither waits for the engine
@@ -451,6 +457,19 @@ protected:
 
         ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
         EXPECT_LT(Received(song), 0) << "the song the engine held reached the player";
+    }
+
+    // The names of the player's objects' data files in its store.
+    std::vector<std::wstring> StoredNames() {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found = {};
+        HANDLE search = FindFirstFileW((player_->Folder() + L".standin\\data*.dat").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return names;
+        do {
+            names.push_back(found.cFileName);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return names;
     }
 
     // The songs the player keeps in its store.
@@ -951,6 +970,29 @@ protected:
         EXPECT_LT(GetTickCount() - startHeldAt_, kHeldLongMs) << "the program ended only once the player let go";
     }
 
+    // Songs dropped; the player holds the first one's write, and with it the contents stage's look
+    // whether the next one is on it. The window is closed a second before the player answers: no
+    // song's write begins after the close, so the player holds no object it did not hold then.
+    void CloseAsThePlayerLetsGo() {
+        const std::vector<std::wstring> songs = {NextSong(), NextSong(), NextSong()};
+        ASSERT_EQ(0u, DropOnWindow(songs)) << "the window refused the songs";
+        const DWORD heldAt = WaitHeld();
+        ASSERT_FALSE(HasFailure());
+        const DWORD closeAfterMs = GetParam().heldMs - kAnswerAfterCloseMs;
+        const DWORD sinceHold = GetTickCount() - heldAt;
+        if (sinceHold < closeAfterMs) Sleep(closeAfterMs - sinceHold);
+        const std::vector<std::wstring> objects = StoredNames();
+        ASSERT_NO_FATAL_FAILURE(CloseExpectingCleanExit());
+        const DWORD sinceHoldAtEnd = GetTickCount() - heldAt;
+        RecordProperty("EndedAfterTheHoldMs", static_cast<int>(sinceHoldAtEnd) - static_cast<int>(GetParam().heldMs));
+        // The held song's object, cut off, may be gone; none may have come.
+        for (const std::wstring& object : StoredNames()) {
+            EXPECT_NE(objects.end(), std::find(objects.begin(), objects.end(), object))
+                << "the player got an object after the window was closed";
+        }
+        for (const std::wstring& song : songs) EXPECT_LT(Received(song), 0) << "a song reached the player after the close";
+    }
+
     void CloseHeldWrite() {
         const std::wstring song = DropIntoHeldWrite();
         ASSERT_FALSE(HasFailure());
@@ -1033,6 +1075,7 @@ protected:
             case Act::kScriptEnds: return ScriptEnds(step.script, step.ends);
             case Act::kCancelHeldWrite: return CancelHeldWrite();
             case Act::kCloseHeldWrite: return CloseHeldWrite();
+            case Act::kCloseAsThePlayerLetsGo: return CloseAsThePlayerLetsGo();
             case Act::kCancelHeldDelete: return CancelHeldDelete();
             case Act::kCancelStall: return CancelStall();
             case Act::kAnalysedRuns: return AnalysedRuns();
@@ -1111,6 +1154,7 @@ const Flow kFlows[] = {
     {"ScriptCancelDuringALargeWrite", {{Act::kDropLarge}, {Act::kScriptEnds, 0, L"cancel"}, kDrop}},
     {"CancelDuringAHeldWrite", {{Act::kCancelHeldWrite}, kDrop}, L"write", kHeldWriteMs},
     {"CloseDuringAHeldWrite", {{Act::kCloseHeldWrite}}, L"write", kHeldLongMs},
+    {"CloseAsThePlayerLetsGoOfAWrite", {{Act::kCloseAsThePlayerLetsGo}}, L"write", kHeldPastTheCloseMs, nullptr, true},
     {"DeviceChangeDuringAHeldWrite", {{Act::kDeviceChangeHeldWrite}, kDrop, {Act::kClose}}, L"write", kHeldWriteMs,
      nullptr, true},
     {"ResumeDuringAHeldWrite", {{Act::kResumeHeldWrite}, kDrop, {Act::kClose}}, L"write", kHeldWriteMs, nullptr, true},

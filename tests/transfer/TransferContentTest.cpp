@@ -401,6 +401,18 @@ TEST_F(TransferTest, ASongThatWaitedForACheckIsWrittenOnlyWhileItsRunGoesOnAndWr
     manager_->SetRunLedger(nullptr);
 }
 
+// The exit stops the write in work at its next block, and the stops that follow it (the cancel's
+// reset of the stages) never let the players write again.
+TEST_F(TransferTest, TheExitKeepsThePlayersWritesStopped) {
+    SetUpPlayer(StandardCapability());
+    manager_->CloseWrites();
+    EXPECT_FALSE(mtp_.IsTransferring()) << "the write in work goes on after the exit";
+    EXPECT_FALSE(msc_.IsTransferring());
+    manager_->Reset();
+    EXPECT_FALSE(mtp_.IsTransferring()) << "the reset after the exit let the player write again";
+    EXPECT_FALSE(msc_.IsTransferring());
+}
+
 TEST_F(TransferTest, TooDeepDestinationIsNoticed) {
     SetUpPlayer(StandardCapability());
     Push(Content(CTNContent::kSong, L"a\\b.mp3"));

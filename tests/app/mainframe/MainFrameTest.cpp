@@ -64,7 +64,20 @@ public:
     void Shutdown() override {
         ++shutdowns;
         if (modalDelete != nullptr && modalDelete->shows) modalDelete->shutdownUnderIt = true;
+        if (closes != nullptr && closes->writesClosed == 0) closes->shutdownFirst = true;
     }
+    // What the window's close asked, kept where the test reads it once the window (and with it
+    // this coordinator) is gone.
+    struct CloseRecord {
+        std::atomic<int> writesClosed{0};
+        std::atomic<bool> shutdownFirst{false}, closedUnderTheDialog{false};
+    };
+    void CloseWrites() override {
+        if (closes == nullptr) return;
+        ++closes->writesClosed;
+        if (modalDelete != nullptr && modalDelete->shows) closes->closedUnderTheDialog = true;
+    }
+    CloseRecord* closes = nullptr;
     void OnDeviceStateChanged(bool playerMayHaveChanged) override {
         ++deviceChecks;
         if (playerMayHaveChanged) ++rereadChecks;
@@ -761,6 +774,23 @@ TEST_F(MainFrameTest, CloseDuringADialogOfACommandWaitsForTheDialog) {
     EXPECT_FALSE(dialog.shutdownUnderIt) << "the coordinator was ended while the dialog showed";
 }
 
+// The close stops the coordinator's writes as it comes, before anything else of the window's end,
+// also while a dialog of a command still shows and the end itself waits for the dialog.
+TEST_F(MainFrameTest, TheCloseStopsWritesAsItComes) {
+    CFakeCoordinator::CloseRecord closes;
+    fake_->closes = &closes;
+    CFakeCoordinator::ModalDialog dialog;
+    dialog.owner = hwnd_;
+    fake_->modalDelete = &dialog;
+    PostMessageW(hwnd_, WM_COMMAND, 110, 0);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.shows.load(); }, kWait));
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(thread_.Join(kWait)) << "the window's thread did not end";
+    EXPECT_TRUE(closes.closedUnderTheDialog) << "the writes were not closed while the dialog showed";
+    EXPECT_FALSE(closes.shutdownFirst) << "the coordinator was shut down before its writes were closed";
+    EXPECT_GE(closes.writesClosed.load(), 1);
+}
+
 TEST_F(MainFrameTest, RunWithErrorsOffersItsReportThroughTheErrorButton) {
     ShowPlayer();
     HWND error = Frame().ButtonWindow(CMainFrame::kIdError);
@@ -1053,6 +1083,34 @@ TEST_F(MainFrameTest, ADropRefusedWithoutAPlayerSaysWhyOnTheStatusLine) {
     // With a player a drag that leaves says nothing of players.
     Frame().OnDragLeave();
     EXPECT_EQ(L"Ready.", Frame().StatusText());
+}
+
+// With no player known the status line invites no drop: neither while the start's device check
+// has not answered yet, nor once a player has gone, whatever the end of its run told the window.
+TEST_F(MainFrameTest, TheStatusLineInvitesNoDropWithoutAPlayer) {
+    EXPECT_EQ(L"", Frame().StatusText()) << "before the start's check has found a player";
+    ShowPlayer();
+    EXPECT_EQ(L"Ready.", Frame().StatusText());
+    Frame().UpdateProgress(1);
+    Frame().SetAcceptedCount(2);
+    Frame().SetDoneCount(1);
+    Flush();
+    // The player is unplugged: the run ends on the window, then the window learns there is no player.
+    Frame().UpdateProgress(0);
+    Frame().ResetProgress(true);
+    Frame().SetDoneCount(0);
+    Frame().SetAcceptedCount(0);
+    Frame().ClearDevice();
+    Flush();
+    EXPECT_EQ(L"", Frame().StatusText()) << "after the player was unplugged";
+    Photograph(L"mainframe_player_unplugged");
+    // A later run's end (a cancel told without a player) says nothing of drops either.
+    Frame().ResetProgress(false);
+    Frame().SetDoneCount(0);
+    EXPECT_EQ(L"", Frame().StatusText()) << "after a run's end without a player";
+    ShowPlayer();
+    Frame().SetDoneCount(0);
+    EXPECT_EQ(L"Drop music, videos or podcasts here.", Frame().StatusText());
 }
 
 TEST_F(MainFrameTest, DropsAreAllowedWithAReadyPlayerUnlessTheCoordinatorHoldsThemOff) {

@@ -20,6 +20,8 @@ public:
         CCOMManager::SetListener(nullptr);
         coordinator_.JoinRun();
     }
+    // The scripted coordinator writes to no player.
+    void CloseWrites() override {}
     // The window's own actions are not what the script tests drive.
     void OnDeviceStateChanged(bool) override {}
     void OnDeviceChecked() override {}
