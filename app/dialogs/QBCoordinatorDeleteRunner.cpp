@@ -2,9 +2,10 @@
 
 #include "library/transfer/TransferManager.h"
 
-void CQBCoordinatorDeleteRunner::StartDelete(const std::vector<CQBTreeNode*>& nodes) {
+bool CQBCoordinatorDeleteRunner::StartDelete(const std::vector<CQBTreeNode*>& nodes, uint32_t listing) {
+    if (!transfer_.StartDeleteThread(nodes, listing)) return false;
     started_ = true;
-    transfer_.StartDeleteThread(nodes);
+    return true;
 }
 
 void CQBCoordinatorDeleteRunner::CancelDelete() { transfer_.StopDeleteThread(); }

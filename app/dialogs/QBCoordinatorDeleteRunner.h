@@ -2,6 +2,7 @@
 // Runs the delete dialog's deletions on the coordinator's transfer stage.
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "app/dialogs/QBDeleteDlg.h"
@@ -12,7 +13,7 @@ class CQBCoordinatorDeleteRunner : public CQBDeleteDlg::IDeleteRunner {
 public:
     explicit CQBCoordinatorDeleteRunner(CTransferManager& transfer) : transfer_(transfer) {}
 
-    void StartDelete(const std::vector<CQBTreeNode*>& nodes) override;
+    bool StartDelete(const std::vector<CQBTreeNode*>& nodes, uint32_t listing) override;
     void CancelDelete() override;
 
     // True once a delete run has been started.

@@ -28,9 +28,15 @@ const TextSource kTexts[] = {
     {236, L"Deleting... %d / %d"},
     {235, L"Creating a list... Wait a moment."},
     {160, L"No playlist."},
+    {297, L"The player was changed or connected again after this list was made, so the delete did not go on. "
+          L"Close this window and open it again to choose from the player as it is now."},
 };
 
 const int kDialogSize = 400;
+// One line of the 15-pixel font takes 18 pixels with its leading.
+const int kLineHeight = 18;
+// The message over the tree wraps: a sentence of why the tree went takes several lines.
+const int kMessageLines = 5;
 const COLORREF kMaskColour = RGB(255, 0, 255);
 
 std::wstring Format(const std::wstring& format, ...) {
@@ -300,8 +306,33 @@ void CQBDeleteDlg::ShowListComing() {
     ShowWindow(message, SW_SHOW);
 }
 
+void CQBDeleteDlg::ShowPlayerChanged() {
+    // Already building when a cancel left the delete to go on without the dialog.
+    SetState(kBuilding);
+    HWND message = GetDlgItem(Hwnd(), IDC_QB_DELETE_MESSAGE);
+    SetWindowTextW(message, texts_[kPlayerChanged].c_str());
+    ShowWindow(message, SW_SHOW);
+}
+
+bool CQBDeleteDlg::TakeTreeOfAnotherPlayer() {
+    CScopedLock lock(treeLock_);
+    if (!treePending_ || !deleteAnswerDue_ || !pendingRoot_ || pendingRoot_->GetListing() == deleteListing_) {
+        return false;
+    }
+    pendingRoot_.reset();
+    treePending_ = false;
+    deleteAnswerDue_ = false;
+    return true;
+}
+
 LRESULT CQBDeleteDlg::OnSetTree(WPARAM, LPARAM) {
     if (GetState() == kClosing) return 0;
+    // The delete ended because a device check chose another player (or found none) after its
+    // tree was listed; what was listed since is not the tree the user chose from.
+    if (TakeTreeOfAnotherPlayer()) {
+        ShowPlayerChanged();
+        return 0;
+    }
     ShowPendingTree();
     SetState(kReady);
     UpdateStatusText();
@@ -316,6 +347,7 @@ void CQBDeleteDlg::ShowPendingTree() {
     root_ = std::move(pendingRoot_);
     treePending_ = false;
     treeDelivered_ = true;
+    deleteAnswerDue_ = false;
     HWND message = GetDlgItem(Hwnd(), IDC_QB_DELETE_MESSAGE);
     if (!root_) {
         SetWindowTextW(message, itemMode_ ? texts_[kNoPlaylist].c_str() : L"");
@@ -450,9 +482,13 @@ void CQBDeleteDlg::OnDeleteButton() {
         return;
     }
     std::vector<CQBTreeNode*> selected;
+    uint32_t listing = 0;
     {
         CScopedLock lock(treeLock_);
-        if (root_) delete_selection::CollectSelected(*root_, &selected);
+        if (root_) {
+            delete_selection::CollectSelected(*root_, &selected);
+            listing = root_->GetListing();
+        }
         if (selected.empty() && root_) {
             root_->SetCheck(CQBTreeNode::kNotSelected);
             HTREEITEM rootItem = tree_.GetRootItem();
@@ -471,8 +507,22 @@ void CQBDeleteDlg::OnDeleteButton() {
         done_ = 0;
     }
     SetState(kDeleting);
-    CScopedLock lock(callLock_);
-    runner_.StartDelete(selected);
+    {
+        CScopedLock lock(treeLock_);
+        deleteAnswerDue_ = true;
+        deleteListing_ = listing;
+    }
+    bool started = false;
+    {
+        CScopedLock lock(callLock_);
+        started = runner_.StartDelete(selected, listing);
+    }
+    if (started) return;
+    {
+        CScopedLock lock(treeLock_);
+        deleteAnswerDue_ = false;
+    }
+    ShowPlayerChanged();
 }
 
 LRESULT CQBDeleteDlg::OnCloseRequest(WPARAM, LPARAM) {
@@ -522,9 +572,8 @@ void CQBDeleteDlg::Layout() {
     place(IDC_QB_DELETE_HEADING, 10, 10, w - 20, 34);
     place(IDC_QB_DELETE_FREE_SPACE, 10, 44, w - 20, 18);
     place(IDC_QB_DELETE_TREE, 10, 65, w - 20, h - 125);
-    // One line of the 15-pixel font takes 18 pixels with its leading.
-    place(IDC_QB_DELETE_STATUS, 10, h - 55, 380, 18);
-    place(IDC_QB_DELETE_MESSAGE, 12, (h - 140) / 2 + 65, w - 24, 18);
+    place(IDC_QB_DELETE_STATUS, 10, h - 55, 380, kLineHeight);
+    place(IDC_QB_DELETE_MESSAGE, 12, (h - 140) / 2 + 65, w - 24, kMessageLines * kLineHeight);
     place(IDC_QB_DELETE_CLOSE, w - 90, h - 35, 80, 25);
     place(IDC_QB_DELETE_BUTTON, w - 185, h - 35, 80, 25);
     // The message line lies over the tree and must stay on top of it.

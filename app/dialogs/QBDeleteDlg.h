@@ -32,9 +32,10 @@ public:
     // The coordinator's side of a delete run.
     class IDeleteRunner {
     public:
-        // Deletes the nodes on the player; progress and the rebuilt tree come back through
-        // IncrementDone, SetFreeSpace and SetFolderTree.
-        virtual void StartDelete(const std::vector<CQBTreeNode*>& nodes) = 0;
+        // Deletes the nodes, chosen from the tree listed under `listing` (its root's), on the
+        // player; progress and the rebuilt tree come back through IncrementDone, SetFreeSpace and
+        // SetFolderTree. False, and nothing is deleted, when the player has changed since.
+        virtual bool StartDelete(const std::vector<CQBTreeNode*>& nodes, uint32_t listing) = 0;
         virtual void CancelDelete() = 0;
 
     protected:
@@ -71,7 +72,7 @@ protected:
 private:
     enum Text {
         kTitle, kDeleteButton, kCloseButton, kCancelButton, kHeading, kFreeSpace, kStatus, kStatusItems,
-        kDeletingProgress, kCreatingList, kNoPlaylist, kTextCount
+        kDeletingProgress, kCreatingList, kNoPlaylist, kPlayerChanged, kTextCount
     };
 
     void LoadTexts();
@@ -79,6 +80,12 @@ private:
     void ShowPendingTree();
     // Empties the tree and says the list is being made, until the next tree comes.
     void ShowListComing();
+    // Empties the tree and says that the player changed since its listing, so the delete chosen
+    // from it did not go on.
+    void ShowPlayerChanged();
+    // Whether the pending tree answers the delete under way from a player other than the one its
+    // selection was listed from; such a tree is dropped.
+    bool TakeTreeOfAnotherPlayer();
     void InsertChildren(HTREEITEM parentItem, const CQBTreeNode& parent);
     HTREEITEM InsertNode(HTREEITEM parentItem, CQBTreeNode& node);
     void ToggleItem(HTREEITEM item);
@@ -115,6 +122,9 @@ private:
     std::unique_ptr<CQBTreeNode> pendingRoot_;
     bool treePending_ = false;
     bool treeDelivered_ = false;
+    // From a delete's start until a tree is shown: the listing its selection came from.
+    bool deleteAnswerDue_ = false;
+    uint32_t deleteListing_ = 0;
     CCriticalSection spaceLock_;
     std::wstring deviceName_;
     uint64_t freeSpace_ = 0;

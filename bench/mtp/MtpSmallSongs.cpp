@@ -140,6 +140,7 @@ void CollectFiles(CQBTreeNode* node, std::vector<CQBTreeNode*>* files) {
 // The songs as the delete dialog selects them, from the tree it shows (not timed), deleted by the
 // transfer manager's delete thread until it hands back the tree of what is left.
 double DeleteMtp(const Player& player, size_t count, bool* ok) {
+    const uint32_t listing = player.manager->PlayerSelection();
     player.mtp->BeginTreeOperation();
     int nodes = 0;
     CQBTreeNode* tree = player.mtp->BuildFolderTree(0, &nodes, false);
@@ -148,7 +149,7 @@ double DeleteMtp(const Player& player, size_t count, bool* ok) {
     if (tree) CollectFiles(tree, &selection);
     *ok &= selection.size() == count;
     const double started = Now();
-    player.manager->StartDeleteThread(selection);
+    *ok &= player.manager->StartDeleteThread(selection, listing);
     *ok &= WaitForSingleObject(player.listener->finished.Get(), 600000) == WAIT_OBJECT_0;
     const double seconds = Now() - started;
     player.manager->StopDeleteThread();

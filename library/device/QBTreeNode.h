@@ -47,6 +47,11 @@ public:
     uint32_t GetSize() const { return size_; }
     int32_t GetCheck() const { return check_; }
     void SetCheck(int32_t check) { check_ = check; }
+    // On a root: the player selection the tree was listed under (the transfer stage's count of
+    // device checks that chose a player afresh or found none). A delete chosen from the tree names
+    // it, so that the same path on a player chosen since is never touched.
+    uint32_t GetListing() const { return listing_; }
+    void SetListing(uint32_t listing) { listing_ = listing; }
 
 protected:
     CQBTreeNode(int32_t type, std::wstring path, std::wstring name, uint32_t size);
@@ -58,5 +63,6 @@ private:
     std::wstring path_;
     uint32_t size_;
     int32_t check_ = kNotSelected;
+    uint32_t listing_ = 0;
     std::vector<CQBTreeNode*> children_;
 };

@@ -3,6 +3,7 @@
 #include <process.h>
 
 #include "library/capability/DevCapability.h"
+#include "library/device/QBTreeNode.h"
 #include "library/transfer/CarAudioMoodStep.h"
 #include "library/util/DataFolders.h"
 #include "library/util/LeftBehindWork.h"
@@ -224,6 +225,7 @@ void CTransferManager::OnContentsEnumerated(uint64_t folder0, uint64_t folder1, 
 void CTransferManager::OnFolderTree(CQBTreeNode* root) {
     // A tree thread that a stop left behind reports to a dialog that is gone.
     if (listener_ == nullptr || IsThisThreadLeftBehind()) return;
+    if (root != nullptr) root->SetListing(treeListing_);
     reportedTree_ = root;
     listener_->OnFolderTree(root != nullptr ? 0 : -1, root);
 }

@@ -252,10 +252,17 @@ public:
     int CheckDevice(bool* hasCapabilityFile);
     void RequestEnumeration();
     void AbortEnumeration();
+    // The tree's root carries the player selection it is listed under (CQBTreeNode::GetListing).
     void StartFolderTreeThread(int folderIndex);
     void StopFolderTreeThread();
-    void StartDeleteThread(const std::vector<CQBTreeNode*>& selection);
+    // Deletes the selection, chosen from a tree listed under `listing`, on a thread. False, and
+    // nothing is deleted, when a device check has chosen a player afresh or found none since that
+    // listing: two players of one model number their objects alike. The thread looks again before
+    // each file, under the check lock.
+    bool StartDeleteThread(const std::vector<CQBTreeNode*>& selection, uint32_t listing);
     void StopDeleteThread();
+    // The player selection a tree listed now is listed under.
+    uint32_t PlayerSelection() const { return playerChanges_; }
     // A new buffer the caller frees with delete[], or null.
     uint8_t* LoadDeviceIcon(unsigned* imageSize);
     std::wstring GetDeviceIconPath() const { return deviceIconPath_; }
@@ -426,9 +433,12 @@ private:
     bool tooDeep_ = false;
     volatile LONG deleting_ = 0;
     // Raised by every device check that selects a player afresh or finds none. A delete goes on
-    // only while it stays as the delete began: the same path on the next player is another song.
+    // only while it stays as the delete's listing found it: the same path on the next player is
+    // another song.
     std::atomic<uint32_t> playerChanges_{0};
     uint32_t deleteForPlayer_ = 0;
+    // The player selection StartFolderTreeThread found as it began, for its tree's root.
+    uint32_t treeListing_ = 0;
     std::atomic<bool> diskFull_{false};
     std::atomic<uint32_t> diskFullRun_{0};
     int32_t mode_ = kNoUsablePlayer;

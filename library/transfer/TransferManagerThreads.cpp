@@ -195,6 +195,9 @@ void CTransferManager::StartFolderTreeThread(int folderIndex) {
     AbortEnumeration();
     StopTreeOrDeleteThread();
     treeFolderIndex_ = folderIndex;
+    // Read before the listing begins: a check that chooses another player meanwhile makes the
+    // tree's listing an older one, never a newer.
+    treeListing_ = playerChanges_;
     treeThreadOperation_ = BeginTreeOperation();
     InterlockedIncrement(&treeOrDeleteRuns_);
     treeOrDeleteThread_ = StartThread(&CTransferManager::TreeThreadEntry, &treeOrDeleteThreadId_);
@@ -204,11 +207,14 @@ void CTransferManager::StopFolderTreeThread() {
     StopTreeOrDeleteThread();
 }
 
-void CTransferManager::StartDeleteThread(const std::vector<CQBTreeNode*>& selection) {
+bool CTransferManager::StartDeleteThread(const std::vector<CQBTreeNode*>& selection, uint32_t listing) {
+    // Read without the check lock, which a check holds while a player holds its calls: the caller
+    // is the dialog's thread. A check that comes after this look is caught by the thread.
+    if (listing != playerChanges_) return false;
     AbortEnumeration();
     StopTreeOrDeleteThread();
     InterlockedExchange(&deleting_, 1);
-    deleteForPlayer_ = playerChanges_;
+    deleteForPlayer_ = listing;
     // The dialog owns the nodes and may free them while the thread runs: keep their paths.
     selectionPaths_.clear();
     for (const CQBTreeNode* node : selection) {
@@ -216,6 +222,7 @@ void CTransferManager::StartDeleteThread(const std::vector<CQBTreeNode*>& select
     }
     InterlockedIncrement(&treeOrDeleteRuns_);
     treeOrDeleteThread_ = StartThread(&CTransferManager::DeleteThreadEntry, &treeOrDeleteThreadId_);
+    return true;
 }
 
 void CTransferManager::StopDeleteThread() {
@@ -269,7 +276,7 @@ void CTransferManager::RunDeletes() {
              ++path) {
             {
                 // No check changes the player while one of its files is deleted; a check that
-                // came between two files and found another player, or none, ends the delete.
+                // came since the listing and found another player, or none, ends the delete.
                 CScopedLock check(checkLock_);
                 if (playerChanges_ != player) break;
                 active_->DeleteContent(*path);
@@ -279,9 +286,12 @@ void CTransferManager::RunDeletes() {
         }
         if (IsThisThreadLeftBehind() && InterlockedCompareExchange(&treeOrDeleteRuns_, 0, 0) != run) return;
         const LONG operation = BeginTreeOperation();
+        const uint32_t listing = playerChanges_;
         int count = 0;
         CQBTreeNode* root = active_->BuildFolderTree(treeFolderIndex_, &count, false);
         EndTreeOperation(operation);
+        // The dialog tells from it whether the player it shows is the one the delete was for.
+        if (root != nullptr) root->SetListing(listing);
         // Even a thread that a stop left behind hands the dialog, which waits in its deleting state,
         // the tree as the player now holds it.
         if (listener_ != nullptr) {

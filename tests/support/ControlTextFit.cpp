@@ -61,8 +61,18 @@ TextRoom ButtonRoom(LONG style, const RECT& client, const TEXTMETRICW& metrics) 
 
 TextRoom EditRoom(HWND control, LONG style, const RECT& client) {
     TextRoom room;
-    // Only a read-only single line is a label; other edit boxes scroll their text.
-    if (!(style & ES_READONLY) || (style & ES_MULTILINE)) return room;
+    // Only a read-only box that cannot scroll is a label; other edit boxes scroll their text.
+    if (!(style & ES_READONLY)) return room;
+    if (style & ES_MULTILINE) {
+        if (style & (ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL)) return room;
+        // Wrapped lines within the box's formatting rectangle.
+        RECT format{};
+        SendMessageW(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        room.measured = true;
+        room.size = {format.right - format.left, format.bottom - format.top};
+        room.format = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+        return room;
+    }
     const DWORD margins = static_cast<DWORD>(SendMessageW(control, EM_GETMARGINS, 0, 0));
     room.measured = true;
     room.size = {client.right - LOWORD(margins) - HIWORD(margins), client.bottom};

@@ -9,5 +9,7 @@
 
 // One line per control of the window (its children, at any depth) whose text does not fit: its
 // identifier, its text, the room it has and the room the text needs. Controls without a style of
-// their own (WS_VISIBLE off) and those whose text is theirs to scroll (edit boxes, lists) are left out.
+// their own (WS_VISIBLE off) and those whose text is theirs to scroll (edit boxes that take input or
+// scroll, lists) are left out; a read-only box that cannot scroll counts as a label, wrapped when it
+// has several lines.
 std::vector<std::wstring> TextsThatDoNotFit(HWND window);

@@ -385,7 +385,8 @@ protected:
         }
         listener_.stopDeletingAfter = 2;
         listener_.resumeDeleting = resume_.Get();
-        manager_->StartDeleteThread(selection);
+        // Chosen from the player in use, as from a tree listed now.
+        ASSERT_TRUE(manager_->StartDeleteThread(selection, manager_->PlayerSelection()));
         // The dialog may free its nodes at once: the thread works from its own copies.
         nodes.clear();
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(listener_.deletedEnough, 10000));

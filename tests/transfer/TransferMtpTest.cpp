@@ -328,7 +328,7 @@ TEST_F(TransferMtpTest, ACancelledDeleteDoesNotWaitForADeleteThePlayerHolds) {
         events_.deletedReports = 0;
         const LONG held = standin_.HeldCalls();
         standin_.Stall(kWpdStallDelete, 1, 8000);
-        manager_->StartDeleteThread(selection);
+        ASSERT_TRUE(manager_->StartDeleteThread(selection, manager_->PlayerSelection()));
         ASSERT_TRUE(WaitHeld(held));
 
         CProbedWindow window;
@@ -373,7 +373,7 @@ TEST_F(TransferMtpTest, AReopenedDeleteDialogKeepsItsTreeWhileAnEarlierDeleteThr
     // The delete is held past the dialog's close, then the listing of the tree its thread builds.
     LONG held = standin_.HeldCalls();
     standin_.Stall(kWpdStallDelete, 1, 2000);
-    manager_->StartDeleteThread({gone.get()});
+    ASSERT_TRUE(manager_->StartDeleteThread({gone.get()}, manager_->PlayerSelection()));
     ASSERT_TRUE(WaitHeld(held));
     held = standin_.HeldCalls();
     standin_.Stall(kWpdStallList, 1, 3000);

@@ -17,7 +17,6 @@
 #include "app/dialogs/DialogResources.h"
 #include "app/dialogs/QBCoordinatorDialogs.h"
 #include "app/dialogs/QBDeleteDlg.h"
-#include "library/capability/CapabilityNamespace.h"
 #include "library/util/Settings.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/support/HangBound.h"
@@ -38,14 +37,6 @@ class CNoLauncher : public IProgramLauncher {
 public:
     INT_PTR Launch(const std::wstring&, const std::wstring&, int) override { return 42; }
 };
-
-std::string Capability() {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Devices xmlns=\"") + QB_CAPABILITY_NAMESPACE_URI +
-           "\"><Device><PlaybackCapabilities><Audio><Format><Extension>mp3</Extension></Format>"
-           "</Audio></PlaybackCapabilities><FileSystem>"
-           "<Path content-type=\"sound\" depth=\"7\"><Target>\\MUSIC\\</Target></Path>"
-           "</FileSystem></Device></Devices>";
-}
 
 // True when the window's thread handled a message sent to it in time.
 bool Answers(HWND window) {
@@ -74,7 +65,7 @@ protected:
         coordinator_->SetDialogs(&dialogs_);
         coordinator_->SetResourceModule(TestLanguageModule());
         coordinator_->TransferStage().SetWaits(1, 300);
-        player_.capability = Capability();
+        player_.capability = MusicCapability();
         player_.findResults = {CDeviceControllerBase::kDeviceFound};
         player_.deleteMs = 2;
         ASSERT_EQ(S_OK, coordinator_->Initialize());

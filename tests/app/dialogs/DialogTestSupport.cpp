@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "library/capability/CapabilityNamespace.h"
 #include "library/content/GuidString.h"
 #include "library/util/DataFolders.h"
 #include "library/util/FileSystem.h"
@@ -26,6 +27,14 @@ bool ReadUserSetting(const wchar_t* name, DWORD* value) {
     DWORD size = sizeof(*value);
     return RegGetValueW(HKEY_CURRENT_USER, L"Software\\Tavrel Corporation\\Quillbay", name, RRF_RT_REG_DWORD,
                         nullptr, value, &size) == ERROR_SUCCESS;
+}
+
+std::string MusicCapability() {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Devices xmlns=\"") + QB_CAPABILITY_NAMESPACE_URI +
+           "\"><Device><PlaybackCapabilities><Audio><Format><Extension>mp3</Extension></Format>"
+           "</Audio></PlaybackCapabilities><FileSystem>"
+           "<Path content-type=\"sound\" depth=\"7\"><Target>\\MUSIC\\</Target></Path>"
+           "</FileSystem></Device></Devices>";
 }
 
 HMODULE TestLanguageModule() {

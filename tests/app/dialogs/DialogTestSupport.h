@@ -30,6 +30,9 @@ private:
     std::wstring dataFolder_;
 };
 
+// A player's capability document: mp3 songs, kept below "\MUSIC\".
+std::string MusicCapability();
+
 // The language module built beside the test (Resources\QuillbayResource.dll), loaded once.
 HMODULE TestLanguageModule();
 // Every language of the module, for the dialogs' pictures: Japanese second, as its pictures run

@@ -18,6 +18,7 @@
 #include "platform/ui/UiLanguageModule.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/support/ControlTextFit.h"
+#include "tests/support/TableString.h"
 #include "tests/support/UiTestThread.h"
 #include "tests/support/WindowDriver.h"
 
@@ -26,15 +27,23 @@ namespace {
 // A hang catcher: twenty thousand files under emulation on a loaded machine take a while.
 const DWORD kWaitMs = 120000;
 
-// Stands in for the coordinator: records what the dialog asks to delete.
+// Stands in for the coordinator: records what the dialog asks to delete, and from which listing;
+// with `refuse` set it answers as the transfer stage does once the player has changed since.
 class FakeRunner : public CQBDeleteDlg::IDeleteRunner {
 public:
-    void StartDelete(const std::vector<CQBTreeNode*>& nodes) override {
+    bool StartDelete(const std::vector<CQBTreeNode*>& nodes, uint32_t listing) override {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const CQBTreeNode* node : nodes) requested_.push_back(node->GetPath());
+        lastListing_ = listing;
         ++starts_;
+        return !refuse;
     }
     void CancelDelete() override { ++cancels; }
+
+    uint32_t LastListing() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lastListing_;
+    }
 
     int Starts() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -46,10 +55,12 @@ public:
     }
 
     std::atomic<int> cancels{0};
+    std::atomic<bool> refuse{false};
 
 private:
     std::mutex mutex_;
     int starts_ = 0;
+    uint32_t lastListing_ = 0;
     std::vector<std::wstring> requested_;
 };
 
@@ -396,6 +407,69 @@ TEST_F(DeleteDlgTest, TwentyThousandFilesOpenQuicklyAndOnlyTheTickedOnesAreDelet
     EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 19799 + 99 + 1);
 }
 
+// A delete chosen from a tree whose player a device check has replaced since it was listed:
+// refused as Delete is pressed, or ended by such a check on its way and answered by the tree of the
+// player now in use. Either way the dialog shows no tree it did not list and says why; the answer
+// of the delete's own listing shows as ever, and a listing that comes later shows again.
+TEST_F(DeleteDlgTest, ADeleteFromAReplacedPlayersTreeShowsNoTreeAndSaysWhy) {
+    const std::wstring sentence =
+        L"The player was changed or connected again after this list was made, so the delete did not go on. "
+        L"Close this window and open it again to choose from the player as it is now.";
+    struct Case {
+        const char* name;
+        bool refused;
+        uint32_t answerListing;
+        bool told;
+    };
+    const Case cases[] = {
+        {"refused as Delete is pressed", true, 0, true},
+        {"ended on its way", false, 8, true},
+        {"answered from its own listing", false, 7, false},
+    };
+    ASSERT_TRUE(Open(0, nullptr));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CQBTreeNode> listed = BuildTree(PlayerFiles(1, 3));
+        listed->SetListing(7);
+        dlg_->SetFolderTree(std::move(listed));
+        ASSERT_TRUE(WaitForState(CQBDeleteDlg::kReady));
+        ASSERT_EQ(5, SendMessageW(tree_, TVM_GETCOUNT, 0, 0));
+        ASSERT_TRUE(Click(Root()));
+        runner_.refuse = c.refused;
+        Press(IDC_QB_DELETE_BUTTON);
+        EXPECT_EQ(7u, runner_.LastListing());
+        if (!c.refused) {
+            ASSERT_EQ(dlg_->GetState(), CQBDeleteDlg::kDeleting);
+            std::unique_ptr<CQBTreeNode> answer = BuildTree(PlayerFiles(1, 1));
+            answer->SetListing(c.answerListing);
+            dlg_->SetFolderTree(std::move(answer));
+            ASSERT_TRUE(WaitUntil([&] { return dlg_->GetState() != CQBDeleteDlg::kDeleting; }, kWaitMs));
+            SendMessageW(dialog_, WM_NULL, 0, 0);
+        }
+        HWND message = GetDlgItem(dialog_, IDC_QB_DELETE_MESSAGE);
+        if (c.told) {
+            EXPECT_EQ(dlg_->GetState(), CQBDeleteDlg::kBuilding);
+            EXPECT_EQ(0, SendMessageW(tree_, TVM_GETCOUNT, 0, 0));
+            EXPECT_FALSE(IsWindowEnabled(tree_));
+            EXPECT_TRUE(IsWindowVisible(message));
+            EXPECT_EQ(Item(IDC_QB_DELETE_MESSAGE), sentence);
+            EXPECT_EQ(Item(IDC_QB_DELETE_BUTTON), L"Delete");
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog_, IDC_QB_DELETE_BUTTON)));
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog_, IDC_QB_DELETE_CLOSE)));
+            EXPECT_EQ(Item(IDC_QB_DELETE_STATUS), L"");
+            if (c.refused) {
+                EXPECT_TRUE(Photograph(dialog_, L"delete_player_changed_English"));
+            }
+        } else {
+            EXPECT_EQ(dlg_->GetState(), CQBDeleteDlg::kReady);
+            EXPECT_EQ(3, SendMessageW(tree_, TVM_GETCOUNT, 0, 0));
+            EXPECT_FALSE(IsWindowVisible(message));
+        }
+    }
+    Press(IDC_QB_DELETE_CLOSE);
+    ASSERT_TRUE(ui_.Join(kWaitMs)) << "the dialog did not close";
+}
+
 class DeleteDlgPicturesTest : public DeleteDlgTest, public ::testing::WithParamInterface<LANGID> {};
 
 TEST_P(DeleteDlgPicturesTest, ATickedTreeIsPhotographedAndEveryTextFits) {
@@ -409,6 +483,24 @@ TEST_P(DeleteDlgPicturesTest, ATickedTreeIsPhotographedAndEveryTextFits) {
     ASSERT_TRUE(Click(Child(album1, 0)));
     ASSERT_TRUE(Click(Child(Root(), 2)));
     EXPECT_TRUE(Photograph(dialog_, std::wstring(L"delete_") + LanguageName(GetParam())));
+    for (const std::wstring& misfit : TextsThatDoNotFit(dialog_)) ADD_FAILURE() << misfit;
+}
+
+// The sentence that says why a delete did not go on wraps within the message over the tree.
+TEST_P(DeleteDlgPicturesTest, ThePlayerChangedSentenceIsPhotographedAndFits) {
+    ASSERT_TRUE(Open(0, TestLanguageModule(), GetParam()));
+    dlg_->SetDeviceName(L"NW-A100");
+    dlg_->SetFreeSpace(3ull * 1024 * 1024 * 1024);
+    dlg_->SetFolderTree(BuildTree(PlayerFiles(2, 2)));
+    ASSERT_TRUE(WaitForState(CQBDeleteDlg::kReady));
+    ASSERT_TRUE(Click(Root()));
+    runner_.refuse = true;
+    Press(IDC_QB_DELETE_BUTTON);
+    ASSERT_TRUE(WaitForState(CQBDeleteDlg::kBuilding));
+    const TableString sentence = ReadTableString(TestLanguageModule(), 297, GetParam());
+    ASSERT_TRUE(sentence.present);
+    EXPECT_EQ(Item(IDC_QB_DELETE_MESSAGE), sentence.text);
+    EXPECT_TRUE(Photograph(dialog_, std::wstring(L"delete_player_changed_") + LanguageName(GetParam())));
     for (const std::wstring& misfit : TextsThatDoNotFit(dialog_)) ADD_FAILURE() << misfit;
 }
 
