@@ -13,7 +13,7 @@ void CLeftoverBook::SetDataFolder(const std::wstring& folder) {
     CScopedLock lock(lock_);
     dataFolder_ = folder;
     if (!dataFolder_.empty() && dataFolder_.back() != L'\\') dataFolder_ += L'\\';
-    known_ = KnownEmpty();
+    view_.reset();
 }
 
 CLeftoverList CLeftoverBook::List() {
@@ -22,24 +22,12 @@ CLeftoverList CLeftoverBook::List() {
 }
 
 bool CLeftoverBook::Note(const std::wstring& playerId, const Entry& entry) {
-    CLeftoverList::Left left;
-    if (!List().Update(playerId, {entry}, {}, &left)) return false;
-    Learn(playerId, left);
-    return true;
+    return View(playerId)->Update({entry}, {});
 }
 
 void CLeftoverBook::Forget(const std::wstring& playerId, const Entry& entry) {
     // A list that cannot be changed now keeps the entry, to be found settled at a later look.
-    CLeftoverList::Left left;
-    if (List().Update(playerId, {}, {entry}, &left)) Learn(playerId, left);
-}
-
-void CLeftoverBook::Learn(const std::wstring& playerId, const CLeftoverList::Left& left) {
-    const bool empty = left.watched && left.entries == 0 && !HasRememberedFor(playerId);
-    CScopedLock lock(lock_);
-    if (known_.playerId != playerId) return;
-    known_.empty = empty;
-    known_.count = left.changes;
+    View(playerId)->Update({}, {entry});
 }
 
 void CLeftoverBook::Remember(const std::wstring& playerId, const Entry& entry) {
@@ -60,7 +48,7 @@ bool CLeftoverBook::Store(const std::wstring& playerId) {
     }
     if (unstored.empty()) return true;
     // Outside the lock: the list may wait for another program's change to it.
-    if (!List().Update(playerId, unstored, {})) return false;
+    if (!View(playerId)->Update(unstored, {})) return false;
     CScopedLock lock(lock_);
     for (Remembered& remembered : entries_) {
         if (remembered.playerId == playerId &&
@@ -92,30 +80,18 @@ bool CLeftoverBook::HasRememberedFor(const std::wstring& playerId) {
                        [&](const Remembered& remembered) { return remembered.playerId == playerId; });
 }
 
-bool CLeftoverBook::Watch(const std::wstring& playerId, LONG* count) {
+std::shared_ptr<CLeftoverListView> CLeftoverBook::View(const std::wstring& playerId) {
     CScopedLock lock(lock_);
-    if (!known_.watch || known_.playerId != playerId) {
-        known_ = KnownEmpty();
-        known_.playerId = playerId;
-        known_.watch.reset(new CLeftoverListWatch(List().WatchNameFor(playerId)));
-    }
-    if (!known_.watch->IsValid()) return false;
-    *count = known_.watch->Count();
-    return true;
+    if (!view_ || view_->PlayerId() != playerId) view_ = std::make_shared<CLeftoverListView>(List(), playerId);
+    return view_;
 }
 
 void CLeftoverBook::Settle(const std::wstring& playerId, const Settler& settle, Look look) {
+    const std::shared_ptr<CLeftoverListView> view = View(playerId);
     // Read before the look: a change made during the look then shows at the next one.
     LONG count = 0;
-    const bool watched = Watch(playerId, &count);
-    if (look == Look::kUnlessKnownEmpty && watched && !HasRememberedFor(playerId)) {
-        CScopedLock lock(lock_);
-        if (known_.empty && known_.count == count) return;
-    }
-    {
-        CScopedLock lock(lock_);
-        known_.empty = false;
-    }
+    const bool watched = view->Count(&count);
+    if (look == Look::kUnlessKnownEmpty && watched && !HasRememberedFor(playerId) && view->IsEmptyAt(count)) return;
     std::vector<Remembered> mine;
     {
         CScopedLock lock(lock_);
@@ -136,11 +112,7 @@ void CLeftoverBook::Settle(const std::wstring& playerId, const Settler& settle, 
     }
     // Nothing known of the player and no list to drop.
     if (mine.empty() && GetFileAttributesW(List().PathFor(playerId).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        CScopedLock lock(lock_);
-        if (watched && known_.playerId == playerId) {
-            known_.empty = true;
-            known_.count = count;
-        }
+        if (watched) view->LearnEmptyAt(count);
         return;
     }
     std::vector<Entry> settled;
@@ -155,7 +127,7 @@ void CLeftoverBook::Settle(const std::wstring& playerId, const Settler& settle, 
     // Only what this connection settled leaves the list: another program may have added to it
     // meanwhile. When the list cannot be changed now, a settled entry stays in it, to be found
     // gone at a later connection. A list that cannot be trusted goes here too.
-    List().Update(playerId, {}, settled);
+    view->Update({}, settled);
     {
         CScopedLock lock(lock_);
         entries_.insert(entries_.end(), kept.begin(), kept.end());

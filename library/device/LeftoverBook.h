@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "library/device/LeftoverList.h"
-#include "library/device/LeftoverListWatch.h"
+#include "library/device/LeftoverListView.h"
 #include "library/util/ScopedWin.h"
 
 // What replacements could not settle on players, for either controller: each entry is remembered
@@ -75,25 +75,13 @@ private:
         bool listed = false;
     };
 
-    // What the last look found of one player's list: nothing, as long as the count of changes to
-    // it is still the one read before that look.
-    struct KnownEmpty {
-        std::wstring playerId;
-        std::unique_ptr<CLeftoverListWatch> watch;
-        bool empty = false;
-        LONG count = 0;
-    };
-
     CLeftoverList List();
     bool HasRememberedFor(const std::wstring& playerId);
-    // What a change of this program's left of the player's list: a list it left empty needs no
-    // look at the next write while no one changes it.
-    void Learn(const std::wstring& playerId, const CLeftoverList::Left& left);
-    // The player's watch, opened when another player's is held; false when there is none.
-    bool Watch(const std::wstring& playerId, LONG* count);
+    // The view of the player's list, made anew when another player's is held.
+    std::shared_ptr<CLeftoverListView> View(const std::wstring& playerId);
 
     CCriticalSection lock_;
-    KnownEmpty known_;
+    std::shared_ptr<CLeftoverListView> view_;
     std::wstring dataFolder_;
     const size_t fieldCount_;
     const size_t oldestFieldCount_;

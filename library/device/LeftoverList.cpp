@@ -68,14 +68,11 @@ bool SplitFields(const std::string& line, size_t count, size_t oldestCount, std:
     return true;
 }
 
-// Holds a list's mutex for one change. A holder that ended without releasing it left the list
-// whole, since the file is only ever replaced in one step: its mutex is then taken all the same.
+// Holds a list's mutex for one change.
 class CListLock {
 public:
     explicit CListLock(const std::wstring& name) : mutex_(CreateMutexW(nullptr, FALSE, name.c_str())) {
-        if (!mutex_.IsValid()) return;
-        const DWORD waited = WaitForSingleObject(mutex_.Get(), CLeftoverList::kLockWaitMs);
-        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        held_ = mutex_.IsValid() && CLeftoverList::TakeLock(mutex_.Get());
     }
     ~CListLock() {
         if (held_) ReleaseMutex(mutex_.Get());
@@ -172,24 +169,39 @@ bool CLeftoverList::IsWritable(const Entry& entry) const {
 bool CLeftoverList::Write(const std::wstring& playerId, const std::vector<Entry>& entries) const {
     const CListLock lock(LockNameFor(playerId));
     CLeftoverListWatch watch(WatchNameFor(playerId));
-    return lock.IsHeld() && WriteAndCount(playerId, entries, watch);
+    return lock.IsHeld() && WriteAndCount(playerId, entries, false, watch);
 }
 
-bool CLeftoverList::WriteAndCount(const std::wstring& playerId, const std::vector<Entry>& entries,
+bool CLeftoverList::WriteAndCount(const std::wstring& playerId, const std::vector<Entry>& entries, bool missing,
                                   CLeftoverListWatch& watch) const {
-    const bool written = WriteUnlocked(playerId, entries);
+    const bool written = WriteUnlocked(playerId, entries, missing);
     watch.CountChange();
     return written;
 }
 
+bool CLeftoverList::TakeLock(HANDLE mutex) {
+    const DWORD waited = WaitForSingleObject(mutex, kLockWaitMs);
+    return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+}
+
 bool CLeftoverList::Update(const std::wstring& playerId, const std::vector<Entry>& added,
-                           const std::vector<Entry>& removed, Left* left) const {
+                           const std::vector<Entry>& removed) const {
     const CListLock lock(LockNameFor(playerId));
     if (!lock.IsHeld()) return false;
     CLeftoverListWatch watch(WatchNameFor(playerId));
-    std::vector<Entry> entries = Read(playerId);
-    // A file that holds no entry to trust is replaced, or removed when nothing is added.
-    bool changed = entries.empty() && GetFileAttributesW(PathFor(playerId).c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::vector<Entry> after;
+    return ChangeLocked(playerId, added, removed, nullptr, watch, &after);
+}
+
+bool CLeftoverList::ChangeLocked(const std::wstring& playerId, const std::vector<Entry>& added,
+                                 const std::vector<Entry>& removed, const std::vector<Entry>* known,
+                                 CLeftoverListWatch& watch, std::vector<Entry>* after) const {
+    std::vector<Entry> entries = known ? *known : Read(playerId);
+    // A list known to be empty has no file. A file that holds no entry to trust is replaced, or
+    // removed when nothing is added.
+    const bool missing =
+        entries.empty() && (known || GetFileAttributesW(PathFor(playerId).c_str()) == INVALID_FILE_ATTRIBUTES);
+    bool changed = entries.empty() && !missing;
     const size_t before = entries.size();
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&](const Entry& entry) {
@@ -202,12 +214,13 @@ bool CLeftoverList::Update(const std::wstring& playerId, const std::vector<Entry
         entries.push_back(entry);
         changed = true;
     }
-    if (changed && !WriteAndCount(playerId, entries, watch)) return false;
-    if (left) *left = Left{entries.size(), watch.Count(), watch.IsValid()};
+    if (changed && !WriteAndCount(playerId, entries, missing, watch)) return false;
+    *after = std::move(entries);
     return true;
 }
 
-bool CLeftoverList::WriteUnlocked(const std::wstring& playerId, const std::vector<Entry>& entries) const {
+bool CLeftoverList::WriteUnlocked(const std::wstring& playerId, const std::vector<Entry>& entries,
+                                  bool missing) const {
     if (dataFolder_.empty() || playerId.empty() || playerId.size() > kMaxFieldLength ||
         HasControlCharacter(playerId)) {
         return false;
@@ -234,20 +247,24 @@ bool CLeftoverList::WriteUnlocked(const std::wstring& playerId, const std::vecto
     if (!CreateFolderTree(dataFolder_)) return false;
 
     // A new file that replaces the list only once whole: a list cut short could name a copy that
-    // was never left.
-    const std::wstring fresh = path + kNewSuffix;
+    // was never left. Where there is no list, the file is made in place with one write: it holds
+    // what was meant or, until that write has been made, nothing (a rename is the dearest step of a
+    // change under Wine, and a replacement makes a list twice a song).
+    const std::wstring target = missing ? path : path + kNewSuffix;
     {
-        CScopedHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                       nullptr));
+        CScopedHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, missing ? CREATE_NEW : CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.IsValid()) return false;
         DWORD written = 0;
-        if (!file.IsValid() || !WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        if (!WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
             written != text.size()) {
             file.Reset();
-            DeleteFileW(fresh.c_str());
+            DeleteFileW(target.c_str());
             return false;
         }
     }
-    if (MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    DeleteFileW(fresh.c_str());
+    if (missing) return true;
+    if (MoveFileExW(target.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    DeleteFileW(target.c_str());
     return false;
 }

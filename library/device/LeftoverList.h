@@ -37,20 +37,20 @@ public:
     // file cannot carry them all: more than kMaxEntries, more than kMaxFileSize, or a field it
     // cannot hold.
     bool Write(const std::wstring& playerId, const std::vector<Entry>& entries) const;
-    // What a change left: how many entries the list holds, and the count of changes to it
-    // (CLeftoverListWatch) that says so as long as it stays the same.
-    struct Left {
-        size_t entries = 0;
-        LONG changes = 0;
-        bool watched = false;
-    };
     // Takes the `removed` entries out of the player's list as it is now and adds the `added` ones
     // it lacks, keeping every other entry, whoever wrote it; a file that cannot be trusted goes.
     // False when the list stays as it was: another process held it beyond kLockWaitMs, the list
-    // would be too full to carry every entry, or it could not be written. `left` (when given)
-    // learns what the list holds once the change is done, where the count could be read.
-    bool Update(const std::wstring& playerId, const std::vector<Entry>& added, const std::vector<Entry>& removed,
-                Left* left = nullptr) const;
+    // would be too full to carry every entry, or it could not be written.
+    bool Update(const std::wstring& playerId, const std::vector<Entry>& added, const std::vector<Entry>& removed) const;
+    // Update's change for a caller that holds the list's mutex (TakeLock) and its count of changes
+    // open: `known` (when given) is what the list holds now, so that it need not be read, and
+    // `after` learns what the list holds once the change is done.
+    bool ChangeLocked(const std::wstring& playerId, const std::vector<Entry>& added, const std::vector<Entry>& removed,
+                      const std::vector<Entry>* known, CLeftoverListWatch& watch, std::vector<Entry>* after) const;
+    // Waits at most kLockWaitMs for a list's mutex (named by LockNameFor); true when it is then
+    // held. A holder that ended without letting go of it left the list whole, since the file is
+    // only ever replaced in one step or made with one write: the mutex is then taken all the same.
+    static bool TakeLock(HANDLE mutex);
     // The player's file.
     std::wstring PathFor(const std::wstring& playerId) const;
     // The name of the mutex that guards changes to the player's list.
@@ -63,9 +63,10 @@ public:
 
 private:
     bool IsWritable(const Entry& entry) const;
-    bool WriteUnlocked(const std::wstring& playerId, const std::vector<Entry>& entries) const;
+    // `missing`: the player has no file now, and one that holds the entries is made in place.
+    bool WriteUnlocked(const std::wstring& playerId, const std::vector<Entry>& entries, bool missing) const;
     // WriteUnlocked, counted as a change whatever its outcome: a watcher then looks again.
-    bool WriteAndCount(const std::wstring& playerId, const std::vector<Entry>& entries,
+    bool WriteAndCount(const std::wstring& playerId, const std::vector<Entry>& entries, bool missing,
                        CLeftoverListWatch& watch) const;
 
     std::wstring dataFolder_;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "library/device/LeftoverList.h"
+#include "library/device/LeftoverListView.h"
 #include "tests/device/DriveTestSupport.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST(LeftoverListTest, AnUpdateChangesOnlyTheEntriesItNames) {
 }
 
 // Writers that update one player's list at once, as Quillbay and the setup wizard may, each keep
-// every entry the others added.
+// every entry the others added, whether they change it through a standing view or not.
 TEST(LeftoverListTest, WritersUpdatingOneListAtOnceKeepEachOthersEntries) {
     const std::wstring folder = ListFolder();
     const std::wstring player = L"1234_0ab1_A";
@@ -152,9 +153,13 @@ TEST(LeftoverListTest, WritersUpdatingOneListAtOnceKeepEachOthersEntries) {
     for (size_t writer = 0; writer < writers; ++writer) {
         threads.emplace_back([&, writer] {
             const CLeftoverList list(folder, 2);
+            CLeftoverListView view(list, player);
             for (size_t i = 0; i < perWriter; ++i) {
+                const Entries added{all[writer * perWriter + i]};
                 const Entries removed = i == perWriter / 2 ? Entries{earlier[writer]} : Entries();
-                if (!list.Update(player, {all[writer * perWriter + i]}, removed)) ++failures[writer];
+                if (!(writer % 2 == 0 ? view.Update(added, removed) : list.Update(player, added, removed))) {
+                    ++failures[writer];
+                }
             }
         });
     }
