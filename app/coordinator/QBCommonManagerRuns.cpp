@@ -74,7 +74,10 @@ void CQBCommonManager::DoAsk(const CQBRun::RunAsk& ask) {
     // Cancelled, or ended by a player's change or loss: what it asks was settled by that end.
     // With no run open, the run asked for ended already: its end was told once.
     if (run_.Ledger().HasEnded(ask.run) || run_.EndTold()) return;
-    if (ask.kind == CQBRun::AskKind::kPlayerFull) {
+    // A run whose write met a full player is stopped for it, also when the asks of its last songs
+    // come first: they may be taken after every song of the run has finished.
+    const bool metFullPlayer = transfer_.IsDiskFull() && transfer_.DiskFullRun() == ask.run;
+    if (ask.kind == CQBRun::AskKind::kPlayerFull || metFullPlayer) {
         EndRunForDiskFull();
     } else {
         CheckEndOfTransfer();
