@@ -46,17 +46,6 @@ private:
     HANDLE release_;
 };
 
-class COneMusicFolder : public ISyncFolderSource {
-public:
-    explicit COneMusicFolder(std::wstring folder) : folder_(std::move(folder)) {}
-    std::vector<std::wstring> GetSyncFolders(int kind) override {
-        return kind == 0 ? std::vector<std::wstring>{folder_} : std::vector<std::wstring>();
-    }
-
-private:
-    std::wstring folder_;
-};
-
 // The window's queue as a full one answers: the run's messages cannot be posted while posts are
 // refused.
 std::atomic<int> postsToRefuse{0};

@@ -429,17 +429,6 @@ private:
     CScopedHandle release_{CreateEventW(nullptr, TRUE, TRUE, nullptr)};
 };
 
-class COneMusicFolder : public ISyncFolderSource {
-public:
-    explicit COneMusicFolder(std::wstring folder) : folder_(std::move(folder)) {}
-    std::vector<std::wstring> GetSyncFolders(int kind) override {
-        return kind == 0 ? std::vector<std::wstring>{folder_} : std::vector<std::wstring>();
-    }
-
-private:
-    std::wstring folder_;
-};
-
 }  // namespace
 
 // A sync scan has found a folder of songs and is held in the sync list of a file it does not

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/coordinator/QBCommonManager.h"
+#include "library/contents/SyncFolderSource.h"
 #include "library/util/ScopedWin.h"
 #include "tests/transfer/FakeDeviceController.h"
 #include "tests/util/UtilTestSupport.h"
@@ -62,6 +63,18 @@ public:
 };
 
 // "<Devices>" documents: each list is the extensions of one playback element, comma-separated.
+// Sync settings that name one folder for music and none for the other kinds.
+class COneMusicFolder : public ISyncFolderSource {
+public:
+    explicit COneMusicFolder(std::wstring folder) : folder_(std::move(folder)) {}
+    std::vector<std::wstring> GetSyncFolders(int kind) override {
+        return kind == 0 ? std::vector<std::wstring>{folder_} : std::vector<std::wstring>();
+    }
+
+private:
+    std::wstring folder_;
+};
+
 struct CapabilityLists {
     std::string audio;
     std::string image;
