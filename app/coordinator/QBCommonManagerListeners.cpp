@@ -11,9 +11,11 @@
 using namespace coordinator;
 
 void CQBCommonManager::CheckEndOfTransfer() {
-    if (frame_ != nullptr) frame_->RefreshStatusText(transfer_.KnownFreeSpace());
+    // Taken right after the caller looked for a full player: the window's own work comes after,
+    // so that the songs failing fast behind a full one cannot end the run in between.
     CRunLedger::Counts counts;
     const CQBRun::EndCheck end = run_.CheckEnd(&counts);
+    if (frame_ != nullptr) frame_->RefreshStatusText(transfer_.KnownFreeSpace());
     // Something finished that no run announced: a stale count, not the end of a run.
     if (end == CQBRun::EndCheck::kStale) {
         ResetStageCounters();
